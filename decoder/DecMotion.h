@@ -1,0 +1,61 @@
+// Motion vectors (differences, median prediction, four-vector macroblocks)
+// and half-sample motion compensation with its 8x8 kernels.
+#pragma once
+
+#include "decoder/DecodeInstance.h"
+
+void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
+                      macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
+                      long first_row);
+
+void GetVectorPredictors(int mb_index, int block_number, int padded_width, long first_row,
+                         short* mb_type, macroblockvec_t* mb_vectors, int* pred_x,
+                         int* pred_y);
+
+// Returns 0, or 44 (writing nothing) for a type other than 0, 1 or 2.
+int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec_t* mb_vectors,
+                       unsigned char** reference, unsigned char* dst_y, unsigned char* dst_u,
+                       unsigned char* dst_v, short* residual, int luma_stride,
+                       int chroma_stride, unsigned int coded);
+
+void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
+                      short* residual, int residual_stride, int stride);
+void AddInZero8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y,
+                          unsigned char* dst, int stride);
+
+void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* dst_y,
+                       unsigned char* dst_u, unsigned char* dst_v, int luma_stride,
+                       int chroma_stride);
+
+// Chroma vector component of a one-vector macroblock from its luma component,
+// and of a four-vector macroblock from the sum of its four luma components.
+int ChromaVectorFromLuma(int v);
+int ChromaVectorFromSum(int sum);
+
+extern const unsigned char uv8x8round[16];
+
+// The thirteen kernels, each for one 8x8 block at `src`.
+using McKernelZb = void (*)(unsigned char* src, unsigned char* dst, int stride);
+using McKernel = void (*)(unsigned char* src, short* residual, unsigned char* dst, int stride,
+                          int residual_stride);
+
+void AddIn8x8PlainCopyAlignedZb(unsigned char* src, unsigned char* dst, int stride);
+void AddIn8x8PlainCopyUnAlignedZb(unsigned char* src, unsigned char* dst, int stride);
+void AddIn8x8HorizInterpolateAlignedZb(unsigned char* src, unsigned char* dst, int stride);
+void AddIn8x8HorizInterpolateUnalignedZb(unsigned char* src, unsigned char* dst, int stride);
+void AddIn8x8VertInterpolateAlignedZb(unsigned char* src, unsigned char* dst, int stride);
+void AddIn8x8VertInterpolateUnAlignedZb(unsigned char* src, unsigned char* dst, int stride);
+void AddIn8x8DiagonalInterpolateZb(unsigned char* src, unsigned char* dst, int stride);
+
+void AddIn8x8PlainCopyAligned(unsigned char* src, short* residual, unsigned char* dst,
+                              int stride, int residual_stride);
+void AddIn8x8PlainCopyUnAligned(unsigned char* src, short* residual, unsigned char* dst,
+                                int stride, int residual_stride);
+void AddIn8x8HorizInterpolate(unsigned char* src, short* residual, unsigned char* dst,
+                              int stride, int residual_stride);
+void AddIn8x8VertInterpolateAligned(unsigned char* src, short* residual, unsigned char* dst,
+                                    int stride, int residual_stride);
+void AddIn8x8VertInterpolateUnaligned(unsigned char* src, short* residual, unsigned char* dst,
+                                      int stride, int residual_stride);
+void AddIn8x8DiagonalInterpolate(unsigned char* src, short* residual, unsigned char* dst,
+                                 int stride, int residual_stride);

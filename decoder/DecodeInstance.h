@@ -1,0 +1,68 @@
+// The whole state of one decoder, and the plane layout of its pictures.
+//
+// Plane layout: a picture buffer is three 8-bit planes, Y at full size and U,
+// V at half size both ways (4:2:0). Every plane has a 16-sample border on all
+// four sides. The luma stride is padded_width + 32, the chroma stride
+// padded_width / 2 + 32, where the padded sizes round the picture up to a
+// multiple of 16. The pointers in `planes` are the first visible sample:
+// allocation start + 16 rows + 16 samples. Strides are multiples of 8 and
+// origins lie on 16-byte boundaries, so every row of every 8x8 block starts on
+// an 8-byte boundary; the word-wide block writes rely on that. Before an inter
+// picture the reference's borders are filled by edge replication, so motion
+// compensation may read up to 16 samples outside the decoded area.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/QVBitStream.h"
+#include "framework/CQuorvaneSupport.h"
+
+struct macroblockvec_t {
+    struct {
+        int32_t x;
+        int32_t y;
+    } vec[4];  // half samples; one per luma block, vec[0] for one-vector types
+};
+
+// Macroblock types of inter pictures, as stored in mb_type.
+enum : int16_t {
+    kMbInter = 0,
+    kMbInterQ = 1,
+    kMbInter4V = 2,
+    kMbIntra = 3,
+    kMbIntraQ = 4,
+};
+
+constexpr int kPlaneBorder = 16;
+constexpr int kResidualEntries = 384;
+// Largest width or height a decoder opens for; a header can announce up to
+// 65535 x 65535, and such a size would make one open take gigabytes.
+constexpr int kMaxPictureDimension = 4096;
+
+struct DecodeInstance_t {
+    int32_t padded_width;
+    int32_t padded_height;
+    int32_t mb_count;
+    int32_t frame_count;
+    fifo_t* fifo;
+    int32_t width;
+    int32_t height;
+    int16_t* mb_type;
+    int32_t* mb_quant;
+    macroblockvec_t* mb_vectors;
+    int32_t cur_buffer;
+    unsigned char* planes[2][3];
+    int32_t luma_stride;
+    int32_t chroma_stride;
+    int32_t deblocking_method;
+    CQuorvaneSupport* support;
+    int16_t* residual;
+};
+
+// Offsets in bytes from a plane's allocation start to its origin.
+static inline int LumaOriginOffset(int padded_width) {
+    return kPlaneBorder * (padded_width + 2 * kPlaneBorder + 1);
+}
+static inline int ChromaOriginOffset(int padded_width) {
+    return kPlaneBorder * (padded_width / 2 + 2 * kPlaneBorder + 1);
+}

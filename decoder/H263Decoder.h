@@ -1,0 +1,39 @@
+// The decoder core's interface: open a decoder for one picture size, decode
+// frames into its two bordered picture buffers, read a frame's attributes.
+// Callers outside the core hold the decoder as an opaque handle.
+#pragma once
+
+#include "framework/IAllocator.h"
+
+// Results of frame decoding and header parsing.
+enum : int {
+    kDecodeOk = 0,
+    kDecodeOutOfData = 4,
+    kDecodeInvalid = 12,     // start code, version, size code or a VLC
+    kDecodeSizeChange = 30,  // the header's size differs from the decoder's
+    kDecodeBadMbType = 44,
+};
+
+// 0 with the handle in *out, or 1 (allocation failed, or a size above the
+// decoder's limit) leaving *out unchanged and nothing allocated.
+int H263DecompressOpen(void** out, int width, int height, IAllocator* allocator);
+void H263DecompressClose(void* decoder);
+
+// Decodes one whole frame. On success returns 0 and stores a pointer to the
+// decoded picture's three plane origins (Y, U, V) and both strides; on failure
+// returns a nonzero code and stores nothing.
+int H263DecompressFrame(void* decoder, unsigned char* data, int len,
+                        unsigned char*** planes_out, int* luma_stride_out,
+                        int* chroma_stride_out);
+
+// Parses only the picture header; stores type, width and height through the
+// non-null pointers. 0, or 12 for a frame without a valid start or with the
+// reserved size code. A truncated header leaves error 4 pending in the
+// decoder's reader for its next frame decode.
+int GetFrameAttributes(void* decoder, unsigned char* data, unsigned len, unsigned* type,
+                       unsigned* width, unsigned* height);
+
+void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride);
+
+int SetDeblockingMethod(void* decoder, int method);
+int GetDeblockingMethod(void* decoder, int* method);

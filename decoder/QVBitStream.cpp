@@ -1,0 +1,29 @@
+#include "decoder/QVBitStream.h"
+
+#include <cstring>
+
+void OpenFifo(IAllocator* allocator, fifo_t** out) {
+    auto* fifo = static_cast<fifo_t*>(IAllocator_Malloc(allocator, sizeof(fifo_t)));
+    if (fifo != nullptr)
+        std::memset(fifo, 0, sizeof *fifo);
+    *out = fifo;
+}
+
+void CloseFifo(fifo_t* fifo) { IAllocator_Free(fifo); }
+
+void SetFifoBuffer(fifo_t* fifo, unsigned char* buffer, int, unsigned bit_count,
+                   unsigned bit_pos) {
+    fifo->buffer = buffer;
+    fifo->bit_count = bit_count;
+    fifo->bit_pos = bit_pos;
+}
+
+int GetLastFifoError(fifo_t* fifo) {
+    int error = fifo->error;
+    fifo->error = kFifoOk;
+    return error;
+}
+
+unsigned GetFifo(fifo_t* fifo, unsigned n) { return FifoRead(fifo, n); }
+
+unsigned GetFifo8(fifo_t* fifo, unsigned n) { return FifoRead(fifo, n); }

@@ -1,0 +1,28 @@
+// The decompress context: one decoder and one colour converter behind plain
+// functions on an opaque handle, plus the record of the current picture.
+#pragma once
+
+#include "color/BgraImage.h"
+#include "color/DecompressContextRecord.h"
+#include "framework/IAllocator.h"
+
+struct DecompressSettings_t {
+    int32_t size;  // must be 8
+    int32_t deblocking_method;
+};
+
+constexpr int kSettingsBadSize = 16;
+
+// New context for width x height, or null; everything comes from allocator.
+void* DecompressOpen(int width, int height, IAllocator* allocator);
+// Releases the context and all it owns; null is accepted. Returns 0.
+int DecompressClose(void* context);
+// Decodes one frame (picture header first) and makes it current; with a
+// non-null image also writes it as BGRA. 0 or the decoder's code.
+int DecompressFrame(void* context, unsigned char* data, unsigned len, QVImage_t* image);
+int DecompressGetFrameAttributes(void* context, unsigned char* data, unsigned len,
+                                 unsigned* type, unsigned* width, unsigned* height);
+int DecompressSetSettings(void* context, DecompressSettings_t* settings);
+int DecompressGetSettings(void* context, DecompressSettings_t* settings);
+// Attaches source's current luma plane as this context's alpha plane.
+int DecompressSetAlpha(void* context, void* source);
