@@ -1,0 +1,152 @@
+#include "tools/common/Ivf.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace qv {
+namespace {
+
+constexpr size_t kFileHeaderSize = 32;
+constexpr size_t kFrameHeaderSize = 12;
+// A frame larger than this is taken as a damaged size field.
+constexpr uint32_t kMaxFrameSize = 64u << 20;
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint64_t Get64(const uint8_t* p) {
+    return static_cast<uint64_t>(Get32(p)) | static_cast<uint64_t>(Get32(p + 4)) << 32;
+}
+
+}  // namespace
+
+void EncodeIvfHeader(const IvfHeader& h, uint8_t out[32]) {
+    std::memset(out, 0, kFileHeaderSize);
+    std::memcpy(out, "DKIF", 4);
+    Put16(out + 4, 0);
+    Put16(out + 6, static_cast<uint16_t>(kFileHeaderSize));
+    std::memcpy(out + 8, h.fourcc, 4);
+    Put16(out + 12, h.width);
+    Put16(out + 14, h.height);
+    Put32(out + 16, h.rate);
+    Put32(out + 20, h.scale);
+    Put32(out + 24, h.frame_count);
+}
+
+bool DecodeIvfHeader(const uint8_t in[32], IvfHeader* h, std::string* error) {
+    if (std::memcmp(in, "DKIF", 4) != 0) {
+        *error = "not an IVF file (no DKIF signature)";
+        return false;
+    }
+    std::memcpy(h->fourcc, in + 8, 4);
+    h->fourcc[4] = 0;
+    if (std::memcmp(h->fourcc, kIvfFourcc, 4) != 0) {
+        *error = std::string("unsupported fourcc '") + h->fourcc + "', expected 'QVH3'";
+        return false;
+    }
+    h->width = Get16(in + 12);
+    h->height = Get16(in + 14);
+    h->rate = Get32(in + 16);
+    h->scale = Get32(in + 20);
+    h->frame_count = Get32(in + 24);
+    return true;
+}
+
+IvfWriter::~IvfWriter() { Close(); }
+
+bool IvfWriter::Open(const std::string& path, const IvfHeader& header) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr)
+        return false;
+    header_ = header;
+    frames_ = 0;
+    uint8_t bytes[kFileHeaderSize];
+    EncodeIvfHeader(header_, bytes);
+    return std::fwrite(bytes, 1, sizeof bytes, file_) == sizeof bytes;
+}
+
+bool IvfWriter::WriteFrame(const uint8_t* data, size_t size, uint64_t timestamp) {
+    uint8_t head[kFrameHeaderSize];
+    Put32(head, static_cast<uint32_t>(size));
+    Put64(head + 4, timestamp);
+    if (std::fwrite(head, 1, sizeof head, file_) != sizeof head)
+        return false;
+    if (size != 0 && std::fwrite(data, 1, size, file_) != size)
+        return false;
+    ++frames_;
+    return true;
+}
+
+bool IvfWriter::Close() {
+    if (file_ == nullptr)
+        return true;
+    header_.frame_count = frames_;
+    uint8_t bytes[kFileHeaderSize];
+    EncodeIvfHeader(header_, bytes);
+    bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
+              std::fwrite(bytes, 1, sizeof bytes, file_) == sizeof bytes;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    return ok;
+}
+
+IvfReader::~IvfReader() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool IvfReader::Open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+        error_ = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    uint8_t bytes[kFileHeaderSize];
+    if (std::fread(bytes, 1, sizeof bytes, file_) != sizeof bytes) {
+        error_ = "truncated IVF file header";
+        return false;
+    }
+    return DecodeIvfHeader(bytes, &header_, &error_);
+}
+
+IvfStatus IvfReader::ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp) {
+    uint8_t head[kFrameHeaderSize];
+    size_t got = std::fread(head, 1, sizeof head, file_);
+    if (got == 0 && std::feof(file_))
+        return IvfStatus::kEnd;
+    if (got != sizeof head) {
+        error_ = "truncated IVF frame header at frame " + std::to_string(index_);
+        return IvfStatus::kError;
+    }
+    uint32_t size = Get32(head);
+    if (size > kMaxFrameSize) {
+        error_ = "frame " + std::to_string(index_) + " claims " + std::to_string(size) +
+                 " bytes, more than the limit";
+        return IvfStatus::kError;
+    }
+    if (timestamp != nullptr)
+        *timestamp = Get64(head + 4);
+    frame->resize(size);
+    if (size != 0 && std::fread(frame->data(), 1, size, file_) != size) {
+        error_ = "truncated IVF frame data at frame " + std::to_string(index_);
+        return IvfStatus::kError;
+    }
+    ++index_;
+    return IvfStatus::kOk;
+}
+
+}  // namespace qv

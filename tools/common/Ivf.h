@@ -1,0 +1,70 @@
+// IVF container for Quorvane streams: a 32-byte file header, then per frame a
+// 12-byte header (size, timestamp) and the frame's bytes, which begin at the
+// picture start code (no prefix byte). All fields little-endian.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+constexpr char kIvfFourcc[] = "QVH3";
+
+struct IvfHeader {
+    char fourcc[5] = {'Q', 'V', 'H', '3', 0};
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint32_t rate = 30;   // time base numerator of the frame rate
+    uint32_t scale = 1;   // time base denominator
+    uint32_t frame_count = 0;
+};
+
+class IvfWriter {
+public:
+    IvfWriter() = default;
+    ~IvfWriter();
+    IvfWriter(const IvfWriter&) = delete;
+    IvfWriter& operator=(const IvfWriter&) = delete;
+
+    // Opens `path` and writes a header; frame_count is patched on Close.
+    bool Open(const std::string& path, const IvfHeader& header);
+    bool WriteFrame(const uint8_t* data, size_t size, uint64_t timestamp);
+    bool Close();
+
+private:
+    std::FILE* file_ = nullptr;
+    IvfHeader header_;
+    uint32_t frames_ = 0;
+};
+
+enum class IvfStatus { kOk, kEnd, kError };
+
+class IvfReader {
+public:
+    IvfReader() = default;
+    ~IvfReader();
+    IvfReader(const IvfReader&) = delete;
+    IvfReader& operator=(const IvfReader&) = delete;
+
+    // Opens and checks the file header; on failure error() says why.
+    bool Open(const std::string& path);
+    // Reads the next frame into `frame`; kEnd at a clean end of file.
+    IvfStatus ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp);
+    const IvfHeader& header() const { return header_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    IvfHeader header_;
+    std::string error_;
+    uint32_t index_ = 0;
+};
+
+// Serialises the 32-byte file header.
+void EncodeIvfHeader(const IvfHeader& header, uint8_t out[32]);
+// Parses a 32-byte file header; false with a reason on a bad signature.
+bool DecodeIvfHeader(const uint8_t in[32], IvfHeader* header, std::string* error);
+
+}  // namespace qv
