@@ -77,7 +77,7 @@ void ReconstructIntraBlock(int dc_level, const int levels[64], bool coded, int q
         SetCurrfrmMean(dst, stride, dc_level);
         return;
     }
-    int block[64] = {};
+    alignas(16) int block[64] = {};
     block[0] = 8 * dc_level;
     for (int p = 1; p < 64; ++p)
         if (levels[p] != 0)
@@ -86,7 +86,7 @@ void ReconstructIntraBlock(int dc_level, const int levels[64], bool coded, int q
 }
 
 void ReconstructInterBlock(const int levels[64], int quant, int16_t* dst, int stride) {
-    int block[64] = {};
+    alignas(16) int block[64] = {};
     int count = 0;  // scan position of the last level, plus 1
     for (int p = 0; p < 64; ++p)
         if (levels[p] != 0) {
