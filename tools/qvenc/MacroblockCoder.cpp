@@ -114,20 +114,6 @@ void WriteVectors(const MacroblockContext& ctx, int type, MacroblockCandidate* o
 
 }  // namespace
 
-QuantStep StepTowards(int current, int desired) {
-    QuantStep step;
-    if (desired == current)
-        return step;
-    int delta = desired - current;
-    delta = delta > 2 ? 2 : delta < -2 ? -2 : delta;
-    for (int field = 0; field < 4; ++field)
-        if (nDeltaQuantTable[field] == delta)
-            step.field = field;
-    int q = current + delta;
-    step.quant = q < 1 ? 1 : q > 31 ? 31 : q;
-    return step;
-}
-
 void MacroblockCandidate::Reset() {
     type = kMbSkipped;
     quant = 0;

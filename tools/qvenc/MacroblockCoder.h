@@ -9,6 +9,7 @@
 #include "decoder/DecodeInstance.h"
 #include "tools/qvenc/BitSink.h"
 #include "tools/qvenc/BorderedPicture.h"
+#include "tools/qvenc/Dquant.h"
 #include "tools/qvenc/MotionSearch.h"
 #include "tools/qvenc/SyntaxStats.h"
 
@@ -27,15 +28,6 @@ struct MacroblockContext {
     int y = 0;
     bool first_row = false;
 };
-
-// A quantiser change carried by DQUANT.
-struct QuantStep {
-    int field = -1;  // 2-bit DQUANT field, -1 for none
-    int quant = 0;   // quantiser after the change (clamped to 1..31)
-};
-// The step from `current` towards `desired` (at most 2 either way); desired
-// may lie outside 1..31, in which case the clamp takes effect.
-QuantStep StepTowards(int current, int desired);
 
 constexpr int kMbSkipped = -1;
 
