@@ -294,7 +294,7 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
                 consider();
             }
 
-            if (config_.use_intra_mb || !have_best) {
+            if (config_.use_intra_mb) {
                 CodeIntraMacroblock(ctx, true, q, step, &trial);
                 consider();
             }
