@@ -143,11 +143,11 @@ inline void InverseDct(const double* coef, double* out) {
         }
 }
 
-// The fixed-point transform rounds to nearest with its own small error, so a
-// sample is exactly determined only when the exact value lies clearly away
-// from a rounding boundary; otherwise both neighbouring integers are
-// accepted.
-constexpr double kRoundingMargin = 0.25;
+// The fixed-point transform rounds to nearest with an error of a few
+// hundredths on the blocks of these tests, so a sample is exactly determined
+// when the exact value lies more than kRoundingMargin from a rounding
+// boundary (x.5); closer to one, both neighbouring integers are accepted.
+constexpr double kRoundingMargin = 0.1;
 
 inline bool MatchesSample(int actual, double exact, int lo, int hi) {
     auto clamp = [lo, hi](double v) { return v < lo ? lo : v > hi ? hi : v; };

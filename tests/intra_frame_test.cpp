@@ -475,7 +475,10 @@ std::vector<uint8_t> CutBeforeLastMacroblockPart(PictureSpec p, int cut_before, 
         }
         if (w.bits() % 8 == 0 && (cut_before == 1 || stuffing > 0)) {
             *cut = w.bits() / 8;
-            WriteMacroblock(w, last, p.version, p.escape);
+            if (cut_before == 1)
+                WriteBlock(w, last.blocks[5], BlockCoded(last, 5), p.version, p.escape);
+            else
+                WriteMacroblock(w, last, p.version, p.escape);
             return w.Take();
         }
     }
