@@ -18,38 +18,38 @@ namespace {
 
 using model::Event;
 
-struct BlockSpec {
+struct BlockPlan {
     unsigned intradc = 128;     // as coded: 255 stands for 128
     std::vector<Event> events;  // written when the block is coded
 };
 
-struct MacroblockSpec {
+struct MacroblockPlan {
     int mcbpc = 0;        // 0..7: bits 0-1 CBPC (U, V), bit 2 INTRA+Q
     int cbpy = 0;         // bits 3..0: luma blocks 1 to 4
     unsigned dquant = 0;  // DQUANT field, written for INTRA+Q
     int stuffing = 0;     // stuffing codes before MCBPC
-    BlockSpec blocks[6];  // luma 1 to 4, U, V
+    BlockPlan blocks[6];  // luma 1 to 4, U, V
 };
 
-bool BlockCoded(const MacroblockSpec& mb, int b) {
+bool BlockCoded(const MacroblockPlan& mb, int b) {
     if (b < 4)
         return (mb.cbpy & (8 >> b)) != 0;
     return (mb.mcbpc & (b == 4 ? 2 : 1)) != 0;
 }
 
-struct PictureSpec {
+struct PicturePlan {
     int width = 176;
     int height = 144;
     int version = 0;
     int quant = 10;
     int type = 0;
     bool escape = false;  // every event as an escape
-    std::vector<MacroblockSpec> mbs;
+    std::vector<MacroblockPlan> mbs;
 };
 
 int MacroblockCount(int width, int height) { return ((width + 15) / 16) * ((height + 15) / 16); }
 
-void WriteHeader(BitWriter& w, const PictureSpec& p) {
+void WriteHeader(BitWriter& w, const PicturePlan& p) {
     w.Put(1, 17).Put(static_cast<uint32_t>(p.version), 5).Put(0x33, 8);
     if (p.width == 176 && p.height == 144)
         w.Put(3, 3);
@@ -60,14 +60,14 @@ void WriteHeader(BitWriter& w, const PictureSpec& p) {
     w.Put(static_cast<uint32_t>(p.type), 2).Put(0, 1).Put(static_cast<uint32_t>(p.quant), 5).Put(0, 1);
 }
 
-void WriteBlock(BitWriter& w, const BlockSpec& b, bool coded, int version, bool escape) {
+void WriteBlock(BitWriter& w, const BlockPlan& b, bool coded, int version, bool escape) {
     w.Put(b.intradc, 8);
     if (coded)
         for (const Event& e : b.events)
             model::PutEvent(w, e, version, escape);
 }
 
-void WriteMacroblock(BitWriter& w, const MacroblockSpec& mb, int version, bool escape) {
+void WriteMacroblock(BitWriter& w, const MacroblockPlan& mb, int version, bool escape) {
     for (int i = 0; i < mb.stuffing; ++i)
         w.PutCode(mcbpc_intra, kMcbpcIntraStuffing);
     w.PutCode(mcbpc_intra, mb.mcbpc).PutCode(cbpy_vlc, mb.cbpy);
@@ -77,10 +77,10 @@ void WriteMacroblock(BitWriter& w, const MacroblockSpec& mb, int version, bool e
         WriteBlock(w, mb.blocks[b], BlockCoded(mb, b), version, escape);
 }
 
-std::vector<uint8_t> Encode(const PictureSpec& p) {
+std::vector<uint8_t> Encode(const PicturePlan& p) {
     BitWriter w;
     WriteHeader(w, p);
-    for (const MacroblockSpec& mb : p.mbs)
+    for (const MacroblockPlan& mb : p.mbs)
         WriteMacroblock(w, mb, p.version, p.escape);
     return w.Take();
 }
@@ -105,7 +105,7 @@ struct ExpectedPicture {
 constexpr int kDeltaQuant[4] = {-1, -2, 1, 2};
 
 // Expected samples of one block decoded with quantiser q.
-void ExpectBlock(const BlockSpec& b, bool coded, int q, double* out) {
+void ExpectBlock(const BlockPlan& b, bool coded, int q, double* out) {
     const int dc = b.intradc == 255 ? 128 : static_cast<int>(b.intradc);
     if (!coded) {
         for (int i = 0; i < 64; ++i)
@@ -118,12 +118,12 @@ void ExpectBlock(const BlockSpec& b, bool coded, int q, double* out) {
     model::InverseDct(coef, out);
 }
 
-ExpectedPicture Expect(const PictureSpec& p) {
+ExpectedPicture Expect(const PicturePlan& p) {
     ExpectedPicture e(p.width, p.height);
     const int columns = e.pw / 16;
     int q = p.quant;
     for (size_t i = 0; i < p.mbs.size(); ++i) {
-        const MacroblockSpec& mb = p.mbs[i];
+        const MacroblockPlan& mb = p.mbs[i];
         if (mb.mcbpc & 4) {
             q += kDeltaQuant[mb.dquant];
             q = q < 1 ? 1 : q > 31 ? 31 : q;
@@ -164,15 +164,15 @@ std::vector<Event> RandomEvents(std::mt19937& rng) {
     return events;
 }
 
-PictureSpec RandomPicture(int width, int height, int version, unsigned seed) {
+PicturePlan RandomPicture(int width, int height, int version, unsigned seed) {
     std::mt19937 rng(seed);
-    PictureSpec p;
+    PicturePlan p;
     p.width = width;
     p.height = height;
     p.version = version;
     p.quant = static_cast<int>(1 + rng() % 31);
     for (int i = 0; i < MacroblockCount(width, height); ++i) {
-        MacroblockSpec mb;
+        MacroblockPlan mb;
         mb.mcbpc = static_cast<int>(rng() % 8);
         mb.cbpy = static_cast<int>(rng() % 16);
         mb.dquant = rng() % 4;
@@ -187,12 +187,12 @@ PictureSpec RandomPicture(int width, int height, int version, unsigned seed) {
 }
 
 // Every macroblock uncoded, with a distinct INTRADC per block.
-PictureSpec FlatPicture(int width, int height) {
-    PictureSpec p;
+PicturePlan FlatPicture(int width, int height) {
+    PicturePlan p;
     p.width = width;
     p.height = height;
     for (int i = 0; i < MacroblockCount(width, height); ++i) {
-        MacroblockSpec mb;
+        MacroblockPlan mb;
         for (int b = 0; b < 6; ++b)
             mb.blocks[b].intradc = static_cast<unsigned>((37 * i + 11 * b + 3) % 256);
         p.mbs.push_back(mb);
@@ -269,7 +269,7 @@ protected:
 
 TEST_F(FrameTest, FirstIntraPicture) {
     Open(176, 144);
-    const PictureSpec p = FlatPicture(176, 144);
+    const PicturePlan p = FlatPicture(176, 144);
     ASSERT_EQ(p.mbs.size(), 99u);
     ASSERT_EQ(Decode(Encode(p)), 0);
     EXPECT_EQ(planes_, d_->planes[0]);
@@ -300,7 +300,7 @@ TEST_F(FrameTest, CodedIntraPictures) {
         if (d_ != nullptr)
             H263DecompressClose(d_);
         Open(c.width, c.height);
-        PictureSpec p = RandomPicture(c.width, c.height, c.version, seed++);
+        PicturePlan p = RandomPicture(c.width, c.height, c.version, seed++);
         p.escape = c.escape;
         ASSERT_EQ(Decode(Encode(p)), 0);
         EXPECT_EQ(planes_, d_->planes[0]);
@@ -311,7 +311,7 @@ TEST_F(FrameTest, CodedIntraPictures) {
 
 TEST_F(FrameTest, EmptyPictureSize) {
     Open(0, 0);
-    PictureSpec p;
+    PicturePlan p;
     p.width = p.height = 0;
     ASSERT_EQ(Decode(Encode(p)), 0);
     EXPECT_EQ(d_->cur_buffer, 1);
@@ -319,7 +319,7 @@ TEST_F(FrameTest, EmptyPictureSize) {
 
 TEST_F(FrameTest, StuffingIsConsumedWithoutEffect) {
     Open(176, 144);
-    PictureSpec p = RandomPicture(176, 144, 0, 77);
+    PicturePlan p = RandomPicture(176, 144, 0, 77);
     for (auto& mb : p.mbs)
         mb.stuffing = 0;
     ASSERT_EQ(Decode(Encode(p)), 0);
@@ -353,12 +353,12 @@ TEST_F(FrameTest, Dquant) {
         if (d_ != nullptr)
             H263DecompressClose(d_);
         Open(16 * n, 16);
-        PictureSpec p;
+        PicturePlan p;
         p.width = 16 * n;
         p.height = 16;
         p.quant = c.picture_quant;
         for (int f : c.fields) {
-            MacroblockSpec mb;
+            MacroblockPlan mb;
             mb.mcbpc = f < 0 ? 3 : 7;  // chroma coded, so the quantiser shows in U and V
             mb.dquant = f < 0 ? 0 : static_cast<unsigned>(f);
             mb.blocks[4].events = {{1, 0, 1}};
@@ -374,7 +374,7 @@ TEST_F(FrameTest, Dquant) {
 
 TEST_F(FrameTest, SizeDifferentFromTheDecoders) {
     Open(176, 144);
-    PictureSpec p = FlatPicture(352, 288);
+    PicturePlan p = FlatPicture(352, 288);
     ASSERT_EQ(Decode(Encode(p)), 30);
     EXPECT_EQ(d_->cur_buffer, 0);
     EXPECT_EQ(d_->frame_count, 0);
@@ -385,8 +385,8 @@ TEST_F(FrameTest, SizeDifferentFromTheDecoders) {
 // Pictures without macroblocks hand out the buffer as it is and switch.
 TEST_F(FrameTest, PicturesWithoutMacroblocks) {
     Open(176, 144);
-    const PictureSpec intra = FlatPicture(176, 144);
-    PictureSpec empty;
+    const PicturePlan intra = FlatPicture(176, 144);
+    PicturePlan empty;
     empty.type = 3;
     ASSERT_EQ(Decode(Encode(intra)), 0);
     ASSERT_EQ(Decode(Encode(empty)), 0);
@@ -403,8 +403,8 @@ TEST_F(FrameTest, PicturesWithoutMacroblocks) {
 
 TEST_F(FrameTest, ConsecutiveIntraPicturesAlternateBuffers) {
     Open(176, 144);
-    const PictureSpec a = RandomPicture(176, 144, 0, 5);
-    const PictureSpec b = RandomPicture(176, 144, 1, 6);
+    const PicturePlan a = RandomPicture(176, 144, 0, 5);
+    const PicturePlan b = RandomPicture(176, 144, 1, 6);
     ASSERT_EQ(Decode(Encode(a)), 0);
     ASSERT_EQ(Decode(Encode(b)), 0);
     EXPECT_EQ(planes_, d_->planes[1]);
@@ -432,7 +432,7 @@ TEST_F(FrameTest, DeblockingMethodChangesNoPicture) {
 // header is incomplete), stores nothing, and leaves the reference alone.
 TEST_F(FrameTest, EveryTruncation) {
     Open(100, 50);
-    PictureSpec p = RandomPicture(100, 50, 1, 9);
+    PicturePlan p = RandomPicture(100, 50, 1, 9);
     p.escape = true;
     const std::vector<uint8_t> frame = Encode(p);
     BitWriter header;
@@ -457,7 +457,7 @@ TEST_F(FrameTest, EveryTruncation) {
 // Builds a frame whose last macroblock is preceded by enough stuffing codes
 // that `cut_before` (0: its MCBPC, 1: its V block) starts on a byte
 // boundary, and cuts it there.
-std::vector<uint8_t> CutBeforeLastMacroblockPart(PictureSpec p, int cut_before, size_t* cut) {
+std::vector<uint8_t> CutBeforeLastMacroblockPart(PicturePlan p, int cut_before, size_t* cut) {
     for (int stuffing = 0; stuffing <= 8; ++stuffing) {
         BitWriter w;
         WriteHeader(w, p);
@@ -465,7 +465,7 @@ std::vector<uint8_t> CutBeforeLastMacroblockPart(PictureSpec p, int cut_before, 
             WriteMacroblock(w, p.mbs[i], p.version, p.escape);
         for (int s = 0; s < stuffing; ++s)
             w.PutCode(mcbpc_intra, kMcbpcIntraStuffing);
-        const MacroblockSpec& last = p.mbs.back();
+        const MacroblockPlan& last = p.mbs.back();
         if (cut_before == 1) {
             w.PutCode(mcbpc_intra, last.mcbpc).PutCode(cbpy_vlc, last.cbpy);
             if (last.mcbpc & 4)
@@ -507,7 +507,7 @@ TEST_F(FrameTest, EndsOfData) {
         if (d_ != nullptr)
             H263DecompressClose(d_);
         Open(176, 144);
-        PictureSpec p = RandomPicture(176, 144, 0, 21);
+        PicturePlan p = RandomPicture(176, 144, 0, 21);
         for (auto& mb : p.mbs) {
             mb.mcbpc = c.last_mcbpc;
             mb.stuffing = 0;
@@ -518,14 +518,14 @@ TEST_F(FrameTest, EndsOfData) {
         EXPECT_EQ(d_->cur_buffer, 0);
         EXPECT_EQ(d_->frame_count, 0);
         // Everything before the cut decoded as coded.
-        PictureSpec before = p;
+        PicturePlan before = p;
         before.mbs.pop_back();
         ExpectedPicture e = Expect(before);
         if (c.cut_before == 1) {
             // The last macroblock's blocks up to U are complete; its V block
             // reads INTRADC 0 and, when coded, ends at the failed lookup.
-            PictureSpec whole = p;
-            whole.mbs.back().blocks[5] = BlockSpec{0, {}};
+            PicturePlan whole = p;
+            whole.mbs.back().blocks[5] = BlockPlan{0, {}};
             whole.mbs.back().mcbpc &= ~1;
             e = Expect(whole);
         }
@@ -541,11 +541,11 @@ TEST_F(FrameTest, EndsOfData) {
 // previous picture ended with.
 TEST_F(FrameTest, HoldersStartEveryPictureAtZero) {
     Open(32, 16);
-    PictureSpec first;
+    PicturePlan first;
     first.width = 32;
     first.height = 16;
     for (int i = 0; i < 2; ++i) {
-        MacroblockSpec mb;
+        MacroblockPlan mb;
         mb.mcbpc = 3;
         mb.cbpy = 15;
         for (auto& b : mb.blocks)
@@ -561,12 +561,12 @@ TEST_F(FrameTest, HoldersStartEveryPictureAtZero) {
     const unsigned dcs[6] = {0x01, 0x20, 0x40, 0x60, 0x80, 0xa0};
     for (unsigned dc : dcs)
         w.Put(dc, 8);
-    MacroblockSpec second;
+    MacroblockPlan second;
     second.blocks[0].intradc = 9;
     WriteMacroblock(w, second, 0, false);
     ASSERT_EQ(Decode(w.Take()), 12);
 
-    PictureSpec expected = first;
+    PicturePlan expected = first;
     expected.mbs[0].mcbpc = 0;
     expected.mbs[0].cbpy = 0;
     for (int b = 0; b < 6; ++b)
@@ -580,12 +580,12 @@ TEST_F(FrameTest, HoldersStartEveryPictureAtZero) {
 // value stays, the picture decodes to its end and the frame returns 12.
 TEST_F(FrameTest, InvalidCodesInTheMiddle) {
     Open(48, 16);
-    PictureSpec p;
+    PicturePlan p;
     p.width = 48;
     p.height = 16;
     p.quant = 6;
     for (int i = 0; i < 3; ++i) {
-        MacroblockSpec mb;
+        MacroblockPlan mb;
         mb.mcbpc = 2;  // U coded
         mb.cbpy = 0;
         mb.blocks[4].intradc = static_cast<unsigned>(50 + i);
@@ -611,11 +611,11 @@ TEST_F(FrameTest, InvalidCodesInTheMiddle) {
     w.Put(0, 1);
     ASSERT_EQ(Decode(w.Take()), 12);
 
-    PictureSpec expected = p;
+    PicturePlan expected = p;
     for (int b = 0; b < 4; ++b)
         expected.mbs[1].blocks[b].intradc = 0;
     expected.mbs[1].blocks[5].intradc = 7;
-    MacroblockSpec& third = expected.mbs[2];
+    MacroblockPlan& third = expected.mbs[2];
     third.mcbpc = 2;
     for (int b = 0; b < 4; ++b)
         third.blocks[b].intradc = 30;
