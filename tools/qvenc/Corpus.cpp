@@ -76,6 +76,13 @@ std::vector<CorpusStream> MakeStreams() {
                     {kTypeIntra, kTypeInter, kTypeDisposable, kTypeEmpty, kTypeInter,
                      kTypeInter})}});
 
+    EncoderConfig drift_sweep = Config(12, 0);
+    drift_sweep.dquant_sweep = true;
+    streams.push_back({"drift_dquant",
+                       "intra macroblocks in inter pictures with every chroma pattern, with and "
+                       "without DQUANT",
+                       {Synthetic(SyntheticPattern::kDrift, 64, 48, 11, 6, drift_sweep)}});
+
     EncoderConfig flat = Config(4, 1);
     flat.disposable = 1;
     streams.push_back(

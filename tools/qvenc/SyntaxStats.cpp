@@ -22,13 +22,21 @@ void AddArray(uint64_t (&to)[N], const uint64_t (&from)[N]) {
         to[i] += from[i];
 }
 
+// "name used/total symbols", then the unused symbol indices.
 template <size_t N>
 std::string Used(const char* name, const uint64_t (&counts)[N]) {
     size_t used = 0;
-    for (uint64_t c : counts)
-        used += c != 0;
-    return std::string(name) + " " + std::to_string(used) + "/" + std::to_string(N) +
-           " symbols\n";
+    std::string unused;
+    for (size_t i = 0; i < N; ++i) {
+        used += counts[i] != 0;
+        if (counts[i] == 0)
+            unused += " " + std::to_string(i);
+    }
+    std::string line = std::string(name) + " " + std::to_string(used) + "/" +
+                       std::to_string(N) + " symbols";
+    if (!unused.empty())
+        line += ", unused indices:" + unused;
+    return line + "\n";
 }
 
 }  // namespace

@@ -63,8 +63,11 @@ Motion MotionAt(const SyntheticScene& s, int x, int y) {
     return Motion{0, 0};
 }
 
+uint32_t LumaSeed(const SyntheticScene& s) { return s.seed * 977U; }
+
 // A luma-plane position (in half samples) at picture `frame` of plane seed.
-int Sample(const SyntheticScene& s, int frame, int hx, int hy, int x, int y, uint32_t seed) {
+int Sample(const SyntheticScene& s, int frame, int hx, int hy, int x, int y, uint32_t seed,
+           bool plane_noise) {
     if (s.pattern == SyntheticPattern::kFlat) {
         int cx = 2 * s.width / 3 + 4 * frame;
         int cy = s.height / 3;
@@ -72,9 +75,9 @@ int Sample(const SyntheticScene& s, int frame, int hx, int hy, int x, int y, uin
         int dy = y - cy;
         return dx * dx + dy * dy < 36 ? 230 : 128;
     }
-    if (s.pattern == SyntheticPattern::kDrift) {
+    if (s.pattern == SyntheticPattern::kDrift && plane_noise) {
         // A square of noise that changes every picture.
-        int side = 20;
+        int side = 32;
         int left = (7 * frame) % (s.width > side ? s.width - side + 1 : 1);
         int top = (3 * frame) % (s.height > side ? s.height - side + 1 : 1);
         if (x >= left && x < left + side && y >= top && y < top + side)
@@ -82,6 +85,8 @@ int Sample(const SyntheticScene& s, int frame, int hx, int hy, int x, int y, uin
                                          Hash(static_cast<uint32_t>(frame) + seed)) &
                                     255);
     }
+    if (s.pattern == SyntheticPattern::kDrift && seed != LumaSeed(s))
+        return 96 + static_cast<int>(seed % 64);  // flat chroma around the noise
     Motion m = MotionAt(s, x, y);
     return Texture(hx - m.dx * frame, hy - m.dy * frame, seed);
 }
@@ -90,11 +95,11 @@ int Sample(const SyntheticScene& s, int frame, int hx, int hy, int x, int y, uin
 
 void MakeSyntheticPicture(const SyntheticScene& scene, int frame, YuvPicture* picture) {
     picture->Allocate(scene.width, scene.height);
-    uint32_t seed = scene.seed * 977U;
+    uint32_t seed = LumaSeed(scene);
     for (int y = 0; y < scene.height; ++y)
         for (int x = 0; x < scene.width; ++x)
             picture->y[static_cast<size_t>(y) * scene.width + x] =
-                static_cast<uint8_t>(Sample(scene, frame, 2 * x, 2 * y, x, y, seed));
+                static_cast<uint8_t>(Sample(scene, frame, 2 * x, 2 * y, x, y, seed, true));
     int cw = picture->chroma_width();
     int ch = picture->chroma_height();
     for (int y = 0; y < ch; ++y)
@@ -102,8 +107,10 @@ void MakeSyntheticPicture(const SyntheticScene& scene, int frame, YuvPicture* pi
             // A chroma sample sits between two luma samples each way.
             int hx = 4 * x + 1;
             int hy = 4 * y + 1;
-            int u = Sample(scene, frame, hx, hy, 2 * x, 2 * y, seed + 1);
-            int v = Sample(scene, frame, hx, hy, 2 * x, 2 * y, seed + 2);
+            // The noise square reaches U in odd pictures and V in every
+            // second pair, so intra macroblocks meet every chroma pattern.
+            int u = Sample(scene, frame, hx, hy, 2 * x, 2 * y, seed + 1, (frame & 1) != 0);
+            int v = Sample(scene, frame, hx, hy, 2 * x, 2 * y, seed + 2, (frame & 2) != 0);
             // Keep chroma near grey, as in natural pictures.
             picture->u[static_cast<size_t>(y) * cw + x] = static_cast<uint8_t>(64 + u / 2);
             picture->v[static_cast<size_t>(y) * cw + x] = static_cast<uint8_t>(64 + v / 2);

@@ -5,7 +5,9 @@
 // by whole half samples per picture, so motion is exact at half-sample
 // precision. Patterns:
 //   kDrift: the whole picture drifts slowly; a square of fresh noise moves
-//     across it, which no prediction can follow (intra macroblocks).
+//     across it, which no prediction can follow (intra macroblocks). The
+//     noise always covers luma, and U or V or both or neither by picture;
+//     chroma is flat elsewhere.
 //   kHorizontalBands: bands of 16 rows move sideways, alternately by +16 and
 //     -15.5 samples per picture: vectors at both range limits, and neighbours
 //     whose difference wraps.
