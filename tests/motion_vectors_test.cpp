@@ -1,0 +1,152 @@
+// Motion vector prediction at the picture's edges, four-vector candidates,
+// and reconstruction of vectors read from a stream (including the wrap).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoder/DecMotion.h"
+#include "decoder/DecodeInstance.h"
+
+namespace {
+
+struct Vec {
+    int x;
+    int y;
+};
+
+// One macroblock record set up before a prediction.
+struct Neighbour {
+    int index;
+    int16_t type;
+    Vec vec[4];
+};
+
+// Records and types of a picture W macroblocks wide and three rows high. Every
+// record starts filled with a marker vector, so that reading a record the
+// prediction must not read shows up in the result.
+class World {
+public:
+    explicit World(int per_row) : per_row_(per_row), types_(3 * per_row, kMbInter),
+                                  vectors_(3 * per_row) {
+        for (auto& r : vectors_)
+            for (auto& v : r.vec) {
+                v.x = 23;
+                v.y = -23;
+            }
+    }
+    void Set(const Neighbour& n) {
+        types_[n.index] = n.type;
+        for (int k = 0; k < 4; ++k) {
+            vectors_[n.index].vec[k].x = n.vec[k].x;
+            vectors_[n.index].vec[k].y = n.vec[k].y;
+        }
+    }
+    Vec Predict(int mb_index, int block, long first_row) {
+        Vec p{-99, -99};
+        GetVectorPredictors(mb_index, block, 16 * per_row_, first_row, types_.data(),
+                            vectors_.data(), &p.x, &p.y);
+        return p;
+    }
+
+private:
+    int per_row_;
+    std::vector<int16_t> types_;
+    std::vector<macroblockvec_t> vectors_;
+};
+
+constexpr Vec Z = {0, 0};
+constexpr Vec M = {23, -23};  // the marker: never read when it appears here
+
+struct PredictorCase {
+    const char* name;
+    int per_row;
+    int mb_index;
+    long first_row;
+    int block;
+    std::vector<Neighbour> set;
+    Vec expected;
+};
+
+TEST(VectorPredictors, EdgesAndCandidates) {
+    // Layout for per_row 4: row 0 holds 0..3, row 1 holds 4..7, row 2 8..11.
+    const std::vector<PredictorCase> cases = {
+        {"first macroblock: nothing around it", 4, 0, 1, 0,
+         {{0, kMbInter, {{-5, 7}, M, M, M}}}, {0, 0}},
+        {"first row takes the left vector", 4, 2, 1, 0,
+         {{1, kMbInter, {{4, -2}, M, M, M}}}, {4, -2}},
+        {"first row, four-vector left neighbour: its vec[1]", 4, 2, 1, 0,
+         {{1, kMbInter4V, {{9, 9}, {4, -2}, {1, 1}, {2, 2}}}}, {4, -2}},
+        {"first row, last column: still the left vector", 4, 3, 1, 0,
+         {{2, kMbInter, {{-6, 3}, M, M, M}}}, {-6, 3}},
+        {"last column: above right counts as zero", 4, 7, 0, 0,
+         {{6, kMbInter, {{6, 0}, M, M, M}}, {3, kMbInter, {{2, 0}, M, M, M}},
+          {4, kMbInter, {{-20, 9}, M, M, M}}},
+         {2, 0}},
+        {"column 0: left counts as zero", 4, 4, 0, 0,
+         {{3, kMbInter, {{30, 30}, M, M, M}}, {0, kMbInter, {{4, 4}, M, M, M}},
+          {1, kMbInter, {{-2, 6}, M, M, M}}},
+         {0, 4}},
+        {"interior: median per component", 4, 5, 0, 0,
+         {{4, kMbInter, {{1, -9}, M, M, M}}, {1, kMbInter, {{5, 3}, M, M, M}},
+          {2, kMbInter, {{-3, 12}, M, M, M}}},
+         {1, 3}},
+        {"interior, four-vector neighbours: left vec[1], above and above right vec[2]", 4, 5, 0,
+         0,
+         {{4, kMbInter4V, {M, {1, -9}, M, M}}, {1, kMbInter4V, {M, M, {5, 3}, M}},
+          {2, kMbInter4V, {M, M, {-3, 12}, M}}},
+         {1, 3}},
+        {"skipped and intra neighbours count as zero", 4, 5, 0, 0,
+         {{4, kMbInter, {{10, 10}, M, M, M}}, {1, kMbIntra, {Z, M, M, M}},
+          {2, kMbInter, {{4, 4}, M, M, M}}},
+         {4, 4}},
+        {"intra neighbours are zero for four-vector candidates too", 4, 5, 0, 1,
+         {{4, kMbIntraQ, {Z, M, M, M}}, {1, kMbInter, {Z, M, M, M}},
+          {2, kMbInter, {{8, -8}, M, M, M}}},
+         {0, 0}},
+        {"one macroblock wide: left and above right are zero", 1, 1, 0, 0,
+         {{0, kMbInter, {{6, -4}, M, M, M}}}, {0, 0}},
+        {"one macroblock wide, four-vector block 1", 1, 2, 0, 1,
+         {{1, kMbInter4V, {M, M, {-6, 4}, M}}}, {0, 0}},
+        // Four-vector macroblock 2 in the first row, left neighbour 1.
+        {"4V first row block 1: left neighbour", 4, 2, 1, 1,
+         {{1, kMbInter, {{4, -2}, M, M, M}}}, {4, -2}},
+        {"4V first row block 2: block 1 alone", 4, 2, 1, 2,
+         {{1, kMbInter, {{-9, 9}, M, M, M}}, {2, kMbInter4V, {{3, 5}, M, M, M}}}, {3, 5}},
+        {"4V first row block 3: left, block 1, block 2", 4, 2, 1, 3,
+         {{1, kMbInter4V, {M, M, M, {-4, 10}}}, {2, kMbInter4V, {{3, 5}, {7, -1}, M, M}}},
+         {3, 5}},
+        {"4V block 3: a one-vector left neighbour gives its vec[0]", 4, 2, 1, 3,
+         {{1, kMbInter, {{8, 8}, M, M, {-7, -7}}}, {2, kMbInter4V, {{0, 0}, {10, 10}, M, M}}},
+         {8, 8}},
+        {"4V block 3 at column 0: left is zero", 4, 4, 0, 3,
+         {{3, kMbInter4V, {M, M, M, {20, 20}}}, {4, kMbInter4V, {{3, -3}, {6, -6}, M, M}}},
+         {3, -3}},
+        {"4V block 4: blocks 3, 1 and 2", 4, 2, 1, 4,
+         {{1, kMbInter4V, {{30, 30}, {30, 30}, {30, 30}, {30, 30}}},
+          {2, kMbInter4V, {{2, 11}, {-6, 0}, {9, 4}, M}}},
+         {2, 4}},
+        {"4V block 2 below the first row: above vec[3], above right vec[2]", 4, 5, 0, 2,
+         {{1, kMbInter4V, {M, M, M, {-1, 7}}}, {2, kMbInter4V, {M, M, {5, -5}, M}},
+          {5, kMbInter4V, {{2, 2}, M, M, M}}},
+         {2, 2}},
+        {"4V block 2 in the last column: above right is zero", 4, 7, 0, 2,
+         {{3, kMbInter, {{-1, 7}, M, M, M}}, {7, kMbInter4V, {{6, 3}, M, M, M}}},
+         {0, 3}},
+        {"4V block 1 below the first row: left vec[1], above vec[2]", 4, 9, 0, 1,
+         {{8, kMbInter4V, {M, {12, 1}, M, M}}, {5, kMbInter4V, {M, M, {-4, 2}, M}},
+          {6, kMbInter, {{0, 8}, M, M, M}}},
+         {0, 2}},
+    };
+    for (const auto& c : cases) {
+        World w(c.per_row);
+        for (const auto& n : c.set)
+            w.Set(n);
+        const Vec p = w.Predict(c.mb_index, c.block, c.first_row);
+        EXPECT_EQ(p.x, c.expected.x) << c.name;
+        EXPECT_EQ(p.y, c.expected.y) << c.name;
+    }
+}
+
+}  // namespace
