@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "decoder/CodeTables.h"
 #include "decoder/DecMotion.h"
 #include "decoder/DecodeInstance.h"
+#include "decoder/H263Decoder.h"
+#include "tests/support/BitWriter.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace {
 
@@ -146,6 +150,77 @@ TEST(VectorPredictors, EdgesAndCandidates) {
         const Vec p = w.Predict(c.mb_index, c.block, c.first_row);
         EXPECT_EQ(p.x, c.expected.x) << c.name;
         EXPECT_EQ(p.y, c.expected.y) << c.name;
+    }
+}
+
+// Vectors read from a stream: a picture four macroblocks wide whose
+// macroblock 1 (first row) holds a one-vector neighbour, then the vector data
+// of macroblock 2.
+struct ReadCase {
+    const char* name;
+    int16_t type;          // of macroblock 2
+    Vec left;              // vector of macroblock 1
+    std::vector<int> mvd;  // differences in stream order (x, y per vector)
+    int cut_bits;          // bits removed from the end of the data
+    std::vector<Vec> expected;
+    int error;
+};
+
+class GetMotionVectorsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(H263DecompressOpen(&handle_, 64, 48, alloc_.get()), 0);
+        dec_ = static_cast<DecodeInstance_t*>(handle_);
+    }
+    void TearDown() override { H263DecompressClose(handle_); }
+    CountingAllocator alloc_;
+    void* handle_ = nullptr;
+    DecodeInstance_t* dec_ = nullptr;
+};
+
+TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
+    const std::vector<ReadCase> cases = {
+        {"left (4, -2) and differences (1, 1)", kMbInter, {4, -2}, {1, 1}, 0, {{5, -1}}, 0},
+        {"30 + 5 wraps to -29, -30 - 5 to 29", kMbInter, {30, -30}, {5, -5}, 0, {{-29, 29}}, 0},
+        {"31 + 0 stays 31, -32 + 0 stays -32", kMbInterQ, {31, -32}, {0, 0}, 0, {{31, -32}}, 0},
+        {"-32 - 32 wraps to 0, 31 + 31 to -2", kMbInter, {-32, 31}, {-32, 31}, 0, {{0, -2}}, 0},
+        {"four vectors, each predicted from the ones before", kMbInter4V, {4, -2},
+         {1, 1, -2, 3, 0, 0, 10, -20}, 0, {{5, -1}, {3, 2}, {4, -1}, {14, -21}}, 0},
+        {"four vectors with wraps", kMbInter4V, {28, -28},
+         {7, -7, 31, -32, -20, 20, 0, 0}, 0, {{-29, 29}, {2, -3}, {-18, 17}, {-18, 17}}, 0},
+        // A lookup that fails leaves the difference at zero: the vector is
+        // the predictor.
+        {"no vector data at all", kMbInter, {7, -3}, {}, 0, {{7, -3}}, 12},
+        {"data end inside the y difference", kMbInter, {7, -3}, {2, -32}, 1, {{9, -3}}, 4},
+    };
+    for (const auto& c : cases) {
+        std::vector<int16_t> types(12, kMbInter);
+        std::vector<macroblockvec_t> vectors(12);
+        for (auto& r : vectors)
+            for (auto& v : r.vec)
+                v = {0, 0};
+        vectors[1].vec[0] = {c.left.x, c.left.y};
+        types[2] = c.type;
+
+        BitWriter w;
+        for (int d : c.mvd)
+            w.PutCode(mvd_vlc, d);
+        const size_t coded_bits = w.bits();
+        w.Put(0, 16);  // zero bits start no vector difference
+        std::vector<uint8_t> data = w.Take();
+        const unsigned bit_count = static_cast<unsigned>(coded_bits) - static_cast<unsigned>(c.cut_bits);
+        SetFifoBuffer(dec_->fifo, data.data(), static_cast<int>(data.size()),
+                      c.cut_bits ? bit_count : static_cast<unsigned>(data.size() * 8), 0);
+
+        GetMotionVectors(dec_, 2, types.data(), vectors.data(), dec_->fifo, 64, 1);
+        for (size_t k = 0; k < c.expected.size(); ++k) {
+            EXPECT_EQ(vectors[2].vec[k].x, c.expected[k].x) << c.name << " vector " << k;
+            EXPECT_EQ(vectors[2].vec[k].y, c.expected[k].y) << c.name << " vector " << k;
+        }
+        const size_t read = c.error == 0 ? coded_bits
+                                         : coded_bits - static_cast<size_t>(c.error == 4 ? 13 : 0);
+        EXPECT_EQ(dec_->fifo->bit_pos, read) << c.name;
+        EXPECT_EQ(GetLastFifoError(dec_->fifo), c.error) << c.name;
     }
 }
 
