@@ -202,15 +202,23 @@ TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
         vectors[1].vec[0] = {c.left.x, c.left.y};
         types[2] = c.type;
 
+        // The codes are placed so that they end on a byte boundary: the data
+        // can then end inside the last code while its bits stay readable.
+        size_t code_bits = 0;
+        for (int d : c.mvd)
+            code_bits += static_cast<size_t>(mvd_vlc[2 + 2 * (d + 32)]);
+        const unsigned start = static_cast<unsigned>((8 - code_bits % 8) % 8);
         BitWriter w;
+        w.Put(0x55, start);
         for (int d : c.mvd)
             w.PutCode(mvd_vlc, d);
         const size_t coded_bits = w.bits();
         w.Put(0, 16);  // zero bits start no vector difference
         std::vector<uint8_t> data = w.Take();
-        const unsigned bit_count = static_cast<unsigned>(coded_bits) - static_cast<unsigned>(c.cut_bits);
-        SetFifoBuffer(dec_->fifo, data.data(), static_cast<int>(data.size()),
-                      c.cut_bits ? bit_count : static_cast<unsigned>(data.size() * 8), 0);
+        const unsigned bit_count = c.cut_bits != 0
+                                       ? static_cast<unsigned>(coded_bits) - static_cast<unsigned>(c.cut_bits)
+                                       : static_cast<unsigned>(data.size() * 8);
+        SetFifoBuffer(dec_->fifo, data.data(), static_cast<int>(data.size()), bit_count, start);
 
         GetMotionVectors(dec_, 2, types.data(), vectors.data(), dec_->fifo, 64, 1);
         for (size_t k = 0; k < c.expected.size(); ++k) {
