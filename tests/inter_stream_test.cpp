@@ -391,6 +391,18 @@ Picture Expect(const Picture& ref, const Frame& f) {
 
 Picture ExpectIntra(const Frame& f) { return Expect(Picture(), f); }
 
+// Quantiser recorded for each macroblock; skipped ones keep `unwritten`.
+std::vector<int> ExpectQuants(const Frame& f, int unwritten) {
+    std::vector<int> quants;
+    int q = f.quant;
+    for (const Mb& m : f.mbs) {
+        if (IsQ(m.kind))
+            q = ApplyDquant(q, m.dquant);
+        quants.push_back(m.kind == Kind::kSkipped ? unwritten : q);
+    }
+    return quants;
+}
+
 ::testing::AssertionResult Same(const Picture& got, const Picture& want) {
     static const char* const kNames[3] = {"Y", "U", "V"};
     int mismatches = 0;
@@ -597,6 +609,8 @@ TEST_F(InterStreamTest, IntraInterDisposableInter) {
     ASSERT_NE(p0, nullptr);
 
     const Frame kinds = KindsFrame();
+    for (int i = 0; i < kMbCount; ++i)
+        dec_->mb_quant[i] = -1;
     unsigned char** p1 = nullptr;
     ASSERT_EQ(Decode(Build(kinds), &p1), 0);
     const Picture pic1 = Expect(ref, kinds);
@@ -605,6 +619,7 @@ TEST_F(InterStreamTest, IntraInterDisposableInter) {
     for (int i = 0; i < kMbCount; ++i) {
         const Kind k = kinds.mbs[static_cast<size_t>(i)].kind;
         EXPECT_EQ(dec_->mb_type[i], k == Kind::kSkipped ? 0 : TypeOf(k)) << i;
+        EXPECT_EQ(dec_->mb_quant[i], ExpectQuants(kinds, -1)[static_cast<size_t>(i)]) << i;
     }
 
     // The disposable picture goes into the intra picture's buffer and leaves
