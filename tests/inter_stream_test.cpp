@@ -42,7 +42,9 @@ public:
         s_ ^= s_ << 5;
         return s_;
     }
-    int In(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+    int In(int lo, int hi) {
+        return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1));
+    }
     bool Chance(int percent) { return In(0, 99) < percent; }
 
 private:
@@ -111,9 +113,10 @@ int Saturate(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 void PredictBlock(const Plane& ref, int bx, int by, Vec v, int residual, Plane& out) {
     for (int r = 0; r < 8; ++r)
-        for (int j = 0; j < 8; ++j)
-            out(bx + j, by + r) =
-                static_cast<uint8_t>(Saturate(HalfSample(ref, 2 * (bx + j) + v.x, 2 * (by + r) + v.y) + residual));
+        for (int j = 0; j < 8; ++j) {
+            const int p = HalfSample(ref, 2 * (bx + j) + v.x, 2 * (by + r) + v.y);
+            out(bx + j, by + r) = static_cast<uint8_t>(Saturate(p + residual));
+        }
 }
 
 void FillBlock(Plane& out, int bx, int by, int value) {
@@ -582,12 +585,16 @@ protected:
     }
 
     // Decodes an intra picture, checks it, and then replaces its samples by
-    // noise, so that no error of prediction can hide in a flat area. Returns
-    // the new reference and its planes.
+    // noise, so that no error of prediction can hide in a flat area: the
+    // planes handed out are the decoder's own buffer, the reference of the
+    // next picture. Returns the new reference and its planes.
     Picture StartWithNoise(uint32_t seed, unsigned char*** planes) {
         Rng rng(seed);
         const Frame intra = RandomIntraFrame(rng);
-        EXPECT_EQ(Decode(Build(intra), planes), 0);
+        if (Decode(Build(intra), planes) != 0) {
+            ADD_FAILURE() << "intra picture refused";
+            *planes = dec_->planes[1 - dec_->cur_buffer];
+        }
         EXPECT_TRUE(Same(Read(*planes), ExpectIntra(intra)));
         Picture noise;
         for (auto& plane : noise.p)
@@ -688,9 +695,11 @@ TEST_F(InterStreamTest, ExtremeVectorsAtEveryEdge) {
         {"down right", Kind::kInter, {{31, 31}}},
         {"down left", Kind::kInter, {{-32, 31}}},
         {"up right", Kind::kInter, {{31, -32}}},
-        {"four vectors all up left", Kind::kInter4V, {{-32, -32}, {-32, -32}, {-32, -32}, {-32, -32}}},
+        {"four vectors all up left", Kind::kInter4V,
+         {{-32, -32}, {-32, -32}, {-32, -32}, {-32, -32}}},
         {"four vectors all down right", Kind::kInter4V, {{31, 31}, {31, 31}, {31, 31}, {31, 31}}},
-        {"four vectors spread outwards", Kind::kInter4V, {{-32, -32}, {31, -32}, {-32, 31}, {31, 31}}},
+        {"four vectors spread outwards", Kind::kInter4V,
+         {{-32, -32}, {31, -32}, {-32, 31}, {31, 31}}},
     };
     unsigned char** planes = nullptr;
     Picture ref = StartWithNoise(6, &planes);

@@ -215,9 +215,9 @@ TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
         const size_t coded_bits = w.bits();
         w.Put(0, 16);  // zero bits start no vector difference
         std::vector<uint8_t> data = w.Take();
-        const unsigned bit_count = c.cut_bits != 0
-                                       ? static_cast<unsigned>(coded_bits) - static_cast<unsigned>(c.cut_bits)
-                                       : static_cast<unsigned>(data.size() * 8);
+        const unsigned bit_count =
+            c.cut_bits != 0 ? static_cast<unsigned>(coded_bits - static_cast<size_t>(c.cut_bits))
+                            : static_cast<unsigned>(data.size() * 8);
         SetFifoBuffer(dec_->fifo, data.data(), static_cast<int>(data.size()), bit_count, start);
 
         GetMotionVectors(dec_, 2, types.data(), vectors.data(), dec_->fifo, 64, 1);
