@@ -121,6 +121,7 @@ TEST(RoundTrip, NaturalClips) {
     Options v1 = v0;
     v1.version = 1;
     v1.quant = 3;
+    v1.disposable = 1;  // every inter picture from the key frame
     Options sweep{};
     sweep.version = 1;
     sweep.sweep = true;
@@ -130,7 +131,7 @@ TEST(RoundTrip, NaturalClips) {
     rate.bitrate = 150000;
     RunCases({
         {"astronaut v0 disposable", Clip("astronaut_352x288.y4m"), 3, v0, 30.0, true},
-        {"astronaut v1 fine", Clip("astronaut_352x288.y4m", 20), 2, v1, 36.0, false},
+        {"astronaut v1 fine", Clip("astronaut_352x288.y4m", 20), 3, v1, 36.0, false},
         {"coffee v0 disposable", Clip("coffee_176x144.y4m"), 4, v0, 30.0, true},
         {"coffee v1 fine", Clip("coffee_176x144.y4m", 30), 3, v1, 36.0, false},
         {"coffee v1 quantiser sweep", Clip("coffee_176x144.y4m", 5), 3, sweep, 24.0, false},
@@ -145,7 +146,7 @@ TEST(RoundTrip, AwkwardSizes) {
     Options b = a;
     b.version = 1;
     b.quant = 4;
-    b.stuffing = 5;
+    b.stuffing = 2;
     Options noskip = b;
     noskip.use_skip = false;
     noskip.version = 0;
