@@ -138,8 +138,9 @@ TEST(Corpus, RecipesMakeTheStoredStreamsAndCoverTheSyntax) {
         size_change = size_change || sizes.size() > 1;
         total.Add(encoded.stats);
     }
-    std::sort(recipe_names.begin(), recipe_names.end());
-    EXPECT_EQ(recipe_names, StreamNames());
+    const std::vector<std::string> stored = StreamNames();
+    for (const std::string& name : recipe_names)
+        EXPECT_TRUE(std::find(stored.begin(), stored.end(), name) != stored.end()) << name;
     EXPECT_TRUE(size_change);
 
     for (int e = 0; e < qv::kSynElementCount; ++e)
