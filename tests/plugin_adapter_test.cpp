@@ -381,10 +381,12 @@ TEST_F(AdapterTest, DecodingAndBlittingAllocateNothing) {
     const unsigned long before = allocator.requests();
     std::vector<uint8_t> image;
     for (int i = 0; i < 3; ++i) {
-        DecodeCall call(WithPrefix(0x30, BuildTestFrame(picture)), false);
+        const std::vector<uint8_t> bytes = WithPrefix(0x30, BuildTestFrame(picture));
+        DecodeCall query(bytes, false);
+        ASSERT_EQ(adapter->GetFrameDimensions(&query.record), 1);
+        DecodeCall call(bytes, false);
         call.WantPixels(image, 176, 144);
         ASSERT_EQ(adapter->DecompressFrame(&call.record), 1);
-        ASSERT_EQ(adapter->GetFrameDimensions(&call.record), 1);
         uint32_t run[176];
         IVideoBlitTo32Struct r{0, 10, 176, run};
         ASSERT_EQ(adapter->BlitTo32(&r), 1);

@@ -108,9 +108,8 @@ inline std::vector<uint8_t> BuildTestFrame(const TestPicture& p) {
 
 // The frame as the host hands it over when it is not embedded.
 inline std::vector<uint8_t> WithPrefix(uint8_t prefix, const std::vector<uint8_t>& frame) {
-    std::vector<uint8_t> out;
-    out.reserve(frame.size() + 1);
-    out.push_back(prefix);
-    out.insert(out.end(), frame.begin(), frame.end());
+    std::vector<uint8_t> out(frame.size() + 1, prefix);
+    for (size_t i = 0; i < frame.size(); ++i)
+        out[i + 1] = frame[i];
     return out;
 }
