@@ -9,8 +9,8 @@
 //
 // Record layouts are binding. The offsets asserted below are those of the
 // 32-bit ARM target; bytes the plug-in neither reads nor writes are declared
-// as 32-bit filler words, so that 64-bit hosts get one fixed layout too
-// (asserted as well).
+// as filler (32-bit words, and three bytes after the one-byte flag), so that
+// 64-bit hosts get one fixed layout too (asserted as well).
 //
 // The allocator interface comes from the copy of framework/IAllocator.h that
 // is installed next to this header. Only the IAllocator and
