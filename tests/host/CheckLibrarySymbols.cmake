@@ -5,12 +5,10 @@
 #   MODE=exports  fails unless the only defined global or weak symbol is the
 #                 mangled RegisterComponents(IRegistrationBroker*).
 #   MODE=imports  fails if the library refers to the C++ runtime's global
-#                 allocation functions or to a C heap function other than
-#                 malloc and free: all of its memory must come from the
-#                 host's allocator. malloc and free themselves are referred
-#                 to by the framework's default allocator, which is linked in
-#                 with the tagged-block functions but never created by the
-#                 plug-in.
+#                 allocation functions or to any C heap function: all of its
+#                 memory must come from the host's allocator. (The default
+#                 allocator sits in a unit of its own, so the plug-in, which
+#                 never creates it, does not link it.)
 #
 # Run with: cmake -DREADELF=... -DLIBRARY=... -DMODE=... -P CheckLibrarySymbols.cmake
 set(entry "_Z18RegisterComponentsP19IRegistrationBroker")
@@ -64,7 +62,7 @@ if(MODE STREQUAL "exports")
 elseif(MODE STREQUAL "imports")
   set(heap "")
   foreach(name IN LISTS undefined)
-    if(name MATCHES "^(calloc|realloc|reallocarray|posix_memalign|aligned_alloc|memalign|valloc|pvalloc|strdup|strndup)$"
+    if(name MATCHES "^(malloc|free|calloc|realloc|reallocarray|posix_memalign|aligned_alloc|memalign|valloc|pvalloc|strdup|strndup)$"
        OR name MATCHES "^_Z(nw|na|dl|da)")
       list(APPEND heap "${name}")
     endif()
