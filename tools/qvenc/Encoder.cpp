@@ -1,28 +1,17 @@
 #include "tools/qvenc/Encoder.h"
 
-#include <cstddef>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <utility>
+#include <cstddef>
 
 #include "decoder/CodeTables.h"
-#include "decoder/DecMotion.h"
 #include "tools/qvenc/CodeBooks.h"
 #include "tools/qvenc/MacroblockCoder.h"
+#include "tools/qvenc/ModeDecision.h"
 #include "tools/qvenc/MotionSearch.h"
 #include "tools/qvenc/PictureHeaderWriter.h"
 
 namespace qv {
-namespace {
-
-// Lagrangian cost x 100 of a candidate: distortion + 0.85 q^2 x bits, the
-// usual trade-off for this quantiser scale.
-int64_t CandidateCost(const MacroblockCandidate& c, int quant) {
-    return 100 * c.distortion + 85 * static_cast<int64_t>(quant) * quant *
-                                    static_cast<int64_t>(c.bits.bits());
-}
-
-}  // namespace
 
 bool ValidateConfig(const EncoderConfig& c, std::string* error) {
     if (c.quant < 1 || c.quant > 31)
@@ -230,10 +219,13 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
     area.reference = reference.origin(0);
     area.stride = source_.luma_stride();
 
+    ModeOptions options;
+    options.skip = config_.use_skip && !config_.dquant_sweep;
+    options.four_vectors = config_.use_4v && !config_.dquant_sweep;
+    options.intra = config_.use_intra_mb;
     MacroblockCandidate best;
     MacroblockCandidate trial;
     int q = quant;
-    bool sweep = config_.dquant_sweep;
     for (int row = 0; row < mb_rows_; ++row)
         for (int col = 0; col < mb_cols_; ++col) {
             ctx.index = row * mb_cols_ + col;
@@ -242,65 +234,8 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
             ctx.first_row = row == 0;
             int64_t spent = static_cast<int64_t>(out->bits() - start_bits);
             QuantStep step = StepTowards(q, DesiredQuant(row, q, spent));
-            int cost_quant = step.field >= 0 ? step.quant : q;
-            bool have_best = false;
-            int64_t best_cost = 0;
-            auto consider = [&]() {
-                int64_t cost = CandidateCost(trial, cost_quant);
-                if (!have_best || cost < best_cost) {
-                    std::swap(best, trial);
-                    best_cost = cost;
-                    have_best = true;
-                }
-            };
             PutStuffing(true, out);
-
-            if (config_.use_skip && !sweep) {
-                CodeSkippedMacroblock(ctx, q, &trial);
-                consider();
-            }
-
-            area.x = ctx.x;
-            area.y = ctx.y;
-            area.lambda = cost_quant;
-            MotionVector pred;
-            GetVectorPredictors(ctx.index, 0, source_.padded_width(), ctx.first_row ? 1 : 0,
-                                ctx.mb_type, ctx.mb_vectors, &pred.x, &pred.y);
-            IntegerSearchResult search;
-            IntegerSearch(area, pred, &search);
-            int cost = 0;
-            MotionVector vectors[4];
-            vectors[0] = RefineHalfSample(area, 0, 0, 16, search.macroblock, pred, &cost);
-            CodeInterMacroblock(ctx, step.field >= 0 ? kMbInterQ : kMbInter, q, step, vectors,
-                                &trial);
-            consider();
-
-            if (config_.use_4v && !sweep) {
-                // Each block's refinement counts its bits against its own
-                // predictor, which depends on the blocks before it.
-                ctx.mb_type[ctx.index] = kMbInter4V;
-                ctx.mb_vectors[ctx.index] = macroblockvec_t{};
-                for (int k = 0; k < 4; ++k) {
-                    MotionVector block_pred;
-                    GetVectorPredictors(ctx.index, k + 1, source_.padded_width(),
-                                        ctx.first_row ? 1 : 0, ctx.mb_type, ctx.mb_vectors,
-                                        &block_pred.x, &block_pred.y);
-                    vectors[k] = RefineHalfSample(area, 8 * (k & 1), 8 * (k >> 1), 8,
-                                                  search.block[k], block_pred, &cost);
-                    ctx.mb_vectors[ctx.index].vec[k].x = vectors[k].x;
-                    ctx.mb_vectors[ctx.index].vec[k].y = vectors[k].y;
-                }
-                CodeInterMacroblock(ctx, kMbInter4V, q, QuantStep{}, vectors, &trial);
-                consider();
-            }
-
-            if (config_.use_intra_mb) {
-                CodeIntraMacroblock(ctx, true, q, step, &trial);
-                consider();
-            }
-
-            best.Restore(ctx);
-            RecordMacroblock(ctx, best);
+            CodeBestInterMode(ctx, area, q, step, options, &best, &trial);
             out->Append(best.bits);
             stats_.Add(best.stats);
             q = best.quant;
