@@ -173,15 +173,24 @@ void Encoder::PutStuffing(bool inter_picture, BitSink* out) {
     }
 }
 
-void Encoder::CodeIntraPicture(int quant, BitSink* out) {
-    size_t start_bits = out->bits();
+MacroblockContext Encoder::PictureContext(BorderedPicture* reference) {
     MacroblockContext ctx;
     ctx.source = &source_;
     ctx.current = &buffers_[cur_];
+    ctx.reference = reference;
     ctx.mb_type = mb_type_.data();
     ctx.mb_vectors = mb_vectors_.data();
     ctx.version = config_.version;
-    MacroblockCandidate candidate;
+    return ctx;
+}
+
+// Walks the macroblocks in raster order: each one is coded by `code`, which
+// gets its place, the quantiser in force and the step rate control asks for,
+// and returns the candidate it chose.
+template <typename CodeMacroblock>
+void Encoder::CodeMacroblocks(MacroblockContext ctx, int quant, bool inter_picture, BitSink* out,
+                              CodeMacroblock code) {
+    size_t start_bits = out->bits();
     int q = quant;
     for (int row = 0; row < mb_rows_; ++row)
         for (int col = 0; col < mb_cols_; ++col) {
@@ -191,29 +200,31 @@ void Encoder::CodeIntraPicture(int quant, BitSink* out) {
             ctx.first_row = row == 0;
             int64_t spent = static_cast<int64_t>(out->bits() - start_bits);
             QuantStep step = StepTowards(q, DesiredQuant(row, q, spent));
-            PutStuffing(false, out);
-            CodeIntraMacroblock(ctx, false, q, step, &candidate);
-            out->Append(candidate.bits);
-            stats_.Add(candidate.stats);
-            q = candidate.quant;
+            PutStuffing(inter_picture, out);
+            const MacroblockCandidate& chosen = code(ctx, q, step);
+            out->Append(chosen.bits);
+            stats_.Add(chosen.stats);
+            q = chosen.quant;
             ++macroblocks_coded_;
         }
 }
 
+void Encoder::CodeIntraPicture(int quant, BitSink* out) {
+    MacroblockCandidate candidate;
+    CodeMacroblocks(PictureContext(nullptr), quant, false, out,
+                    [&](const MacroblockContext& ctx, int q,
+                        QuantStep step) -> const MacroblockCandidate& {
+                        CodeIntraMacroblock(ctx, false, q, step, &candidate);
+                        return candidate;
+                    });
+}
+
 void Encoder::CodeInterPicture(int quant, BitSink* out) {
-    size_t start_bits = out->bits();
     BorderedPicture& reference = buffers_[1 - cur_];
     reference.FillBorders();
     std::fill(mb_vectors_.begin(), mb_vectors_.end(), macroblockvec_t{});
     std::fill(mb_type_.begin(), mb_type_.end(), 0);
 
-    MacroblockContext ctx;
-    ctx.source = &source_;
-    ctx.current = &buffers_[cur_];
-    ctx.reference = &reference;
-    ctx.mb_type = mb_type_.data();
-    ctx.mb_vectors = mb_vectors_.data();
-    ctx.version = config_.version;
     SearchArea area;
     area.source = source_.origin(0);
     area.reference = reference.origin(0);
@@ -225,22 +236,12 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
     options.intra = config_.use_intra_mb;
     MacroblockCandidate best;
     MacroblockCandidate trial;
-    int q = quant;
-    for (int row = 0; row < mb_rows_; ++row)
-        for (int col = 0; col < mb_cols_; ++col) {
-            ctx.index = row * mb_cols_ + col;
-            ctx.x = 16 * col;
-            ctx.y = 16 * row;
-            ctx.first_row = row == 0;
-            int64_t spent = static_cast<int64_t>(out->bits() - start_bits);
-            QuantStep step = StepTowards(q, DesiredQuant(row, q, spent));
-            PutStuffing(true, out);
-            CodeBestInterMode(ctx, area, q, step, options, &best, &trial);
-            out->Append(best.bits);
-            stats_.Add(best.stats);
-            q = best.quant;
-            ++macroblocks_coded_;
-        }
+    CodeMacroblocks(PictureContext(&reference), quant, true, out,
+                    [&](const MacroblockContext& ctx, int q,
+                        QuantStep step) -> const MacroblockCandidate& {
+                        CodeBestInterMode(ctx, area, q, step, options, &best, &trial);
+                        return best;
+                    });
 }
 
 }  // namespace qv

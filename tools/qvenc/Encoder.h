@@ -19,6 +19,8 @@
 
 namespace qv {
 
+struct MacroblockContext;
+
 struct EncoderConfig {
     int quant = 8;        // fixed quantiser 1..31, or the first one under rate control
     int64_t bitrate = 0;  // target bits per second; 0 for a fixed quantiser
@@ -76,6 +78,10 @@ private:
     int ChooseType(int requested);
     void CodeIntraPicture(int quant, BitSink* out);
     void CodeInterPicture(int quant, BitSink* out);
+    MacroblockContext PictureContext(BorderedPicture* reference);
+    template <typename CodeMacroblock>
+    void CodeMacroblocks(MacroblockContext ctx, int quant, bool inter_picture, BitSink* out,
+                         CodeMacroblock code);
     int DesiredQuant(int row, int current, int64_t bits_so_far);
     void PutStuffing(bool inter_picture, BitSink* out);
 
