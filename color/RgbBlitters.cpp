@@ -126,17 +126,37 @@ void Fill(Pixel* out, int count, Pixel value) {
         out[i] = value;
 }
 
-// Fills the parts of a span outside the picture with `missing` and hands the
-// part inside to convert(out, count, col).
+// The course every run blit takes: nothing for a null context or an empty
+// run, `missing` throughout before the first picture, and otherwise `missing`
+// for the parts of the run outside the picture and convert(ctx, out, count,
+// col) for the part inside.
 template <typename Pixel, typename Convert>
-void BlitSpan(const DecompressContext_t* ctx, long col, long row, int count, Pixel* out,
-              Pixel missing, Convert convert) {
+int BlitRun(void* context, long col, long row, int count, Pixel* out, Pixel missing,
+            Convert convert) {
+    if (context == nullptr || count < 1)
+        return 0;
+    const DecompressContext_t* ctx = WithPicture(context);
+    if (ctx == nullptr) {
+        Fill(out, count, missing);
+        return 0;
+    }
     const SpanParts parts = SplitSpan(ctx, col, row, count);
     Fill(out, parts.before, missing);
     out += parts.before;
     if (parts.inside > 0)
-        convert(out, parts.inside, col + parts.before);
+        convert(ctx, out, parts.inside, col + parts.before);
     Fill(out + parts.inside, parts.after, missing);
+    return 0;
+}
+
+// The same for one pixel: `missing` before the first picture and outside it.
+template <typename Pixel, typename Convert>
+int BlitPixel(void* context, long col, long row, Pixel* out, Pixel missing, Convert convert) {
+    if (context == nullptr)
+        return 0;
+    const DecompressContext_t* ctx = WithPicture(context);
+    *out = ctx == nullptr || !Inside(ctx, col, row) ? missing : convert(ctx);
+    return 0;
 }
 
 }  // namespace
@@ -171,64 +191,43 @@ void ConvertCharYUV12ToRGB16Single(const ColorConverter_t* converter, int /*widt
 }
 
 int BlitYUVto32(void* context, long col, long row, int count, uint32_t* out) {
-    if (context == nullptr || count < 1)
-        return 0;
-    const DecompressContext_t* ctx = WithPicture(context);
-    if (ctx == nullptr) {
-        Fill(out, count, kMissing32);
-        return 0;
-    }
-    const FramePlanes_t* p = ctx->planes;
-    BlitSpan(ctx, col, row, count, out, kMissing32, [&](uint32_t* dst, int n, long first) {
-        ConvertCharYUV12ToRGBASpan(ctx->converter, ctx->width, ctx->height, ctx->luma_stride,
-                                   ctx->chroma_stride, p->y_plane, p->u_plane, p->v_plane, dst,
-                                   n, first, row);
-    });
-    return 0;
+    return BlitRun(context, col, row, count, out, kMissing32,
+                   [row](const DecompressContext_t* ctx, uint32_t* dst, int n, long first) {
+                       const FramePlanes_t* p = ctx->planes;
+                       ConvertCharYUV12ToRGBASpan(ctx->converter, ctx->width, ctx->height,
+                                                  ctx->luma_stride, ctx->chroma_stride,
+                                                  p->y_plane, p->u_plane, p->v_plane, dst, n,
+                                                  first, row);
+                   });
 }
 
 int BlitYUVto32Single(void* context, long col, long row, uint32_t* out) {
-    if (context == nullptr)
-        return 0;
-    const DecompressContext_t* ctx = WithPicture(context);
-    if (ctx == nullptr || !Inside(ctx, col, row)) {
-        *out = kMissing32;
-        return 0;
-    }
-    const FramePlanes_t* p = ctx->planes;
-    *out = ConvertOne(ctx->converter, ctx->luma_stride, ctx->chroma_stride, p->y_plane,
-                      p->u_plane, p->v_plane, col, row, Pack32{});
-    return 0;
+    return BlitPixel(context, col, row, out, kMissing32, [col, row](const DecompressContext_t* ctx) {
+        const FramePlanes_t* p = ctx->planes;
+        return ConvertOne(ctx->converter, ctx->luma_stride, ctx->chroma_stride, p->y_plane,
+                          p->u_plane, p->v_plane, col, row, Pack32{});
+    });
 }
 
 int BlitYUVto16(void* context, long col, long row, int count, uint16_t* out, EPixelFormat format) {
-    if (context == nullptr || count < 1)
-        return 0;
-    const DecompressContext_t* ctx = WithPicture(context);
-    if (ctx == nullptr) {
-        Fill(out, count, kMissing16);
-        return 0;
-    }
-    const FramePlanes_t* p = ctx->planes;
     const PackTo16 pack{LayoutFor(format)};
-    BlitSpan(ctx, col, row, count, out, kMissing16, [&](uint16_t* dst, int n, long first) {
-        ConvertSpan(ctx->converter, ctx->luma_stride, ctx->chroma_stride, p->y_plane, p->u_plane,
-                    p->v_plane, dst, n, first, row, pack);
-    });
-    return 0;
+    return BlitRun(context, col, row, count, out, kMissing16,
+                   [row, pack](const DecompressContext_t* ctx, uint16_t* dst, int n, long first) {
+                       const FramePlanes_t* p = ctx->planes;
+                       ConvertSpan(ctx->converter, ctx->luma_stride, ctx->chroma_stride,
+                                   p->y_plane, p->u_plane, p->v_plane, dst, n, first, row, pack);
+                   });
 }
 
 int BlitYUVto16Single(void* context, long col, long row, uint16_t* out, EPixelFormat format) {
-    if (context == nullptr)
-        return 0;
-    const DecompressContext_t* ctx = WithPicture(context);
-    if (ctx == nullptr || !Inside(ctx, col, row)) {
-        *out = kMissing16;
-        return 0;
-    }
-    const FramePlanes_t* p = ctx->planes;
-    ConvertCharYUV12ToRGB16Single(ctx->converter, ctx->width, ctx->height, ctx->luma_stride,
-                                  ctx->chroma_stride, p->y_plane, p->u_plane, p->v_plane, out,
-                                  col, row, format);
-    return 0;
+    return BlitPixel(context, col, row, out, kMissing16,
+                     [col, row, format](const DecompressContext_t* ctx) {
+                         const FramePlanes_t* p = ctx->planes;
+                         uint16_t pixel;
+                         ConvertCharYUV12ToRGB16Single(ctx->converter, ctx->width, ctx->height,
+                                                       ctx->luma_stride, ctx->chroma_stride,
+                                                       p->y_plane, p->u_plane, p->v_plane, &pixel,
+                                                       col, row, format);
+                         return pixel;
+                     });
 }
