@@ -110,7 +110,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     optind = 0;  // a fresh scan, also when parsing again in one process
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "+:o:qh", kLongOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":o:qh", kLongOptions, nullptr)) != -1) {
         if (c == '?' || c == ':') {
             const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : "?";
             *error = std::string(c == ':' ? "missing argument for " : "unrecognised option ") +

@@ -18,8 +18,9 @@ struct Options {
     bool help = false;
 };
 
-// False with *error set for a command line that cannot be run. `argv` is
-// left as it was; parsing can be repeated in one process.
+// False with *error set for a command line that cannot be run. Options may
+// come before or after the input (getopt_long reorders argv to allow that);
+// parsing can be repeated in one process.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
 std::string UsageText();
