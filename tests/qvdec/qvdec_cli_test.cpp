@@ -9,6 +9,10 @@
 #include "tests/qvdec/QvdecHarness.h"
 #include "tools/common/Md5.h"
 
+#ifdef QVDEC_TEST_PNG
+#include <png.h>
+#endif
+
 namespace qvdec_test {
 namespace {
 
@@ -287,6 +291,57 @@ TEST(QvdecOutputs, Y4mYuvAndMd5Agree) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(Field(lines[1], "md5"), qv::Md5Hex(yuv.data() + picture, picture));
 }
+
+#ifdef QVDEC_TEST_PNG
+// Reads a PNG back as BGRA with libpng's own reader.
+std::vector<uint8_t> PngAsBgra(const std::string& path, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return pixels;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        ADD_FAILURE() << path << ": " << image.message;
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    return pixels;
+}
+
+// One file per decoded frame, named by the frame's number, holding the same
+// pixels as the bgra output; a failed frame leaves a gap in the numbers.
+TEST(QvdecOutputs, PngFilesHoldTheBgraPictures) {
+    Frames frames = {IntraFrame(35, 21), {}, IntraFrame(64, 48, 3)};
+    std::string input = StreamOf("png", frames);
+    std::vector<uint8_t> bgra = ReadBytes(Decode(input, "png.bgra").output);
+    ASSERT_EQ(bgra.size(), 4u * (35 * 21 + 64 * 48));
+    std::string dir = TempPath("png_dir") + "/";
+    RunResult r = RunQvdec({input, "-q", "-o", dir + "frame_%03d.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(ReadBytes(dir + "frame_001.png").empty());
+    int width = 0, height = 0;
+    std::vector<uint8_t> first = PngAsBgra(dir + "frame_000.png", &width, &height);
+    EXPECT_EQ(width, 35);
+    EXPECT_EQ(height, 21);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), bgra.begin()));
+    std::vector<uint8_t> last = PngAsBgra(dir + "frame_002.png", &width, &height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), bgra.begin() + 4 * 35 * 21));
+    EXPECT_EQ(first.size() + last.size(), bgra.size());
+}
+#else
+TEST(QvdecOutputs, PngRefusedWithoutLibpng) {
+    std::string input = StreamOf("png", {IntraFrame(16, 16)});
+    RunResult r = RunQvdec({input, "-q", "-o", TempPath("f_%d.png")});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.LogLines().size(), 1u);
+    EXPECT_TRUE(Contains(r.log, "built without libpng")) << r.log;
+}
+#endif
 
 }  // namespace
 }  // namespace qvdec_test
