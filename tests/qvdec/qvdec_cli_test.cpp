@@ -60,6 +60,12 @@ std::string StreamOf(const std::string& name, const Frames& frames, int width = 
     return path;
 }
 
+std::string Md5Of(const uint8_t* data, size_t size) {
+    qv::Md5 md5;
+    md5.Update(data, size);
+    return md5.FinalHex();
+}
+
 size_t YuvSize(size_t width, size_t height) {
     return width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2);
 }
@@ -286,10 +292,10 @@ TEST(QvdecOutputs, Y4mYuvAndMd5Agree) {
     EXPECT_EQ(y4m, expected);
 
     EXPECT_EQ(ReadText(Decode(input, "three.md5").output),
-              qv::Md5Hex(yuv.data(), yuv.size()) + "\n");
+              Md5Of(yuv.data(), yuv.size()) + "\n");
     std::vector<std::string> lines = FrameMd5Lines(input);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(Field(lines[1], "md5"), qv::Md5Hex(yuv.data() + picture, picture));
+    EXPECT_EQ(Field(lines[1], "md5"), Md5Of(yuv.data() + picture, picture));
 }
 
 #ifdef QVDEC_TEST_PNG

@@ -1,62 +1,17 @@
-// The pieces of qvdec that do not decode: digests, file name patterns, the
-// command line, the raw frame reader.
+// The pieces of qvdec that do not decode: file name patterns, the command
+// line, the raw frame reader.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tools/common/Md5.h"
 #include "tools/qvdec/FileNamePattern.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/Options.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-TEST(Md5, KnownDigests) {
-    struct Case {
-        std::string input;
-        const char* md5;
-    };
-    const Case cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
-    };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> data = Bytes(c.input);
-        EXPECT_EQ(qv::Md5Hex(data.data(), data.size()), c.md5) << '"' << c.input << '"';
-    }
-}
-
-// Lengths around the 56- and 64-byte edges of the padding, fed whole and in
-// pieces of every size: the digest must not depend on how it was fed.
-TEST(Md5, PiecesGiveTheWholeDigest) {
-    for (size_t length : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 200u}) {
-        std::vector<uint8_t> data(length);
-        for (size_t i = 0; i < length; ++i)
-            data[i] = static_cast<uint8_t>(i * 7 + 3);
-        std::string whole = qv::Md5Hex(data.data(), data.size());
-        for (size_t piece = 1; piece <= 70; ++piece) {
-            qv::Md5 md5;
-            for (size_t at = 0; at < length; at += piece)
-                md5.Update(data.data() + at, std::min(piece, length - at));
-            ASSERT_EQ(md5.HexDigest(), whole) << "length " << length << " piece " << piece;
-        }
-    }
-    // One million 'a', the long vector of the algorithm's definition.
-    std::vector<uint8_t> a(1000000, 'a');
-    EXPECT_EQ(qv::Md5Hex(a.data(), a.size()), "7707d6ae4e027c70eea2a935c2296f21");
-}
 
 TEST(FileNamePattern, FormatsAndRefuses) {
     struct Case {

@@ -5,12 +5,13 @@
 namespace qv {
 namespace {
 
-// Per-round shift amounts and the sine-derived constants of the algorithm.
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
+// Per-round left rotations and the sine-derived additive constants.
+constexpr uint8_t kShift[64] = {
+    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+    5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+};
 constexpr uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613,
     0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193,
@@ -21,32 +22,21 @@ constexpr uint32_t kSine[64] = {
     0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665, 0xf4292244,
     0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
-    0xeb86d391};
+    0xeb86d391,
+};
 
-uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-uint32_t LoadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+uint32_t RotateLeft(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
 
 }  // namespace
 
-Md5::Md5() { Reset(); }
+Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, buffer_{} {}
 
-void Md5::Reset() {
-    state_[0] = 0x67452301;
-    state_[1] = 0xefcdab89;
-    state_[2] = 0x98badcfe;
-    state_[3] = 0x10325476;
-    length_ = 0;
-    buffered_ = 0;
-}
-
-void Md5::Block(const uint8_t block[64]) {
+void Md5::Transform(const uint8_t block[64]) {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i)
-        m[i] = LoadLe32(block + 4 * i);
+        m[i] = static_cast<uint32_t>(block[4 * i]) | static_cast<uint32_t>(block[4 * i + 1]) << 8 |
+               static_cast<uint32_t>(block[4 * i + 2]) << 16 |
+               static_cast<uint32_t>(block[4 * i + 3]) << 24;
     uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
     for (int i = 0; i < 64; ++i) {
         uint32_t f;
@@ -64,11 +54,11 @@ void Md5::Block(const uint8_t block[64]) {
             f = c ^ (b | ~d);
             g = (7 * i) % 16;
         }
-        uint32_t next = b + RotateLeft(a + f + kSine[i] + m[g], kShift[i]);
+        uint32_t rotated = RotateLeft(a + f + kSine[i] + m[g], kShift[i]);
         a = d;
         d = c;
         c = b;
-        b = next;
+        b = b + rotated;
     }
     state_[0] += a;
     state_[1] += b;
@@ -76,49 +66,49 @@ void Md5::Block(const uint8_t block[64]) {
     state_[3] += d;
 }
 
-void Md5::Update(const uint8_t* data, size_t size) {
+void Md5::Update(const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t used = static_cast<size_t>(length_ % 64);
     length_ += size;
-    while (size > 0) {
-        size_t take = 64 - buffered_;
-        if (take > size)
-            take = size;
-        std::memcpy(buffer_ + buffered_, data, take);
-        buffered_ += take;
-        data += take;
+    if (used != 0) {
+        size_t take = size < 64 - used ? size : 64 - used;
+        std::memcpy(buffer_ + used, p, take);
+        p += take;
         size -= take;
-        if (buffered_ == 64) {
-            Block(buffer_);
-            buffered_ = 0;
-        }
+        if (used + take < 64)
+            return;
+        Transform(buffer_);
     }
+    for (; size >= 64; p += 64, size -= 64)
+        Transform(p);
+    if (size != 0)
+        std::memcpy(buffer_, p, size);
 }
 
-std::string Md5::HexDigest() {
-    // Padding: a 1 bit, zeros up to 56 bytes mod 64, then the bit length.
+void Md5::Final(uint8_t digest[16]) {
     uint64_t bits = length_ * 8;
-    uint8_t pad[72] = {0x80};
-    size_t pad_size = (buffered_ < 56 ? 56 : 120) - buffered_;
+    static const uint8_t kPad[64] = {0x80};
+    size_t used = static_cast<size_t>(length_ % 64);
+    Update(kPad, used < 56 ? 56 - used : 120 - used);
+    uint8_t tail[8];
     for (int i = 0; i < 8; ++i)
-        pad[pad_size + i] = static_cast<uint8_t>(bits >> (8 * i));
-    Update(pad, pad_size + 8);
-
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (uint32_t word : state_) {
-        for (int i = 0; i < 4; ++i) {
-            uint8_t byte = static_cast<uint8_t>(word >> (8 * i));
-            hex += kHex[byte >> 4];
-            hex += kHex[byte & 15];
-        }
-    }
-    Reset();
-    return hex;
+        tail[i] = static_cast<uint8_t>(bits >> (8 * i));
+    Update(tail, 8);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            digest[4 * i + k] = static_cast<uint8_t>(state_[i] >> (8 * k));
 }
 
-std::string Md5Hex(const uint8_t* data, size_t size) {
-    Md5 md5;
-    md5.Update(data, size);
-    return md5.HexDigest();
+std::string Md5::FinalHex() {
+    uint8_t digest[16];
+    Final(digest);
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : digest) {
+        text.push_back(kHex[byte >> 4]);
+        text.push_back(kHex[byte & 15]);
+    }
+    return text;
 }
 
 }  // namespace qv

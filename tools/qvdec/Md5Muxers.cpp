@@ -30,7 +30,7 @@ public:
         if (info.ok) {
             qv::Md5 digest;
             HashPicture(frame.picture, &digest);
-            md5 = digest.HexDigest();
+            md5 = digest.FinalHex();
         }
         return "frame=" + std::to_string(info.index) + " status=" + info.status +
                " size=" + std::to_string(info.width) + "x" + std::to_string(info.height) +
@@ -52,7 +52,7 @@ public:
         return true;
     }
     bool Close() override {
-        bool ok = file_.WriteText(md5_.HexDigest() + "\n");
+        bool ok = file_.WriteText(md5_.FinalHex() + "\n");
         ok = file_.Close() && ok;
         return ok || Fail(file_.error());
     }

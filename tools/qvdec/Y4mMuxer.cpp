@@ -1,5 +1,11 @@
-// YUV4MPEG2 output. The stream header fixes one picture size, so a size
-// change in mid-stream stops the output with a message naming both sizes.
+// YUV4MPEG2 output through the tools' Y4M writer. The stream header fixes
+// one picture size, so the file is made when the first picture arrives, and
+// a size change in mid-stream stops the output with a message naming both
+// sizes.
+#include <cerrno>
+#include <cstring>
+
+#include "tools/common/Y4m.h"
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/OutputFile.h"
 
@@ -13,8 +19,9 @@ std::string SizeText(int width, int height) {
 class Y4mMuxer : public Muxer {
 public:
     bool Open(const std::string& path, const StreamInfo& info) override {
+        path_ = path;
         info_ = info;
-        return file_.Open(path) || Fail(file_.error());
+        return path == "-" || MakeParentDirectories(path, &error_);
     }
 
     bool Write(const DecodedFrame& frame) override {
@@ -23,38 +30,46 @@ public:
         const Picture& picture = frame.picture;
         if (picture.layout != PixelLayout::kYuv420)
             return Fail("the decoder delivered pictures of another pixel layout");
-        if (!started_ && !WriteHeader(picture))
+        if (!started_ && !Start(picture))
             return false;
-        if (picture.width != width_ || picture.height != height_)
+        const qv::Y4mInfo& header = writer_.info();
+        if (picture.width != header.width || picture.height != header.height)
             return Fail("frame " + std::to_string(frame.info.index) +
-                        ": the picture size changes from " + SizeText(width_, height_) + " to " +
+                        ": the picture size changes from " +
+                        SizeText(header.width, header.height) + " to " +
                         SizeText(picture.width, picture.height) +
                         "; y4m holds one size (write yuv or png instead)");
-        bool ok = file_.WriteText("FRAME\n") &&
-                  ForEachRow(picture, [this](const uint8_t* row, size_t size) {
-                      return file_.Write(row, size);
-                  });
-        return ok || Fail(file_.error());
+        bool ok = writer_.WritePlanes(picture.plane[0], static_cast<int>(picture.stride[0]),
+                                      picture.plane[1], picture.plane[2],
+                                      static_cast<int>(picture.stride[1]));
+        return ok || Fail("cannot write '" + path_ + "': " + std::strerror(errno));
     }
 
-    bool Close() override { return file_.Close() || Fail(file_.error()); }
+    bool Close() override {
+        return writer_.Close() || Fail("cannot write '" + path_ + "': " + std::strerror(errno));
+    }
 
 private:
-    bool WriteHeader(const Picture& picture) {
+    bool Start(const Picture& picture) {
         started_ = true;
-        width_ = picture.width;
-        height_ = picture.height;
-        std::string header = "YUV4MPEG2 W" + std::to_string(width_) + " H" +
-                             std::to_string(height_) + " F" + std::to_string(info_.rate) + ":" +
-                             std::to_string(info_.scale) + " Ip A1:1 C420jpeg\n";
-        return file_.WriteText(header) || Fail(file_.error());
+        qv::Y4mInfo header;
+        header.width = picture.width;
+        header.height = picture.height;
+        header.rate = info_.rate;
+        header.scale = info_.scale;
+        if (picture.width > qv::kY4mMaxDimension || picture.height > qv::kY4mMaxDimension)
+            return Fail("y4m holds pictures up to " + std::to_string(qv::kY4mMaxDimension) +
+                        " on a side, not " + SizeText(picture.width, picture.height));
+        errno = 0;
+        if (!writer_.Open(path_, header))
+            return Fail("cannot create '" + path_ + "': " + std::strerror(errno));
+        return true;
     }
 
-    OutputFile file_;
+    qv::Y4mWriter writer_;
+    std::string path_;
     StreamInfo info_;
     bool started_ = false;
-    int width_ = 0;
-    int height_ = 0;
 };
 
 }  // namespace
