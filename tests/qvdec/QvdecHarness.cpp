@@ -184,12 +184,6 @@ std::vector<CorpusStream> Corpus() {
     return corpus;
 }
 
-std::string PluginLibrary() {
-#ifdef QVDEC_TEST_PLUGIN
-    return QVDEC_TEST_PLUGIN;
-#else
-    return "";
-#endif
-}
+std::string PluginLibrary() { return QVDEC_TEST_PLUGIN; }
 
 }  // namespace qvdec_test

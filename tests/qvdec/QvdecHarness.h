@@ -45,7 +45,7 @@ struct CorpusStream {
     std::string expected;
 };
 std::vector<CorpusStream> Corpus();
-// The plug-in library of this build, or empty when it was not built.
+// The plug-in library of this build.
 std::string PluginLibrary();
 
 }  // namespace qvdec_test

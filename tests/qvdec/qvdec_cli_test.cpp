@@ -1,8 +1,9 @@
 // qvdec as a user runs it: the corpus against its expected per-frame MD5,
 // the plug-in path against the core path, inputs it must refuse, damaged
-// frames and a picture size that changes in mid-stream.
+// frames and a picture size that changes in mid-stream, on both paths.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,45 @@ std::string Md5Of(const uint8_t* data, size_t size) {
 
 size_t YuvSize(size_t width, size_t height) {
     return width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2);
+}
+
+std::vector<std::string> WithPlugin(std::vector<std::string> extra = {}) {
+    extra.insert(extra.begin(), {"--plugin", PluginLibrary()});
+    return extra;
+}
+
+// What the plug-in path must give for `input`: the core path's BGRA output,
+// cut into the pictures of the frames that decoded (sizes from the core
+// path's per-frame lines), and each frame's line as the plug-in path
+// writes it.
+struct Expectation {
+    std::vector<uint8_t> bgra;
+    std::vector<std::string> plugin_lines;
+};
+
+Expectation FromCorePath(const std::string& input) {
+    Expectation e;
+    e.bgra = ReadBytes(Decode(input, "core.bgra").output);
+    size_t at = 0;
+    for (const std::string& line : FrameMd5Lines(input)) {
+        std::string size = Field(line, "size");
+        bool ok = Field(line, "status") == "0";
+        std::string md5 = "-";
+        if (ok) {
+            size_t bytes = 4 * std::stoul(size) * std::stoul(size.substr(size.find('x') + 1));
+            if (at + bytes > e.bgra.size()) {
+                ADD_FAILURE() << input << ": core BGRA output too short";
+                return e;
+            }
+            md5 = Md5Of(e.bgra.data() + at, bytes);
+            at += bytes;
+        }
+        e.plugin_lines.push_back("frame=" + Field(line, "frame") + " status=" +
+                                 (ok ? "0" : "failed") + " size=" + size + " type=" +
+                                 (Field(line, "type") == "0" ? "key" : "inter") + " md5=" + md5);
+    }
+    EXPECT_EQ(at, e.bgra.size()) << input;
+    return e;
 }
 
 TEST(QvdecCorpus, FrameMd5EqualsTheExpectedFiles) {
@@ -208,6 +248,90 @@ TEST(QvdecDamage, UnopenableSizeCostsOneFrame) {
     EXPECT_EQ(Field(lines[2], "status"), "0");
 }
 
+// Through the plug-in every stream gives the core path's BGRA conversion,
+// frame for frame, in each output that holds BGRA.
+TEST(QvdecPlugin, EqualsTheCorePathBgraOnTheCorpus) {
+    std::vector<CorpusStream> corpus = Corpus();
+    ASSERT_FALSE(corpus.empty());
+    for (const CorpusStream& s : corpus) {
+        Expectation want = FromCorePath(s.stream);
+        ASSERT_FALSE(want.bgra.empty()) << s.name;
+        Decoded bgra = Decode(s.stream, "plugin.bgra", WithPlugin());
+        EXPECT_EQ(bgra.status, 0) << s.name;
+        EXPECT_TRUE(bgra.log.empty()) << s.name << ": " << bgra.log[0];
+        EXPECT_TRUE(ReadBytes(bgra.output) == want.bgra) << s.name;
+        EXPECT_EQ(FrameMd5Lines(s.stream, WithPlugin()), want.plugin_lines) << s.name;
+        EXPECT_EQ(ReadText(Decode(s.stream, "plugin.md5", WithPlugin()).output),
+                  Md5Of(want.bgra.data(), want.bgra.size()) + "\n")
+            << s.name;
+    }
+}
+
+// A frame the plug-in refuses has the status word "failed", is reported,
+// and the frames after it decode as on the core path. That includes headers
+// announcing sizes beyond the decoder's limit, for which qvdec makes no
+// pixel buffer and the plug-in fails to open a decoder.
+TEST(QvdecPlugin, FailedFramesSayFailedAndDecodingGoesOn) {
+    Frames clean;
+    for (int i = 0; i < 5; ++i)
+        clean.push_back(IntraFrame(64, 48, i));
+    std::vector<uint8_t> truncated = clean[2];
+    truncated.resize(truncated.size() / 2);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> frame;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"truncated", truncated, "frame 2: the plug-in could not decode the frame"},
+        {"empty", {}, "frame 2: the plug-in could not decode the frame"},
+        {"unopenable", HeaderOnlyFrame(5000, 100), "frame 2: the frame announces 5000x100"},
+        {"oversized", HeaderOnlyFrame(64, 4097), "frame 2: the frame announces 64x4097"},
+    };
+    for (const Case& c : cases) {
+        Frames damaged = clean;
+        damaged[2] = c.frame;
+        std::string input = StreamOf(c.name, damaged);
+        Expectation want = FromCorePath(input);
+        Decoded d = Decode(input, "plugin.framemd5", WithPlugin());
+        EXPECT_EQ(d.status, 2) << c.name;
+        ASSERT_EQ(d.log.size(), 1u) << c.name;
+        EXPECT_TRUE(Contains(d.log[0], c.says)) << d.log[0];
+        std::vector<std::string> lines = SplitLines(ReadText(d.output));
+        EXPECT_EQ(lines, want.plugin_lines) << c.name;
+        ASSERT_EQ(lines.size(), 5u) << c.name;
+        EXPECT_EQ(Field(lines[2], "status"), "failed");
+        EXPECT_EQ(Field(lines[2], "md5"), "-");
+        EXPECT_EQ(Field(lines[4], "status"), "0");
+        EXPECT_TRUE(ReadBytes(Decode(input, "plugin.bgra", WithPlugin()).output) == want.bgra)
+            << c.name;
+    }
+}
+
+// Outputs the plug-in cannot feed, and libraries that are no plug-in: one
+// line saying why, status 1.
+TEST(QvdecPlugin, RefusedWithOneLineAndStatus1) {
+    std::string input = StreamOf("one", {IntraFrame(32, 32)});
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {WithPlugin({"-o", TempPath("p.y4m")}), "y4m output needs the decoded samples"},
+        {WithPlugin({"--muxer", "yuv", "-o", TempPath("p.raw")}), "yuv output needs"},
+        {{"--plugin=" + TempPath("none.so")}, "cannot load the plug-in"},
+        {{"--plugin", "libm.so.6"}, "'libm.so.6' has no RegisterComponents entry"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {input, "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = RunQvdec(args);
+        EXPECT_EQ(r.status, 1) << c.says;
+        ASSERT_EQ(r.LogLines().size(), 1u) << c.says;
+        EXPECT_TRUE(Contains(r.log, c.says)) << r.log;
+    }
+}
+
 class QvdecSizeChange : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -248,6 +372,19 @@ TEST_F(QvdecSizeChange, OtherOutputsCarryOn) {
         ASSERT_EQ(alone.size(), 1u);
         EXPECT_EQ(Field(lines[i], "md5"), Field(alone[0], "md5")) << "frame " << i;
     }
+}
+
+// Through the plug-in a size change is the adapter's business: each frame
+// comes out at its own size, as the core path's BGRA.
+TEST_F(QvdecSizeChange, PluginPathFollowsIt) {
+    Expectation want = FromCorePath(input_);
+    Decoded d = Decode(input_, "change.framemd5", WithPlugin());
+    EXPECT_EQ(d.status, 0);
+    std::vector<std::string> lines = SplitLines(ReadText(d.output));
+    EXPECT_EQ(lines, want.plugin_lines);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(Field(lines[2], "size"), "64x48");
+    EXPECT_EQ(Field(lines[4], "size"), "33x17");
 }
 
 TEST_F(QvdecSizeChange, SkipAndLimitSelectFrames) {

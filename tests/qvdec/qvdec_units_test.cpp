@@ -1,8 +1,9 @@
 // The pieces of qvdec that do not decode: file name patterns, the command
-// line, the raw frame reader.
+// line, the raw frame reader, where the plug-in is looked for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/Options.h"
+#include "tools/qvdec/PluginLocation.h"
 
 namespace {
 
@@ -95,6 +97,9 @@ TEST(Options, AcceptedCommandLines) {
         {{"in.ivf", "--plugin", "-o", "a.bgra"}, "bgra", "a.bgra", 0, 0, true, ""},
         {{"in.ivf", "--plugin", "lib/x.so", "-q"}, "null", "", 0, 0, true, "lib/x.so"},
         {{"in.ivf", "--plugin=/opt/y.so.1"}, "null", "", 0, 0, true, "/opt/y.so.1"},
+        {{"--plugin", "libz.so.1.2", "in.ivf"}, "null", "", 0, 0, true, "libz.so.1.2"},
+        // Only a library's name is taken as the path after a bare --plugin.
+        {{"--plugin", "in.ivf", "-o", "a.md5"}, "md5", "a.md5", 0, 0, true, ""},
     };
     for (const Case& c : cases) {
         qvdec::Options o;
@@ -183,6 +188,36 @@ TEST(RawSource, ReadsFramesAndRefusesTruncation) {
     EXPECT_EQ(frame, (std::vector<uint8_t>{0xaa, 0xbb}));
     ASSERT_EQ(two->Read(&frame), qvdec::ReadStatus::kFrame);
     EXPECT_TRUE(frame.empty());
+}
+
+// The plug-in built with qvdec is found from the program's file: the program
+// of this build finds the library of this build, and a library placed beside
+// a program is preferred to the build tree's.
+TEST(PluginLocation, FoundFromTheProgram) {
+    namespace fs = std::filesystem;
+    const fs::path program = QVDEC_TEST_PROGRAM;
+    const fs::path library = QVDEC_TEST_PLUGIN;
+    EXPECT_TRUE(fs::equivalent(qvdec::PluginBeside(program.string()), library));
+
+    fs::path dir = fs::path(::testing::TempDir()) / "qvdec_units_location";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path copy = dir / "qvdec";
+    fs::copy_file(program, copy);
+    fs::path beside = dir / library.filename();
+    EXPECT_NE(fs::path(qvdec::PluginBeside(copy.string())), beside);
+    fs::copy_file(library, beside);
+    EXPECT_EQ(fs::path(qvdec::PluginBeside(copy.string())), beside);
+}
+
+// The running program's own file with links resolved (so that a link to
+// qvdec elsewhere still finds the library), not its argv[0] and, under an
+// emulator, not the emulator.
+TEST(PluginLocation, ProgramFileIsTheRunningProgram) {
+    namespace fs = std::filesystem;
+    std::string self = qvdec::ProgramFile("ignored");
+    EXPECT_EQ(fs::path(self).filename(), "qvdec_test");
+    EXPECT_FALSE(fs::is_symlink(self)) << self;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "tools/qvdec/Muxer.h"
 
@@ -36,8 +35,13 @@ bool ParseCount(const char* name, const char* text, uint32_t* out, std::string* 
     return true;
 }
 
-bool LooksLikeLibrary(const char* arg) {
-    return std::strstr(arg, ".so") != nullptr && arg[0] != '-';
+// A shared library's name ends in ".so" or carries a version after it
+// ("libx.so.1").
+bool LooksLikeLibrary(const std::string& arg) {
+    if (arg.empty() || arg[0] == '-')
+        return false;
+    size_t at = arg.rfind(".so");
+    return at != std::string::npos && (at + 3 == arg.size() || arg[at + 3] == '.');
 }
 
 // --plugin takes its path attached (--plugin=PATH) or, when the next word
@@ -149,9 +153,10 @@ std::string UsageText() {
            "      --limit N        decode at most N frames after the skipped ones\n"
            "      --skip N         decode the first N frames without writing them\n"
            "  -q, --quiet          no progress or summary line\n"
-           "      --plugin[=PATH]  decode through the plug-in library as a host does\n"
-           "                       (default: the library built beside qvdec); outputs\n"
-           "                       are then its BGRA pixels: png, bgra, framemd5, md5\n"
+           "      --plugin [PATH]  decode through the plug-in library as a host does;\n"
+           "                       PATH (a *.so or *.so.N name, or --plugin=PATH) defaults\n"
+           "                       to the library built with qvdec; outputs are then its\n"
+           "                       BGRA pixels: png, bgra, framemd5, md5\n"
            "  -h, --help           this text\n"
            "\n"
            "y4m and yuv hold the decoded samples exactly; framemd5 writes one line per\n"

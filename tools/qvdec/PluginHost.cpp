@@ -15,11 +15,9 @@ int PluginHost::Register(IRegistrationBroker* broker, unsigned long uid, unsigne
     return 0;
 }
 
-int PluginHost::ComponentReleased(IFrameworkOwner* owner, unsigned long uid, unsigned long) {
-    if (uid == kQuorvaneComponentUID)
-        ++reinterpret_cast<Owner*>(owner)->host->releases_heard_;
-    return 0;
-}
+// qvdec keeps no list of components, so a released one leaves nothing to
+// forget.
+int PluginHost::ComponentReleased(IFrameworkOwner*, unsigned long, unsigned long) { return 0; }
 
 PluginHost::~PluginHost() { Stop(); }
 
@@ -57,8 +55,8 @@ bool PluginHost::Load(const std::string& library, std::string* error) {
 
 bool PluginHost::MakeComponent(std::string* error) {
     owner_table_.ComponentReleased = ComponentReleased;
-    owner_ = {{&owner_table_}, this};
-    framework_ = {&owner_.base, allocator_};
+    owner_ = {&owner_table_};
+    framework_ = {&owner_, allocator_};
     IGenericComponentFunctions* generic_functions = nullptr;
     IGenericComponent* generic = nullptr;
     int result = factory_(&framework_, &generic_functions, &generic);

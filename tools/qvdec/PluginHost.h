@@ -31,14 +31,10 @@ private:
     static int ComponentReleased(IFrameworkOwner* owner, unsigned long uid,
                                  unsigned long reserved);
 
-    // The host objects the plug-in calls; each starts with its table word so
-    // that the plug-in's pointer leads back to this host.
+    // The host objects the plug-in calls. The broker starts with its table
+    // word so that the plug-in's pointer leads back to this host.
     struct Broker {
         IRegistrationBroker base;
-        PluginHost* host;
-    };
-    struct Owner {
-        IFrameworkOwner base;
         PluginHost* host;
     };
 
@@ -47,12 +43,11 @@ private:
     IRegistrationBrokerFunctions broker_table_{};
     IFrameworkOwnerFunctions owner_table_{};
     Broker broker_{};
-    Owner owner_{};
+    IFrameworkOwner owner_{};
     CFFrameworkObject framework_{};
     QVComponentFactory factory_ = nullptr;
     IVideoDecompressorComponent* component_ = nullptr;
     IVideoDecompressorInstance* instance_ = nullptr;
-    int releases_heard_ = 0;
 };
 
 }  // namespace qvdec

@@ -6,34 +6,38 @@
 #include <filesystem>
 #include <system_error>
 
-// The library's place relative to qvdec's directory in the build tree; set
-// by the build.
-#ifndef QVDEC_PLUGIN_FROM_PROGRAM
-#define QVDEC_PLUGIN_FROM_PROGRAM "libplumeviddec_quorvane.so"
+// Both come from the build: the library's file name, and its directory
+// relative to the program's directory in the build tree.
+#ifndef QVDEC_PLUGIN_FILE_NAME
+#define QVDEC_PLUGIN_FILE_NAME "libplumeviddec_quorvane.so"
+#endif
+#ifndef QVDEC_PLUGIN_DIR_FROM_PROGRAM
+#define QVDEC_PLUGIN_DIR_FROM_PROGRAM "."
 #endif
 
 namespace qvdec {
-namespace {
 
-std::filesystem::path ProgramDirectory(const char* argv0) {
+std::string ProgramFile(const char* argv0) {
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n > 0) {
         buffer[n] = 0;
-        return std::filesystem::path(buffer).parent_path();
+        return buffer;
     }
-    return std::filesystem::path(argv0 != nullptr ? argv0 : "").parent_path();
+    return argv0 != nullptr ? argv0 : "";
 }
 
-}  // namespace
-
-std::string DefaultPluginPath(const char* argv0) {
-    std::filesystem::path dir = ProgramDirectory(argv0);
-    std::filesystem::path beside = dir / kPluginFileName;
+std::string PluginBeside(const std::string& program) {
+    std::filesystem::path dir = std::filesystem::path(program).parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::filesystem::path beside = dir / QVDEC_PLUGIN_FILE_NAME;
     std::error_code code;
-    if (std::filesystem::exists(beside, code))
+    if (std::filesystem::is_regular_file(beside, code))
         return beside.string();
-    return (dir / QVDEC_PLUGIN_FROM_PROGRAM).lexically_normal().string();
+    return (dir / QVDEC_PLUGIN_DIR_FROM_PROGRAM / QVDEC_PLUGIN_FILE_NAME).lexically_normal().string();
 }
+
+std::string DefaultPluginPath(const char* argv0) { return PluginBeside(ProgramFile(argv0)); }
 
 }  // namespace qvdec
