@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,28 @@ TEST(Md5, PiecewiseUpdatesEqualOneUpdate) {
         md5.Update(text.data() + split, text.size() - split);
         EXPECT_EQ(md5.FinalHex(), whole) << "split at " << split;
     }
+}
+
+// Lengths around the 56- and 64-byte edges of the padding, fed in pieces of
+// every size from 1 to 70 bytes: the digest must not depend on the feeding.
+TEST(Md5, PiecesOfEverySizeGiveTheWholeDigest) {
+    for (size_t length : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 200u}) {
+        std::string data;
+        for (size_t i = 0; i < length; ++i)
+            data.push_back(static_cast<char>(i * 7 + 3));
+        const std::string whole = Digest(data);
+        for (size_t piece = 1; piece <= 70; ++piece) {
+            qv::Md5 md5;
+            for (size_t at = 0; at < length; at += piece)
+                md5.Update(data.data() + at, std::min(piece, length - at));
+            ASSERT_EQ(md5.FinalHex(), whole) << "length " << length << " piece " << piece;
+        }
+    }
+}
+
+// The long vector of the algorithm's definition: one million 'a'.
+TEST(Md5, MillionA) {
+    EXPECT_EQ(Digest(std::string(1000000, 'a')), "7707d6ae4e027c70eea2a935c2296f21");
 }
 
 TEST(FrameMd5, CoversOnlyTheVisibleAreaInPlaneOrder) {

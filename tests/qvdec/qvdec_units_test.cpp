@@ -1,0 +1,223 @@
+// The pieces of qvdec that do not decode: file name patterns, the command
+// line, the raw frame reader, where the plug-in is looked for.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/qvdec/FileNamePattern.h"
+#include "tools/qvdec/FrameSource.h"
+#include "tools/qvdec/Muxer.h"
+#include "tools/qvdec/Options.h"
+#include "tools/qvdec/PluginLocation.h"
+
+namespace {
+
+TEST(FileNamePattern, FormatsAndRefuses) {
+    struct Case {
+        const char* pattern;
+        bool ok;
+        uint32_t number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"out_%04d.png", true, 7, "out_0007.png"},
+        {"out_%04d.png", true, 123456, "out_123456.png"},
+        {"f%d.png", true, 42, "f42.png"},
+        {"f%3d.png", true, 5, "f  5.png"},
+        {"dir/%02d_frame.png", true, 3, "dir/03_frame.png"},
+        {"100%%_%d.png", true, 1, "100%_1.png"},
+        {"out.png", false, 0, ""},
+        {"out_%s.png", false, 0, ""},
+        {"out_%d_%d.png", false, 0, ""},
+        {"out_%", false, 0, ""},
+        {"out_%0123456789012d.png", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        qvdec::FileNamePattern pattern;
+        std::string error;
+        ASSERT_EQ(pattern.Parse(c.pattern, &error), c.ok) << c.pattern;
+        if (c.ok) {
+            EXPECT_EQ(pattern.Format(c.number), c.name) << c.pattern;
+        } else {
+            EXPECT_NE(error.find("%d"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(Muxer, GuessedFromTheExtension) {
+    struct Case {
+        const char* path;
+        const char* muxer;  // null: no guess
+    };
+    const Case cases[] = {
+        {"a.y4m", "y4m"},           {"a.yuv", "yuv"},       {"out/f_%04d.png", "png"},
+        {"A.PNG", "png"},           {"a.bgra", "bgra"},     {"a.framemd5", "framemd5"},
+        {"a.md5", "md5"},           {"a.ivf", nullptr},     {"-", nullptr},
+        {"/dev/null", nullptr},     {"md5", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        bool guessed = qvdec::GuessMuxer(c.path, &name);
+        EXPECT_EQ(guessed, c.muxer != nullptr) << c.path;
+        if (c.muxer != nullptr) {
+            EXPECT_EQ(name, c.muxer) << c.path;
+        }
+    }
+}
+
+// Runs the parser on a command line given as one string of words.
+bool Parse(const std::vector<std::string>& words, qvdec::Options* options, std::string* error) {
+    std::vector<std::string> storage = {"qvdec"};
+    storage.insert(storage.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : storage)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    return qvdec::ParseOptions(static_cast<int>(storage.size()), argv.data(), options, error);
+}
+
+TEST(Options, AcceptedCommandLines) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* muxer;
+        const char* output;
+        uint32_t limit, skip;
+        bool plugin;
+        const char* plugin_path;
+    };
+    const Case cases[] = {
+        {{"in.ivf"}, "null", "", 0, 0, false, ""},
+        {{"in.ivf", "-o", "out_%03d.png"}, "png", "out_%03d.png", 0, 0, false, ""},
+        {{"in.ivf", "--output=x.y4m", "--limit", "5", "--skip=2"}, "y4m", "x.y4m", 5, 2, false, ""},
+        {{"--muxer", "framemd5", "in.ivf"}, "framemd5", "-", 0, 0, false, ""},
+        {{"in.ivf", "--muxer=yuv", "-o", "pictures.raw"}, "yuv", "pictures.raw", 0, 0, false, ""},
+        {{"in.ivf", "--plugin", "-o", "a.bgra"}, "bgra", "a.bgra", 0, 0, true, ""},
+        {{"in.ivf", "--plugin", "lib/x.so", "-q"}, "null", "", 0, 0, true, "lib/x.so"},
+        {{"in.ivf", "--plugin=/opt/y.so.1"}, "null", "", 0, 0, true, "/opt/y.so.1"},
+        {{"--plugin", "libz.so.1.2", "in.ivf"}, "null", "", 0, 0, true, "libz.so.1.2"},
+        // Only a library's name is taken as the path after a bare --plugin.
+        {{"--plugin", "in.ivf", "-o", "a.md5"}, "md5", "a.md5", 0, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        qvdec::Options o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.words, &o, &error)) << c.words[0] << ": " << error;
+        EXPECT_EQ(o.input, "in.ivf");
+        EXPECT_EQ(o.muxer, c.muxer);
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.limit, c.limit);
+        EXPECT_EQ(o.skip, c.skip);
+        EXPECT_EQ(o.use_plugin, c.plugin);
+        EXPECT_EQ(o.plugin_path, c.plugin_path);
+    }
+}
+
+TEST(Options, RefusedCommandLines) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no input file"},
+        {{"a.ivf", "b.ivf"}, "more than one input"},
+        {{"in.ivf", "--limit", "x"}, "--limit needs a whole number"},
+        {{"in.ivf", "--skip=-1"}, "--skip needs a whole number"},
+        {{"in.ivf", "--limit", "99999999999"}, "--limit needs a whole number"},
+        {{"in.ivf", "--muxer", "avi"}, "unknown muxer 'avi'"},
+        {{"in.ivf", "-o", "out.mkv"}, "cannot tell the output format from 'out.mkv'"},
+        {{"in.ivf", "--muxer", "png"}, "png output needs -o"},
+        {{"in.ivf", "--frobnicate"}, "unrecognised option '--frobnicate'"},
+        {{"in.ivf", "-o"}, "missing argument for '-o'"},
+    };
+    for (const Case& c : cases) {
+        qvdec::Options o;
+        std::string error;
+        EXPECT_FALSE(Parse(c.words, &o, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
+    }
+}
+
+std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = ::testing::TempDir() + "qvdec_units_" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+TEST(RawSource, ReadsFramesAndRefusesTruncation) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t frames;  // read before the end or the error
+        const char* error;  // null: a clean end
+    };
+    const Case cases[] = {
+        {"two", {2, 0, 0, 0, 0xaa, 0xbb, 0, 0, 0, 0}, 2, nullptr},
+        {"short_length", {1, 0, 0, 0, 0xaa, 3, 0}, 1, "truncated frame length at frame 1"},
+        {"short_data", {4, 0, 0, 0, 1, 2, 3}, 0, "truncated frame data at frame 0"},
+        {"huge", {0, 0, 0, 0x7f}, 0, "claims"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto source = qvdec::OpenFrameSource(WriteFile(c.name, c.bytes), &error);
+        ASSERT_NE(source, nullptr) << error;
+        EXPECT_STREQ(source->kind(), "raw");
+        std::vector<uint8_t> frame;
+        std::vector<std::vector<uint8_t>> frames;
+        qvdec::ReadStatus status;
+        while ((status = source->Read(&frame)) == qvdec::ReadStatus::kFrame)
+            frames.push_back(frame);
+        EXPECT_EQ(frames.size(), c.frames) << c.name;
+        if (c.error == nullptr) {
+            EXPECT_EQ(status, qvdec::ReadStatus::kEnd) << c.name;
+        } else {
+            EXPECT_EQ(status, qvdec::ReadStatus::kError) << c.name;
+            EXPECT_NE(source->error().find(c.error), std::string::npos) << source->error();
+        }
+    }
+    std::string error;
+    auto two = qvdec::OpenFrameSource(WriteFile("two", cases[0].bytes), &error);
+    std::vector<uint8_t> frame;
+    ASSERT_EQ(two->Read(&frame), qvdec::ReadStatus::kFrame);
+    EXPECT_EQ(frame, (std::vector<uint8_t>{0xaa, 0xbb}));
+    ASSERT_EQ(two->Read(&frame), qvdec::ReadStatus::kFrame);
+    EXPECT_TRUE(frame.empty());
+}
+
+// The plug-in built with qvdec is found from the program's file: the program
+// of this build finds the library of this build, and a library placed beside
+// a program is preferred to the build tree's.
+TEST(PluginLocation, FoundFromTheProgram) {
+    namespace fs = std::filesystem;
+    const fs::path program = QVDEC_TEST_PROGRAM;
+    const fs::path library = QVDEC_TEST_PLUGIN;
+    EXPECT_TRUE(fs::equivalent(qvdec::PluginBeside(program.string()), library));
+
+    fs::path dir = fs::path(::testing::TempDir()) / "qvdec_units_location";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path copy = dir / "qvdec";
+    fs::copy_file(program, copy);
+    fs::path beside = dir / library.filename();
+    EXPECT_NE(fs::path(qvdec::PluginBeside(copy.string())), beside);
+    fs::copy_file(library, beside);
+    EXPECT_EQ(fs::path(qvdec::PluginBeside(copy.string())), beside);
+}
+
+// The running program's own file with links resolved (so that a link to
+// qvdec elsewhere still finds the library), not its argv[0] and, under an
+// emulator, not the emulator.
+TEST(PluginLocation, ProgramFileIsTheRunningProgram) {
+    namespace fs = std::filesystem;
+    std::string self = qvdec::ProgramFile("ignored");
+    EXPECT_EQ(fs::path(self).filename(), "qvdec_test");
+    EXPECT_FALSE(fs::is_symlink(self)) << self;
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// File names for one file per frame: a pattern with one %d conversion,
+// optionally zero-padded to a width (out_%04d.png), and %% for a percent sign.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qvdec {
+
+class FileNamePattern {
+public:
+    // False with *error set for a pattern without exactly one %d, or with
+    // any other conversion.
+    bool Parse(const std::string& pattern, std::string* error);
+    std::string Format(uint32_t number) const;
+
+private:
+    std::string head_;
+    std::string tail_;
+    int width_ = 0;
+    bool zero_pad_ = false;
+};
+
+}  // namespace qvdec

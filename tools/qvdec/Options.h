@@ -1,0 +1,28 @@
+// The command line: qvdec INPUT [options].
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qvdec {
+
+struct Options {
+    std::string input;
+    std::string output;  // empty: no output file
+    std::string muxer;   // after parsing: always a known muxer name
+    uint32_t limit = 0;  // 0: every frame
+    uint32_t skip = 0;
+    bool quiet = false;
+    bool use_plugin = false;
+    std::string plugin_path;  // empty: the library built beside qvdec
+    bool help = false;
+};
+
+// False with *error set for a command line that cannot be run. Options may
+// come before or after the input (getopt_long reorders argv to allow that);
+// parsing can be repeated in one process.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+
+std::string UsageText();
+
+}  // namespace qvdec

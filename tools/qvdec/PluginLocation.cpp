@@ -1,0 +1,43 @@
+#include "tools/qvdec/PluginLocation.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+// Both come from the build: the library's file name, and its directory
+// relative to the program's directory in the build tree.
+#ifndef QVDEC_PLUGIN_FILE_NAME
+#define QVDEC_PLUGIN_FILE_NAME "libplumeviddec_quorvane.so"
+#endif
+#ifndef QVDEC_PLUGIN_DIR_FROM_PROGRAM
+#define QVDEC_PLUGIN_DIR_FROM_PROGRAM "."
+#endif
+
+namespace qvdec {
+
+std::string ProgramFile(const char* argv0) {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) {
+        buffer[n] = 0;
+        return buffer;
+    }
+    return argv0 != nullptr ? argv0 : "";
+}
+
+std::string PluginBeside(const std::string& program) {
+    std::filesystem::path dir = std::filesystem::path(program).parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::filesystem::path beside = dir / QVDEC_PLUGIN_FILE_NAME;
+    std::error_code code;
+    if (std::filesystem::is_regular_file(beside, code))
+        return beside.string();
+    return (dir / QVDEC_PLUGIN_DIR_FROM_PROGRAM / QVDEC_PLUGIN_FILE_NAME).lexically_normal().string();
+}
+
+std::string DefaultPluginPath(const char* argv0) { return PluginBeside(ProgramFile(argv0)); }
+
+}  // namespace qvdec

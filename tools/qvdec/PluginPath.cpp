@@ -1,0 +1,136 @@
+// Decoding through the plug-in's instance table, as a host that displays
+// pictures does: each frame goes over with a prefix byte, its size is asked
+// first, and it is decoded straight into a BGRA buffer of that size.
+#include <vector>
+
+#include "tools/qvdec/DecodePath.h"
+#include "tools/qvdec/PluginHost.h"
+
+namespace qvdec {
+namespace {
+
+// Any byte with a nonzero high half is a valid prefix; its low half is not
+// looked at.
+constexpr uint8_t kFramePrefix = 0x10;
+
+// The largest picture side this host makes a pixel buffer for, the same as
+// the decoder's own limit. A damaged header may announce up to 65535 x 65535;
+// such a frame is still handed over, so that the plug-in follows the stream
+// as it would with any host, but without a buffer rather than with one of
+// many gigabytes, and it counts as failed.
+constexpr uint32_t kLargestSide = 4096;
+
+std::string SizeText(uint32_t width, uint32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The plug-in answers only "decoded" or "not": a failure's status word is
+// "failed", and its reason is what the host can tell.
+void Fail(const std::string& reason, FrameInfo* info) {
+    info->ok = false;
+    info->status = "failed";
+    info->reason = reason;
+}
+
+class PluginPath : public DecodePath {
+public:
+    bool Start(const std::string& library, std::string* error) {
+        return host_.Start(library, error);
+    }
+    void Decode(uint8_t* data, size_t size, DecodedFrame* frame) override;
+
+private:
+    IVideoDecompressDataStruct Record();
+    bool AskSize(std::string* error);
+    bool DecodeInto(uint8_t* pixels, size_t row_bytes);
+    void Deliver(size_t row_bytes, Picture* picture);
+
+    PluginHost host_;
+    std::vector<uint8_t> framed_;
+    std::vector<uint8_t> pixels_;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    bool host_flag_ = false;
+};
+
+IVideoDecompressDataStruct PluginPath::Record() {
+    IVideoDecompressDataStruct record{};
+    record.data = framed_.data();
+    record.data_size = static_cast<uint32_t>(framed_.size());
+    record.embedded = false;
+    record.height_ptr = &height_;
+    record.width_ptr = &width_;
+    record.flag_ptr = &host_flag_;
+    return record;
+}
+
+// With a valid prefix the instance refuses only when it has no decoder left
+// (it could not open one even at its first size): out of memory.
+bool PluginPath::AskSize(std::string* error) {
+    width_ = height_ = 0;
+    IVideoDecompressDataStruct query = Record();
+    if (host_.table().GetFrameDimensions(host_.instance(), &query) == 1)
+        return true;
+    *error = "the plug-in has no decoder left (out of memory)";
+    return false;
+}
+
+bool PluginPath::DecodeInto(uint8_t* pixels, size_t row_bytes) {
+    // The record carries the size the host expects, which is the size the
+    // plug-in just reported, and a buffer of that size (or none).
+    IVideoDecompressDataStruct record = Record();
+    record.row_bytes = static_cast<int32_t>(row_bytes);
+    record.pixels = pixels;
+    return host_.table().DecompressFrame(host_.instance(), &record) == 1;
+}
+
+void PluginPath::Deliver(size_t row_bytes, Picture* picture) {
+    picture->layout = PixelLayout::kBgra;
+    picture->width = static_cast<int>(width_);
+    picture->height = static_cast<int>(height_);
+    picture->plane[0] = pixels_.data();
+    picture->stride[0] = static_cast<ptrdiff_t>(row_bytes);
+}
+
+void PluginPath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
+    FrameInfo& info = frame->info;
+    framed_.assign(1, kFramePrefix);
+    framed_.insert(framed_.end(), data, data + size);
+    std::string error;
+    if (!AskSize(&error)) {
+        Fail(error, &info);
+        return;
+    }
+    bool key = host_.table().EmbeddedIsKeyFrame(host_.instance(), data, size, false) != 0;
+    info.width = width_;
+    info.height = height_;
+    info.type = key ? "key" : "inter";
+
+    bool fits = width_ <= kLargestSide && height_ <= kLargestSide;
+    size_t row_bytes = fits ? 4 * static_cast<size_t>(width_) : 0;
+    if (fits)
+        pixels_.resize(row_bytes * height_ + 4);
+    bool decoded = DecodeInto(fits ? pixels_.data() : nullptr, row_bytes);
+    if (!decoded || !fits) {
+        Fail(fits ? "the plug-in could not decode the frame (it does not say why)"
+                  : "the frame announces " + SizeText(width_, height_) +
+                        ", beyond the largest picture qvdec decodes",
+             &info);
+        return;
+    }
+    info.ok = true;
+    info.status = "0";
+    info.reason.clear();
+    Deliver(row_bytes, &frame->picture);
+}
+
+}  // namespace
+
+std::unique_ptr<DecodePath> OpenPluginPath(const std::string& library, std::string* error) {
+    auto path = std::make_unique<PluginPath>();
+    if (!path->Start(library, error))
+        return nullptr;
+    return path;
+}
+
+}  // namespace qvdec

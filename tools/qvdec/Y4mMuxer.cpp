@@ -1,0 +1,79 @@
+// YUV4MPEG2 output through the tools' Y4M writer. The stream header fixes
+// one picture size, so the file is made when the first picture arrives, and
+// a size change in mid-stream stops the output with a message naming both
+// sizes.
+#include <cerrno>
+#include <cstring>
+
+#include "tools/common/Y4m.h"
+#include "tools/qvdec/Muxer.h"
+#include "tools/qvdec/OutputFile.h"
+
+namespace qvdec {
+namespace {
+
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+class Y4mMuxer : public Muxer {
+public:
+    bool Open(const std::string& path, const StreamInfo& info) override {
+        path_ = path;
+        info_ = info;
+        return path == "-" || MakeParentDirectories(path, &error_);
+    }
+
+    bool Write(const DecodedFrame& frame) override {
+        if (!frame.info.ok)
+            return true;
+        const Picture& picture = frame.picture;
+        if (picture.layout != PixelLayout::kYuv420)
+            return Fail("the decoder delivered pictures of another pixel layout");
+        if (!started_ && !Start(picture))
+            return false;
+        const qv::Y4mInfo& header = writer_.info();
+        if (picture.width != header.width || picture.height != header.height)
+            return Fail("frame " + std::to_string(frame.info.index) +
+                        ": the picture size changes from " +
+                        SizeText(header.width, header.height) + " to " +
+                        SizeText(picture.width, picture.height) +
+                        "; y4m holds one size (write yuv or png instead)");
+        bool ok = writer_.WritePlanes(picture.plane[0], static_cast<int>(picture.stride[0]),
+                                      picture.plane[1], picture.plane[2],
+                                      static_cast<int>(picture.stride[1]));
+        return ok || Fail("cannot write '" + path_ + "': " + std::strerror(errno));
+    }
+
+    bool Close() override {
+        return writer_.Close() || Fail("cannot write '" + path_ + "': " + std::strerror(errno));
+    }
+
+private:
+    bool Start(const Picture& picture) {
+        started_ = true;
+        qv::Y4mInfo header;
+        header.width = picture.width;
+        header.height = picture.height;
+        header.rate = info_.rate;
+        header.scale = info_.scale;
+        if (picture.width > qv::kY4mMaxDimension || picture.height > qv::kY4mMaxDimension)
+            return Fail("y4m holds pictures up to " + std::to_string(qv::kY4mMaxDimension) +
+                        " on a side, not " + SizeText(picture.width, picture.height));
+        errno = 0;
+        if (!writer_.Open(path_, header))
+            return Fail("cannot create '" + path_ + "': " + std::strerror(errno));
+        return true;
+    }
+
+    qv::Y4mWriter writer_;
+    std::string path_;
+    StreamInfo info_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Muxer> CreateY4mMuxer() { return std::make_unique<Y4mMuxer>(); }
+
+}  // namespace qvdec
