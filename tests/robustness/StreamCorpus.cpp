@@ -1,0 +1,91 @@
+#include "tests/robustness/StreamCorpus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "tests/robustness/HandBuiltFrames.h"
+#include "tools/common/Ivf.h"
+
+namespace qvtest {
+
+namespace {
+
+std::vector<std::string> IvfFilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec))
+        return paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".ivf")
+            paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+}  // namespace
+
+bool ReadIvfStream(const std::string& path, Stream* stream, std::string* error) {
+    qv::IvfReader reader;
+    if (!reader.Open(path)) {
+        *error = reader.error();
+        return false;
+    }
+    stream->name = std::filesystem::path(path).stem().string();
+    stream->width = reader.header().width;
+    stream->height = reader.header().height;
+    Frame frame;
+    uint64_t timestamp = 0;
+    qv::IvfStatus status;
+    while ((status = reader.ReadFrame(&frame, &timestamp)) == qv::IvfStatus::kOk)
+        stream->frames.push_back(frame);
+    if (status == qv::IvfStatus::kError) {
+        *error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+std::vector<Stream> LoadIvfStreams() {
+    std::vector<Stream> streams;
+    const std::filesystem::path root = QV_SOURCE_DIR;
+    for (const char* dir : {"tests/streams", "samples"}) {
+        for (const std::string& path : IvfFilesIn(root / dir)) {
+            Stream s;
+            std::string error;
+            if (!ReadIvfStream(path, &s, &error)) {
+                ADD_FAILURE() << path << ": " << error;
+                continue;
+            }
+            streams.push_back(std::move(s));
+        }
+    }
+    return streams;
+}
+
+std::vector<Stream> LoadCorpus() {
+    std::vector<Stream> streams;
+    streams.push_back(HandBuiltStream(176, 144, "hand_qcif"));
+    streams.push_back(HandBuiltStream(40, 24, "hand_40x24"));
+    streams.push_back(SizeChangingStream());
+    for (Stream& s : LoadIvfStreams())
+        streams.push_back(std::move(s));
+    return streams;
+}
+
+SweepBounds GetSweepBounds() {
+    constexpr size_t kAll = static_cast<size_t>(-1);
+    const SweepBounds full{kAll, 2, kAll};
+    const SweepBounds quick{2, 1, 512};
+    const char* mode = std::getenv("QV_SWEEP");
+    if (mode != nullptr && std::strcmp(mode, "full") == 0)
+        return full;
+    if (mode != nullptr && std::strcmp(mode, "quick") == 0)
+        return quick;
+    return sizeof(void*) == 4 ? quick : full;
+}
+
+}  // namespace qvtest
