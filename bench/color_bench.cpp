@@ -1,0 +1,159 @@
+// Colour conversion throughput at 352 x 288: the whole picture as BGRA
+// (opaque and with alpha), and 32-bit and 16-bit spans of whole rows.
+// Items are pixels, so items_per_second / 1e6 is megapixels per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "color/BgraImage.h"
+#include "color/ColorConverter.h"
+#include "color/DecompressContextRecord.h"
+#include "color/RgbBlitters.h"
+#include "framework/CFAllocatorImpl.h"
+
+namespace {
+
+constexpr int kWidth = 352;
+constexpr int kHeight = 288;
+constexpr int kBorder = 16;
+
+// A picture laid out like the decoder's (bordered planes). Smooth content
+// (gradients with a little noise, inside the studio range) behaves like a
+// natural picture: clamping is rare. Noise over the whole 0..255 range is
+// the worst case: clamping fires on about half the pixels, unpredictably.
+enum class Content { kSmooth, kNoise };
+
+class BenchPicture {
+public:
+    explicit BenchPicture(Content content = Content::kSmooth)
+        : luma_stride_(kWidth + 2 * kBorder),
+          chroma_stride_(kWidth / 2 + 2 * kBorder),
+          y_(static_cast<size_t>(luma_stride_) * (kHeight + 2 * kBorder)),
+          u_(static_cast<size_t>(chroma_stride_) * (kHeight / 2 + 2 * kBorder)),
+          v_(u_.size()),
+          alpha_(static_cast<size_t>(kWidth) * kHeight) {
+        uint32_t x = 1;
+        auto next = [&x] {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<uint8_t>(x >> 24);
+        };
+        if (content == Content::kNoise) {
+            for (auto& s : y_) s = next();
+            for (auto& s : u_) s = next();
+            for (auto& s : v_) s = next();
+        } else {
+            Smooth(y_, luma_stride_, 40, 180, next);
+            Smooth(u_, chroma_stride_, 90, 70, next);
+            Smooth(v_, chroma_stride_, 100, 60, next);
+        }
+        for (auto& s : alpha_) s = next();
+        CFAllocator_CreateComponentSingleton(&allocator_);
+        ctx_.converter = OpenColorConverter(allocator_);
+        ctx_.width = kWidth;
+        ctx_.height = kHeight;
+        ctx_.planes = &planes_;
+        ctx_.luma_stride = luma_stride_;
+        ctx_.chroma_stride = chroma_stride_;
+        planes_.y_plane = y_.data() + kBorder * luma_stride_ + kBorder;
+        planes_.u_plane = u_.data() + kBorder * chroma_stride_ + kBorder;
+        planes_.v_plane = v_.data() + kBorder * chroma_stride_ + kBorder;
+    }
+    ~BenchPicture() {
+        CloseColorConverter(ctx_.converter);
+        CFAllocator_FreeComponentSingleton(allocator_);
+    }
+    void AttachAlpha() {
+        planes_.alpha_plane = alpha_.data();
+        ctx_.alpha_stride = kWidth;
+    }
+    DecompressContext_t* context() { return &ctx_; }
+
+private:
+    template <typename Next>
+    static void Smooth(std::vector<uint8_t>& plane, int stride, int base, int range, Next& next) {
+        const int rows = static_cast<int>(plane.size()) / stride;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < stride; ++c)
+                plane[static_cast<size_t>(r) * stride + c] = static_cast<uint8_t>(
+                    base + (range * (c + r)) / (stride + rows) + (next() & 7));
+    }
+
+    IAllocator* allocator_ = nullptr;
+    int luma_stride_;
+    int chroma_stride_;
+    std::vector<uint8_t> y_, u_, v_, alpha_;
+    FramePlanes_t planes_{};
+    DecompressContext_t ctx_{};
+};
+
+void RunBgra(benchmark::State& state, bool alpha) {
+    BenchPicture pic(state.range(0) ? Content::kNoise : Content::kSmooth);
+    if (alpha)
+        pic.AttachAlpha();
+    std::vector<uint8_t> pixels(static_cast<size_t>(4) * kWidth * kHeight);
+    QVImage_t image{kImageFormatBGRA, kWidth, kHeight, 0, 4 * kWidth, pixels.data()};
+    for (auto _ : state) {
+        CreateBGRAFromYUV(pic.context(), &image);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_BgraPicture(benchmark::State& state) { RunBgra(state, false); }
+void BM_BgraPictureWithAlpha(benchmark::State& state) { RunBgra(state, true); }
+
+// Whole rows, starting at column state.range(0) (0 or 1), one call per row.
+void BM_Span32(benchmark::State& state) {
+    BenchPicture pic(state.range(1) ? Content::kNoise : Content::kSmooth);
+    const long start = state.range(0);
+    const int count = kWidth - static_cast<int>(start);
+    std::vector<uint32_t> out(kWidth);
+    for (auto _ : state) {
+        for (long row = 0; row < kHeight; ++row)
+            BlitYUVto32(pic.context(), start, row, count, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count * kHeight);
+}
+
+void BM_Span16(benchmark::State& state) {
+    BenchPicture pic(state.range(1) ? Content::kNoise : Content::kSmooth);
+    const auto format = static_cast<EPixelFormat>(state.range(0));
+    std::vector<uint16_t> out(kWidth);
+    for (auto _ : state) {
+        for (long row = 0; row < kHeight; ++row)
+            BlitYUVto16(pic.context(), 0, row, kWidth, out.data(), format);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+// One pixel per call over the whole picture: the cost of the call and the
+// addressing, for comparison with the spans.
+void BM_Single32(benchmark::State& state) {
+    BenchPicture pic;
+    uint32_t out = 0;
+    for (auto _ : state) {
+        for (long row = 0; row < kHeight; ++row)
+            for (long col = 0; col < kWidth; ++col) {
+                BlitYUVto32Single(pic.context(), col, row, &out);
+                benchmark::DoNotOptimize(out);
+            }
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+}  // namespace
+
+// Second argument (first for the pictures): 0 smooth content, 1 noise.
+BENCHMARK(BM_BgraPicture)->ArgName("noise")->Arg(0)->Arg(1);
+BENCHMARK(BM_BgraPictureWithAlpha)->ArgName("noise")->Arg(0)->Arg(1);
+BENCHMARK(BM_Span32)->ArgNames({"start", "noise"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_Span16)
+    ->ArgNames({"format", "noise"})
+    ->ArgsProduct({{ePixelFormatRGB555, ePixelFormatRGB565, ePixelFormatARGB4444}, {0, 1}});
+BENCHMARK(BM_Single32);

@@ -1,0 +1,79 @@
+// Inverse DCT entry points, blocks per second. The coefficient block is the
+// transform's work area, so every iteration copies a fresh block in first
+// (the copy is part of the figure, as the decoder fills a block each time).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "decoder/Dct.h"
+
+namespace {
+
+using Block = std::array<int, 64>;
+
+enum class Kind { kFull, kTen, kDcOnly, kIntra };
+
+bool InTenPositions(int i) {
+    int row = i / 8, column = i % 8;
+    return (column <= 1 && row <= 3) || (column == 2 && row <= 1) || (column == 3 && row == 0);
+}
+
+// 64 blocks with a quarter of the allowed positions coded, values -100..100
+// (DC around mid-grey for intra blocks).
+std::vector<Block> MakeBlocks(Kind kind) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> value(-100, 100);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<Block> blocks(64);
+    for (Block& b : blocks) {
+        b.fill(0);
+        for (int i = 0; i < 64; ++i) {
+            bool allowed = kind == Kind::kTen ? InTenPositions(i) : kind != Kind::kDcOnly || i == 0;
+            if (allowed && (i == 0 || percent(rng) < 25))
+                b[i] = value(rng);
+        }
+        if (kind == Kind::kIntra)
+            b[0] += 1024;
+    }
+    return blocks;
+}
+
+template <typename Out, typename Dct>
+void RunBlocks(benchmark::State& state, Kind kind, Dct dct) {
+    std::vector<Block> blocks = MakeBlocks(kind);
+    alignas(16) Out out[8 * 8];
+    Block work;
+    size_t next = 0;
+    for (auto _ : state) {
+        std::memcpy(work.data(), blocks[next].data(), sizeof(Block));
+        dct(work.data(), out, 8);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        next = (next + 1) % blocks.size();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel("items = blocks");
+}
+
+void BM_InvDctFixedPoint(benchmark::State& state) {
+    RunBlocks<short>(state, Kind::kFull, InvDctFixedPoint);
+}
+void BM_InvDct10FixedPoint(benchmark::State& state) {
+    RunBlocks<short>(state, Kind::kTen, InvDct10FixedPoint);
+}
+void BM_InvDct1FixedPoint(benchmark::State& state) {
+    RunBlocks<short>(state, Kind::kDcOnly, InvDct1FixedPoint);
+}
+void BM_InvDctFixedPointIntra(benchmark::State& state) {
+    RunBlocks<unsigned char>(state, Kind::kIntra, InvDctFixedPointIntra);
+}
+
+BENCHMARK(BM_InvDctFixedPoint);
+BENCHMARK(BM_InvDct10FixedPoint);
+BENCHMARK(BM_InvDct1FixedPoint);
+BENCHMARK(BM_InvDctFixedPointIntra);
+
+}  // namespace
