@@ -154,6 +154,31 @@ TEST(DecoderStateTest, EveryAllocationFailure) {
     EXPECT_EQ(alloc.bad_deletes(), 0u);
 }
 
+// On the 32-bit target the planes of 176 x 144 (36608 and 12480 bytes) cost
+// exactly these requests: 32 bytes of alignment, 36 to 39 bytes of aligned
+// block and a 4-byte header.
+TEST(DecoderStateTest, PlaneRequestsOn32Bit) {
+    if (sizeof(void*) != 4)
+        GTEST_SKIP() << "figures of the 32-bit target";
+    CountingAllocator alloc;
+    DecodeInstance_t* d = Open(alloc, 176, 144);
+    ASSERT_NE(d, nullptr);
+    const std::vector<unsigned long>& sizes = alloc.sizes();
+    ASSERT_EQ(sizes.size(), kOpenAllocations);
+    const size_t first_plane = kOpenAllocations - 10;
+    const unsigned long expected[6] = {36680, 12552, 12552, 36680, 12552, 12552};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(sizes[first_plane + i], expected[i]) << i;
+    // Tree tables: 256 entries of 12 bytes.
+    EXPECT_EQ(sizes[2], 3112u);
+    // mb_type, mb_quant, mb_vectors, residual.
+    EXPECT_EQ(sizes[first_plane + 6], ((99u * 2 + 39) & ~3u) + 4);
+    EXPECT_EQ(sizes[first_plane + 7], ((99u * 4 + 39) & ~3u) + 4);
+    EXPECT_EQ(sizes[first_plane + 8], ((99u * 32 + 39) & ~3u) + 4);
+    EXPECT_EQ(sizes[first_plane + 9], ((768u + 39) & ~3u) + 4);
+    H263DecompressClose(d);
+}
+
 TEST(DecoderStateTest, CloseOfNullIsHarmless) { H263DecompressClose(nullptr); }
 
 // A plane in an exact-size heap block with a margin of `guard` samples
