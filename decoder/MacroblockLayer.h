@@ -40,7 +40,7 @@ struct MacroblockState_t {
     int version;    // escape format, passed to every block decode
     int quant;      // current quantiser: the header's until the first DQUANT
     int mcbpc;      // last MCBPC decoded; 0 at the start of every picture
-    int cbpy;       // last CBPY decoded, as coded (inter blocks invert it)
+    int cbpy;       // last CBPY held; after an inter macroblock, its inverted value
 };
 
 void BeginMacroblockState(MacroblockState_t* s, DecodeInstance_t* decoder,

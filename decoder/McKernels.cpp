@@ -1,0 +1,143 @@
+// The 8x8 motion-compensation kernels: prediction at one of the four
+// half-sample phases, with or without a residual added.
+//
+// Border contract: the source block and the row and column after it (read by
+// the interpolating kernels) lie inside the reference plane, whose 16-sample
+// border is filled before prediction; no kernel checks coordinates. Rows are
+// loaded and stored through memcpy, so no access depends on the alignment of
+// `src` or `dst`; the aligned and unaligned variants differ only in how they
+// move the samples, never in the samples.
+#include "decoder/DecMotion.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+const unsigned char uv8x8round[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+
+namespace {
+
+constexpr int kBlockSize = 8;
+
+// Predictions of sample j of the row at `s`; the row below is s + stride.
+struct PlainCopy {
+    static int At(const unsigned char* s, int, int j) { return s[j]; }
+};
+struct Horizontal {
+    static int At(const unsigned char* s, int, int j) { return (s[j] + s[j + 1] + 1) >> 1; }
+};
+struct Vertical {
+    static int At(const unsigned char* s, int stride, int j) {
+        return (s[j] + s[j + stride] + 1) >> 1;
+    }
+};
+struct Diagonal {
+    static int At(const unsigned char* s, int stride, int j) {
+        const unsigned char* t = s + stride;
+        return (s[j] + s[j + 1] + t[j] + t[j + 1] + 2) >> 2;
+    }
+};
+
+// Saturation of prediction plus residual, a 16-bit sum, on its unsigned
+// pattern (the two-lane test): with the top four bits clear (0..4095) the
+// sum clips to 0..255, otherwise (every negative sum, 4096 and more) it
+// gives 0.
+unsigned char Saturate(uint16_t sum) {
+    uint16_t clipped = std::min<uint16_t>(sum, 255);
+    return static_cast<unsigned char>(sum < 4096 ? clipped : 0);
+}
+
+template <typename Prediction>
+void PredictBlock(const unsigned char* src, unsigned char* dst, int stride) {
+    for (int r = 0; r < kBlockSize; ++r) {
+        unsigned char row[kBlockSize];
+        for (int j = 0; j < kBlockSize; ++j)
+            row[j] = static_cast<unsigned char>(Prediction::At(src, stride, j));
+        std::memcpy(dst, row, sizeof row);
+        src += stride;
+        dst += stride;
+    }
+}
+
+// One output row: prediction plus residual, saturated, stored as 8 bytes.
+void AddResidualRow(const uint16_t prediction[kBlockSize], const short* residual,
+                    unsigned char* dst) {
+    unsigned char row[kBlockSize];
+    for (int j = 0; j < kBlockSize; ++j)
+        row[j] = Saturate(static_cast<uint16_t>(prediction[j] + residual[j]));
+    std::memcpy(dst, row, sizeof row);
+}
+
+template <typename Prediction>
+void PredictAndAddBlock(const unsigned char* src, const short* residual, unsigned char* dst,
+                        int stride, int residual_stride) {
+    for (int r = 0; r < kBlockSize; ++r) {
+        uint16_t prediction[kBlockSize];
+        for (int j = 0; j < kBlockSize; ++j)
+            prediction[j] = static_cast<uint16_t>(Prediction::At(src, stride, j));
+        AddResidualRow(prediction, residual, dst);
+        src += stride;
+        dst += stride;
+        residual += residual_stride;
+    }
+}
+
+// The word-aligned plain copy moves each row as two 32-bit words.
+void CopyBlockByWords(const unsigned char* src, unsigned char* dst, int stride) {
+    for (int r = 0; r < kBlockSize; ++r) {
+        uint32_t words[2];
+        std::memcpy(words, src, sizeof words);
+        std::memcpy(dst, words, sizeof words);
+        src += stride;
+        dst += stride;
+    }
+}
+
+}  // namespace
+
+void AddIn8x8PlainCopyAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
+    CopyBlockByWords(src, dst, stride);
+}
+void AddIn8x8PlainCopyUnAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
+    PredictBlock<PlainCopy>(src, dst, stride);
+}
+void AddIn8x8HorizInterpolateAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
+    PredictBlock<Horizontal>(src, dst, stride);
+}
+void AddIn8x8HorizInterpolateUnalignedZb(unsigned char* src, unsigned char* dst, int stride) {
+    PredictBlock<Horizontal>(src, dst, stride);
+}
+void AddIn8x8VertInterpolateAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
+    PredictBlock<Vertical>(src, dst, stride);
+}
+void AddIn8x8VertInterpolateUnAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
+    PredictBlock<Vertical>(src, dst, stride);
+}
+void AddIn8x8DiagonalInterpolateZb(unsigned char* src, unsigned char* dst, int stride) {
+    PredictBlock<Diagonal>(src, dst, stride);
+}
+
+void AddIn8x8PlainCopyAligned(unsigned char* src, short* residual, unsigned char* dst,
+                              int stride, int residual_stride) {
+    PredictAndAddBlock<PlainCopy>(src, residual, dst, stride, residual_stride);
+}
+void AddIn8x8PlainCopyUnAligned(unsigned char* src, short* residual, unsigned char* dst,
+                                int stride, int residual_stride) {
+    PredictAndAddBlock<PlainCopy>(src, residual, dst, stride, residual_stride);
+}
+void AddIn8x8HorizInterpolate(unsigned char* src, short* residual, unsigned char* dst,
+                              int stride, int residual_stride) {
+    PredictAndAddBlock<Horizontal>(src, residual, dst, stride, residual_stride);
+}
+void AddIn8x8VertInterpolateAligned(unsigned char* src, short* residual, unsigned char* dst,
+                                    int stride, int residual_stride) {
+    PredictAndAddBlock<Vertical>(src, residual, dst, stride, residual_stride);
+}
+void AddIn8x8VertInterpolateUnaligned(unsigned char* src, short* residual, unsigned char* dst,
+                                      int stride, int residual_stride) {
+    PredictAndAddBlock<Vertical>(src, residual, dst, stride, residual_stride);
+}
+void AddIn8x8DiagonalInterpolate(unsigned char* src, short* residual, unsigned char* dst,
+                                 int stride, int residual_stride) {
+    PredictAndAddBlock<Diagonal>(src, residual, dst, stride, residual_stride);
+}

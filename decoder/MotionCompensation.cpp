@@ -1,0 +1,171 @@
+// Half-sample motion compensation of inter macroblocks and the copy of
+// skipped ones.
+//
+// No coordinate is checked: vector components lie in -32..31 (chroma
+// -16..15), so a block at the picture's edge reads at most 16 samples into
+// the reference's border, which is filled by edge replication before every
+// inter picture.
+#include <cstring>
+
+#include "decoder/DecMotion.h"
+
+namespace {
+
+constexpr int kMbInvalidType = 44;
+constexpr int kLumaResidualStride = 16;
+constexpr int kChromaResidualStride = 8;
+constexpr int kUResidualOffset = 256;
+constexpr int kVResidualOffset = 320;
+constexpr unsigned kCodedU = 0x20;
+constexpr unsigned kCodedV = 0x10;
+
+struct LumaBlock {
+    int dx;
+    int dy;
+    int residual_offset;
+    unsigned coded_bit;
+};
+
+// Luma blocks 1 to 4 of a macroblock.
+constexpr LumaBlock kLumaBlocks[4] = {
+    {0, 0, 0, 8},
+    {8, 0, 8, 4},
+    {0, 8, 128, 2},
+    {8, 8, 136, 1},
+};
+
+// A vector component in half samples as a whole-sample step (rounded towards
+// minus infinity) and a half-sample flag: -1 is one sample back plus half.
+struct Component {
+    int step;
+    int half;
+};
+
+Component Split(int v) {
+    int step = v >= 0 ? v / 2 : (v - 1) / 2;
+    return Component{step, v - 2 * step};
+}
+
+// Kernel tables indexed [vertical half][horizontal half][source aligned].
+constexpr McKernelZb kZbKernels[2][2][2] = {
+    {{AddIn8x8PlainCopyUnAlignedZb, AddIn8x8PlainCopyAlignedZb},
+     {AddIn8x8HorizInterpolateUnalignedZb, AddIn8x8HorizInterpolateAlignedZb}},
+    {{AddIn8x8VertInterpolateUnAlignedZb, AddIn8x8VertInterpolateAlignedZb},
+     {AddIn8x8DiagonalInterpolateZb, AddIn8x8DiagonalInterpolateZb}},
+};
+constexpr McKernel kKernels[2][2][2] = {
+    {{AddIn8x8PlainCopyUnAligned, AddIn8x8PlainCopyAligned},
+     {AddIn8x8HorizInterpolate, AddIn8x8HorizInterpolate}},
+    {{AddIn8x8VertInterpolateUnaligned, AddIn8x8VertInterpolateAligned},
+     {AddIn8x8DiagonalInterpolate, AddIn8x8DiagonalInterpolate}},
+};
+
+// Where a block's prediction starts, and which kernel phase it needs. With
+// plane origins on 16-byte boundaries, strides multiples of 8 and blocks at
+// multiples of 8, the source is word-aligned exactly when the horizontal
+// step is a multiple of 4.
+struct Source {
+    unsigned char* src;
+    int hx;
+    int hy;
+    int aligned;
+};
+
+Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) {
+    Component cx = Split(mv_x);
+    Component cy = Split(mv_y);
+    unsigned char* src = ref + (y + cy.step) * stride + x + cx.step;
+    return Source{src, cx.half, cy.half, cx.step % 4 == 0 ? 1 : 0};
+}
+
+void PredictBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
+                  short* residual, int residual_stride, int stride, bool coded) {
+    if (coded)
+        AddIn8x8RefBlock(ref, x, y, mv_x, mv_y, dst, residual, residual_stride, stride);
+    else
+        AddInZero8x8RefBlock(ref, x, y, mv_x, mv_y, dst, stride);
+}
+
+int Sign(int v) { return v < 0 ? -1 : 1; }
+
+int Magnitude(int v) { return v < 0 ? -v : v; }
+
+void CopyRows(const unsigned char* src, unsigned char* dst, int width, int rows, int stride) {
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(dst + r * stride, src + r * stride, static_cast<size_t>(width));
+}
+
+}  // namespace
+
+void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
+                      short* residual, int residual_stride, int stride) {
+    Source s = Locate(ref, x, y, mv_x, mv_y, stride);
+    kKernels[s.hy][s.hx][s.aligned](s.src, residual, dst, stride, residual_stride);
+}
+
+void AddInZero8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y,
+                          unsigned char* dst, int stride) {
+    Source s = Locate(ref, x, y, mv_x, mv_y, stride);
+    kZbKernels[s.hy][s.hx][s.aligned](s.src, dst, stride);
+}
+
+// A luma step of m half samples is m / 4 chroma samples; quarter positions
+// are rounded to the half sample.
+int ChromaVectorFromLuma(int v) {
+    if (v == 0)
+        return 0;
+    int m = Magnitude(v);
+    int magnitude = m % 4 == 0 ? m / 2 : (m >> 1) | 1;
+    return Sign(v) * magnitude;
+}
+
+// The sum of four luma components, in sixteenths of a chroma half sample,
+// rounded to half samples.
+int ChromaVectorFromSum(int sum) {
+    if (sum == 0)
+        return 0;
+    int m = Magnitude(sum);
+    int magnitude = uv8x8round[m & 15] + 2 * (m >> 4);
+    return Sign(sum) * magnitude;
+}
+
+int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec_t* mb_vectors,
+                       unsigned char** reference, unsigned char* dst_y, unsigned char* dst_u,
+                       unsigned char* dst_v, short* residual, int luma_stride,
+                       int chroma_stride, unsigned int coded) {
+    int type = mb_type[mb_index];
+    if (type < kMbInter || type > kMbInter4V)
+        return kMbInvalidType;
+    const macroblockvec_t& mv = mb_vectors[mb_index];
+    bool four_vectors = type == kMbInter4V;
+
+    for (int b = 0; b < 4; ++b) {
+        const LumaBlock& block = kLumaBlocks[b];
+        int v = four_vectors ? b : 0;
+        PredictBlock(reference[0], x + block.dx, y + block.dy, mv.vec[v].x, mv.vec[v].y,
+                     dst_y + block.dy * luma_stride + block.dx,
+                     residual + block.residual_offset, kLumaResidualStride, luma_stride,
+                     (coded & block.coded_bit) != 0);
+    }
+
+    int cx = ChromaVectorFromLuma(mv.vec[0].x);
+    int cy = ChromaVectorFromLuma(mv.vec[0].y);
+    if (four_vectors) {
+        cx = ChromaVectorFromSum(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
+        cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
+    }
+    PredictBlock(reference[1], x / 2, y / 2, cx, cy, dst_u, residual + kUResidualOffset,
+                 kChromaResidualStride, chroma_stride, (coded & kCodedU) != 0);
+    PredictBlock(reference[2], x / 2, y / 2, cx, cy, dst_v, residual + kVResidualOffset,
+                 kChromaResidualStride, chroma_stride, (coded & kCodedV) != 0);
+    return 0;
+}
+
+void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* dst_y,
+                       unsigned char* dst_u, unsigned char* dst_v, int luma_stride,
+                       int chroma_stride) {
+    CopyRows(reference[0] + y * luma_stride + x, dst_y, 16, 16, luma_stride);
+    int chroma_offset = (y / 2) * chroma_stride + x / 2;
+    CopyRows(reference[1] + chroma_offset, dst_u, 8, 8, chroma_stride);
+    CopyRows(reference[2] + chroma_offset, dst_v, 8, 8, chroma_stride);
+}
