@@ -1,0 +1,208 @@
+#include "plugin/QuorvaneCodec.h"
+
+#include <cstdint>
+
+#include "color/BgraImage.h"
+#include "color/DecompressContextRecord.h"
+#include "color/RgbBlitters.h"
+#include "decoder/H263Decoder.h"
+#include "plugin/DecompressDispatch.h"
+
+namespace {
+
+// The host's frames carry one byte in front of the picture header unless the
+// record says they are embedded. A byte below 16 marks data that is no frame.
+bool PrefixAccepted(const IVideoDecompressDataStruct* record) {
+    return record->data_size != 0 && (record->data[0] >> 4) != 0;
+}
+
+// The host's request keeps its method in bits 1 to 3; everything above
+// method 2 is method 2.
+int DeblockingMethodFor(int32_t request) {
+    unsigned bits = (static_cast<uint32_t>(request) >> 1) & 7u;
+    return bits < 2 ? static_cast<int>(bits) : 2;
+}
+
+EPixelFormat PixelFormatFor(int32_t host_format) {
+    switch (host_format) {
+    case ePixelFormatRGB565:
+        return ePixelFormatRGB565;
+    case ePixelFormatARGB4444:
+        return ePixelFormatARGB4444;
+    default:
+        return ePixelFormatRGB555;
+    }
+}
+
+struct FrameAttributes {
+    unsigned type = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// A header that cannot be read leaves every attribute 0, which callers take
+// as they come (a key frame of size 0 x 0).
+FrameAttributes ReadAttributes(void* context, const unsigned char* data, unsigned long size) {
+    FrameAttributes attributes;
+    DecompressGetFrameAttributes(context, const_cast<unsigned char*>(data),
+                                 static_cast<unsigned>(size), &attributes.type,
+                                 &attributes.width, &attributes.height);
+    return attributes;
+}
+
+const DecompressContext_t* AsContext(const void* context) {
+    return static_cast<const DecompressContext_t*>(context);
+}
+
+bool HasPicture(const void* context) { return AsContext(context)->planes->y_plane != nullptr; }
+
+// Blit requests are checked against the current picture so that a host's
+// bad position or count cannot make the blitters read outside the picture
+// planes or write an unbounded run. Before the first picture the blitters
+// read no planes, so every request goes through unchanged.
+bool RunInPicture(const void* context, int32_t x, int32_t y, int32_t count) {
+    if (!HasPicture(context))
+        return true;
+    const DecompressContext_t* ctx = AsContext(context);
+    return x >= 0 && y >= 0 && y < ctx->height && count >= 1 &&
+           static_cast<int64_t>(x) + count <= ctx->width;
+}
+
+bool PixelInPicture(const void* context, int32_t x, int32_t y) {
+    return RunInPicture(context, x, y, 1);
+}
+
+}  // namespace
+
+void IVideoDecompressor::operator delete(void* block) noexcept { IAllocator_Free(block); }
+
+QuorvaneVideoDecompressor::QuorvaneVideoDecompressor(IAllocator* allocator_)
+    : context(nullptr), allocator(allocator_) {
+    Create(kAdapterInitialWidth, kAdapterInitialHeight);
+}
+
+QuorvaneVideoDecompressor::~QuorvaneVideoDecompressor() { Destroy(); }
+
+void* QuorvaneVideoDecompressor::Create(int width, int height) {
+    context = DecompressOpen(width, height, allocator);
+    return context;
+}
+
+void QuorvaneVideoDecompressor::Destroy() {
+    if (context == nullptr)
+        return;
+    DecompressClose(context);
+    context = nullptr;
+}
+
+// A context that cannot be opened for the new size must not end the stream:
+// the adapter goes back to a context of its initial size, so that the next
+// frame takes the size-change course again. Only if that fails as well is the
+// adapter left without a context.
+bool QuorvaneVideoDecompressor::ReplaceContext(int width, int height) {
+    Destroy();
+    if (Create(width, height) != nullptr)
+        return true;
+    Create(kAdapterInitialWidth, kAdapterInitialHeight);
+    return false;
+}
+
+int QuorvaneVideoDecompressor::CodecSubType(unsigned long index) {
+    return index == 0 ? kQuorvaneCodecSubType : -1;
+}
+
+int QuorvaneVideoDecompressor::EmbeddedIsKeyFrame(const unsigned char* data, unsigned long size,
+                                                  bool) {
+    if (context == nullptr)
+        return 0;
+    return ReadAttributes(context, data, size).type == 0 ? 1 : 0;
+}
+
+int QuorvaneVideoDecompressor::DecompressFrame(IVideoDecompressDataStruct* record) {
+    if (!record->embedded) {
+        if (!PrefixAccepted(record))
+            return 0;
+        record->data += 1;
+        record->data_size -= 1;
+    }
+    *record->flag_ptr = false;
+    return DecompressVideo(record);
+}
+
+int QuorvaneVideoDecompressor::DecompressVideo(IVideoDecompressDataStruct* record) {
+    if (context == nullptr)
+        return 0;
+    if (record->deblocking != 0) {
+        DecompressSettings_t settings{static_cast<int32_t>(sizeof(DecompressSettings_t)),
+                                      DeblockingMethodFor(record->deblocking)};
+        DecompressSetSettings(context, &settings);
+    }
+    // The second pass runs on a context of the frame's own size, so it cannot
+    // meet a size change again; the flag only bounds the loop.
+    for (bool replaced = false;; replaced = true) {
+        FrameAttributes frame = ReadAttributes(context, record->data, record->data_size);
+        int result;
+        if (record->pixels != nullptr) {
+            if (*record->height_ptr != frame.height || *record->width_ptr != frame.width)
+                return 0;
+            QVImage_t image{kImageFormatBGRA,
+                            static_cast<int32_t>(*record->width_ptr),
+                            static_cast<int32_t>(*record->height_ptr),
+                            0,
+                            record->row_bytes,
+                            record->pixels};
+            result = ::DecompressFrame(context, record->data, record->data_size, &image);
+        } else {
+            result = ::DecompressFrame(context, record->data, record->data_size, nullptr);
+        }
+        *record->height_ptr = frame.height;
+        *record->width_ptr = frame.width;
+        if (result == kDecodeOk)
+            return 1;
+        if (result != kDecodeSizeChange || replaced)
+            return 0;
+        if (!ReplaceContext(static_cast<int>(frame.width), static_cast<int>(frame.height)))
+            return 0;
+    }
+}
+
+int QuorvaneVideoDecompressor::BlitTo32(IVideoBlitTo32Struct* record) {
+    if (context == nullptr || !RunInPicture(context, record->x, record->y, record->count))
+        return 0;
+    BlitYUVto32(context, record->x, record->y, record->count, record->dest);
+    return 1;
+}
+
+int QuorvaneVideoDecompressor::BlitTo32Single(IVideoBlitTo32SingleStruct* record) {
+    if (context == nullptr || !PixelInPicture(context, record->x, record->y))
+        return 0;
+    BlitYUVto32Single(context, record->x, record->y, record->dest);
+    return 1;
+}
+
+int QuorvaneVideoDecompressor::BlitTo16(IVideoBlitTo16Struct* record) {
+    if (context == nullptr || !RunInPicture(context, record->x, record->y, record->count))
+        return 0;
+    BlitYUVto16(context, record->x, record->y, record->count, record->dest,
+                PixelFormatFor(record->format));
+    return 1;
+}
+
+int QuorvaneVideoDecompressor::BlitTo16Single(IVideoBlitTo16SingleStruct* record) {
+    if (context == nullptr || !PixelInPicture(context, record->x, record->y))
+        return 0;
+    BlitYUVto16Single(context, record->x, record->y, record->dest,
+                      PixelFormatFor(record->format));
+    return 1;
+}
+
+int QuorvaneVideoDecompressor::FlushAfterSeek() { return 1; }
+
+int QuorvaneVideoDecompressor::GetFrameDimensions(IVideoDecompressDataStruct* record) {
+    if (context == nullptr || record->embedded || !PrefixAccepted(record))
+        return 0;
+    FrameAttributes frame = ReadAttributes(context, record->data + 1, record->data_size - 1);
+    *record->height_ptr = frame.height;
+    *record->width_ptr = frame.width;
+    return 1;
+}

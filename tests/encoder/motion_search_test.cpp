@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "decoder/CodeTables.h"
+#include "tools/qvenc/BorderedPicture.h"
+#include "tools/qvenc/CodeBooks.h"
+#include "tools/qvenc/Dquant.h"
+#include "tools/qvenc/MotionSearch.h"
+#include "tools/qvenc/SyntheticSource.h"
+
+namespace {
+
+constexpr int kSize = 96;
+constexpr int kMbX = 32;
+constexpr int kMbY = 48;
+
+// A textured reference with filled borders, and a source picture built from
+// it sample by sample.
+class MotionSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::YuvPicture texture;
+        qv::MakeSyntheticPicture({qv::SyntheticPattern::kHorizontalBands, kSize, kSize, 11}, 0,
+                                 &texture);
+        reference_.Allocate(kSize, kSize);
+        reference_.Load(texture);
+        reference_.FillBorders();
+        source_.Allocate(kSize, kSize);
+        source_.Load(texture);
+        area_.source = source_.origin(0);
+        area_.reference = reference_.origin(0);
+        area_.stride = source_.luma_stride();
+        area_.x = kMbX;
+        area_.y = kMbY;
+        area_.lambda = 0;
+    }
+    // The reference sample a vector (half samples) predicts for (x, y).
+    int Predicted(int x, int y, qv::MotionVector v) const {
+        const uint8_t* s = reference_.origin(0) + (y + (v.y >> 1)) * reference_.luma_stride() +
+                           x + (v.x >> 1);
+        const uint8_t* t = s + reference_.luma_stride();
+        int hx = v.x & 1, hy = v.y & 1;
+        if (hx && hy)
+            return (s[0] + s[1] + t[0] + t[1] + 2) >> 2;
+        if (hx)
+            return (s[0] + s[1] + 1) >> 1;
+        if (hy)
+            return (s[0] + t[0] + 1) >> 1;
+        return s[0];
+    }
+    // Makes the macroblock's 8x8 block k of the source the prediction at v.
+    void MoveBlock(int k, qv::MotionVector v) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                int px = kMbX + 8 * (k & 1) + x;
+                int py = kMbY + 8 * (k >> 1) + y;
+                source_.origin(0)[py * source_.luma_stride() + px] =
+                    static_cast<uint8_t>(Predicted(px, py, v));
+            }
+    }
+    qv::BorderedPicture reference_;
+    qv::BorderedPicture source_;
+    qv::SearchArea area_;
+};
+
+TEST_F(MotionSearchTest, IntegerSearchFindsWholeSampleMotionOverTheRange) {
+    const qv::MotionVector cases[] = {{0, 0}, {6, -4}, {-32, -32}, {30, 30}, {-32, 30}, {30, -32}};
+    for (qv::MotionVector v : cases) {
+        for (int k = 0; k < 4; ++k)
+            MoveBlock(k, v);
+        qv::IntegerSearchResult result;
+        qv::IntegerSearch(area_, qv::MotionVector{}, &result);
+        EXPECT_EQ(result.macroblock, v) << v.x << "," << v.y;
+        EXPECT_EQ(result.macroblock_cost, 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(result.block[k], v) << "block " << k;
+    }
+}
+
+TEST_F(MotionSearchTest, BlocksFindTheirOwnVectors) {
+    const qv::MotionVector vectors[4] = {{-32, 0}, {30, 2}, {0, -32}, {8, 30}};
+    for (int k = 0; k < 4; ++k)
+        MoveBlock(k, vectors[k]);
+    qv::IntegerSearchResult result;
+    qv::IntegerSearch(area_, qv::MotionVector{}, &result);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(result.block[k], vectors[k]) << "block " << k;
+        EXPECT_EQ(result.block_cost[k], 0) << "block " << k;
+    }
+    EXPECT_GT(result.macroblock_cost, 0);
+}
+
+TEST_F(MotionSearchTest, HalfSampleRefinementFindsInterpolatedMotion) {
+    const qv::MotionVector cases[] = {{1, 0}, {0, -1}, {-3, 5}, {31, 31}, {-31, 31}, {7, -31}};
+    for (qv::MotionVector v : cases) {
+        for (int k = 0; k < 4; ++k)
+            MoveBlock(k, v);
+        // Start from the integer vector next to the true one.
+        qv::MotionVector start{v.x & ~1, v.y & ~1};
+        int cost = -1;
+        qv::MotionVector found =
+            qv::RefineHalfSample(area_, 0, 0, 16, start, qv::MotionVector{}, &cost);
+        EXPECT_EQ(found, v) << v.x << "," << v.y;
+        EXPECT_EQ(cost, 0);
+        EXPECT_EQ(qv::BlockSad(area_, 8, 8, 8, v), 0);
+    }
+}
+
+TEST_F(MotionSearchTest, RefinementStaysInsideTheVectorRange) {
+    // The best match lies beyond the range; refinement must stop at its edge.
+    for (int k = 0; k < 4; ++k)
+        MoveBlock(k, qv::MotionVector{-34, 33});
+    int cost = 0;
+    qv::MotionVector found =
+        qv::RefineHalfSample(area_, 0, 0, 16, qv::MotionVector{-32, 30}, {}, &cost);
+    EXPECT_GE(found.x, qv::kMinVector);
+    EXPECT_LE(found.y, qv::kMaxVector);
+}
+
+TEST_F(MotionSearchTest, VectorBitsWeighTheChoice) {
+    // On a flat picture every vector predicts equally well: the vector that
+    // costs fewest bits against the predictor wins.
+    qv::YuvPicture flat;
+    qv::MakeSyntheticPicture({qv::SyntheticPattern::kFlat, kSize, kSize, 1}, 0, &flat);
+    std::fill(flat.y.begin(), flat.y.end(), 77);
+    reference_.Load(flat);
+    reference_.FillBorders();
+    source_.Load(flat);
+    area_.lambda = 4;
+    qv::IntegerSearchResult result;
+    qv::IntegerSearch(area_, qv::MotionVector{10, -6}, &result);
+    EXPECT_EQ(result.macroblock, (qv::MotionVector{10, -6}));
+    EXPECT_EQ(result.macroblock_cost, 4 * 2);  // two one-bit MVD codes
+}
+
+TEST(VectorDifference, ReconstructsEveryVectorFromEveryPredictor) {
+    // The decoder adds the difference to the predictor and wraps into range.
+    for (int v = qv::kMinVector; v <= qv::kMaxVector; ++v)
+        for (int pred = qv::kMinVector; pred <= qv::kMaxVector; ++pred) {
+            int d = qv::VectorDifference(v, pred);
+            ASSERT_GE(d, -32);
+            ASSERT_LE(d, 31);
+            int r = d + pred;
+            if (r > 31)
+                r -= 64;
+            else if (r < -32)
+                r += 64;
+            ASSERT_EQ(r, v) << "pred " << pred;
+        }
+    EXPECT_EQ(qv::VectorBits({0, 0}, {0, 0}), 2);
+    EXPECT_EQ(qv::VectorBits({31, -32}, {-32, 31}),
+              2 * qv::CodeBooks().mvd.Get(-1).length);  // 63 and -63 wrap to -1 and 1
+}
+
+TEST(StepTowards, FieldsAndClamps) {
+    struct Case {
+        int current, desired, field, quant;
+    };
+    const Case cases[] = {
+        {10, 10, -1, 0}, {10, 9, 0, 9},   {10, 8, 1, 8},  {10, 11, 2, 11}, {10, 12, 3, 12},
+        {10, 30, 3, 12}, {10, 1, 1, 8},   {31, 33, 3, 31}, {30, 32, 3, 31}, {2, 0, 1, 1},
+        {1, -1, 1, 1},   {1, 0, 0, 1},    {31, 29, 1, 29},
+    };
+    for (const Case& c : cases) {
+        qv::QuantStep step = qv::StepTowards(c.current, c.desired);
+        EXPECT_EQ(step.field, c.field) << c.current << " -> " << c.desired;
+        if (c.field >= 0) {
+            EXPECT_EQ(step.quant, c.quant) << c.current << " -> " << c.desired;
+            int unclamped = c.current + nDeltaQuantTable[step.field];
+            EXPECT_EQ(step.quant, unclamped < 1 ? 1 : unclamped > 31 ? 31 : unclamped);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+# Installs the plug-in's install component into a fresh staging prefix and
+# checks what a host integrator gets: the library, the public header with
+# the allocator interface it includes, and a pkg-config file whose flags
+# lead to them from wherever the prefix was put. A host translation unit is
+# then compiled against the installed header alone.
+#
+# Run with: cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DINCLUDEDIR=...
+#   -DCXX=... -DCONSUMER=... [-DPKG_CONFIG=...] -P CheckInstall.cmake
+foreach(var BUILD_DIR STAGE LIBDIR INCLUDEDIR CXX CONSUMER)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${STAGE}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${STAGE}"
+                        --component QuorvanePlugin
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed (${rc}):\n${out}${err}")
+endif()
+
+set(expected
+  "${LIBDIR}/libplumeviddec_quorvane.so"
+  "${LIBDIR}/pkgconfig/plumeviddec_quorvane.pc"
+  "${INCLUDEDIR}/quorvane/QuorvaneHostInterface.h"
+  "${INCLUDEDIR}/quorvane/framework/IAllocator.h")
+file(GLOB_RECURSE installed RELATIVE "${STAGE}" "${STAGE}/*")
+list(SORT installed)
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "installed files:\n  ${installed}\nexpected:\n  ${expected}")
+endif()
+
+# Flags for the consumer: from pkg-config when it is there, else the ones the
+# file is meant to give.
+set(cflags "-I${STAGE}/${INCLUDEDIR}")
+if(PKG_CONFIG)
+  set(ENV{PKG_CONFIG_LIBDIR} "${STAGE}/${LIBDIR}/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "")
+  execute_process(COMMAND ${PKG_CONFIG} --cflags plumeviddec_quorvane
+    RESULT_VARIABLE rc OUTPUT_VARIABLE cflags ERROR_VARIABLE err
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pkg-config --cflags failed: ${err}")
+  endif()
+  execute_process(COMMAND ${PKG_CONFIG} --variable=plugin plumeviddec_quorvane
+    OUTPUT_VARIABLE plugin OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT EXISTS "${plugin}")
+    message(FATAL_ERROR "pkg-config's plugin variable names no file: '${plugin}'")
+  endif()
+  execute_process(COMMAND ${PKG_CONFIG} --libs plumeviddec_quorvane
+    OUTPUT_VARIABLE libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX MATCH "-L([^ ]+)" _ "${libs}")
+  if(NOT EXISTS "${CMAKE_MATCH_1}/libplumeviddec_quorvane.so")
+    message(FATAL_ERROR "pkg-config --libs does not lead to the library: '${libs}'")
+  endif()
+  message(STATUS "pkg-config: ${cflags} ${libs}; plugin ${plugin}")
+endif()
+
+separate_arguments(cflags UNIX_COMMAND "${cflags}")
+execute_process(COMMAND ${CXX} -std=c++17 -Wall -Wextra -Werror -fsyntax-only ${cflags} "${CONSUMER}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the installed header does not build on its own:\n${out}${err}")
+endif()

@@ -1,0 +1,30 @@
+// Per-frame checksum lines of decoded streams:
+//   frame=<n> status=<code> size=<w>x<h> type=<t> md5=<hex>
+// The MD5 covers the visible picture: the Y rows (w bytes each, h rows), then
+// U, then V ((w + 1) / 2 bytes each, (h + 1) / 2 rows); a failed frame has
+// `-` in place of the digest.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// MD5 of the visible area of three planes given by first sample and stride.
+std::string PictureMd5(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v,
+                       int chroma_stride, int width, int height);
+
+struct FrameMd5Entry {
+    int frame = 0;
+    int status = 0;
+    int width = 0;
+    int height = 0;
+    int type = 0;
+    std::string md5;  // 32 hex digits, or "-"
+};
+
+std::string FormatFrameMd5(const FrameMd5Entry& entry);
+// Parses one line as FormatFrameMd5 writes it; false for anything else.
+bool ParseFrameMd5(const std::string& line, FrameMd5Entry* entry);
+
+}  // namespace qv

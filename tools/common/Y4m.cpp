@@ -1,0 +1,225 @@
+#include "tools/common/Y4m.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace qv {
+namespace {
+
+constexpr char kMagic[] = "YUV4MPEG2";
+constexpr size_t kMaxHeaderLine = 1024;
+
+// Colour-space tags that all mean 8-bit 4:2:0 (they differ only in chroma
+// siting, which does not change the sample layout).
+bool Is420Tag(const std::string& tag) {
+    return tag == "420" || tag == "420jpeg" || tag == "420paldv" || tag == "420mpeg2";
+}
+
+bool ParseDimension(const std::string& text, int* out) {
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    *out = std::atoi(text.c_str());
+    return true;
+}
+
+bool ParseRatio(const std::string& text, uint32_t* num, uint32_t* den) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        return false;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(text.c_str(), &end, 10);
+    if (end != text.c_str() + colon)
+        return false;
+    unsigned long d = std::strtoul(text.c_str() + colon + 1, &end, 10);
+    if (*end != 0 || n == 0 || d == 0 || n > 0xffffffffUL || d > 0xffffffffUL)
+        return false;
+    *num = static_cast<uint32_t>(n);
+    *den = static_cast<uint32_t>(d);
+    return true;
+}
+
+}  // namespace
+
+void YuvPicture::Allocate(int w, int h) {
+    width = w;
+    height = h;
+    y.resize(static_cast<size_t>(w) * h);
+    u.resize(static_cast<size_t>(chroma_width()) * chroma_height());
+    v.resize(u.size());
+}
+
+bool ParseY4mHeader(const std::string& line, Y4mInfo* info, std::string* error) {
+    std::istringstream tokens(line);
+    std::string token;
+    if (!(tokens >> token) || token != kMagic) {
+        *error = "not a Y4M file (no YUV4MPEG2 signature)";
+        return false;
+    }
+    Y4mInfo parsed;
+    bool have_width = false;
+    bool have_height = false;
+    while (tokens >> token) {
+        char tag = token[0];
+        std::string value = token.substr(1);
+        if (tag == 'W') {
+            if (!ParseDimension(value, &parsed.width)) {
+                *error = "bad width '" + token + "'";
+                return false;
+            }
+            have_width = true;
+        } else if (tag == 'H') {
+            if (!ParseDimension(value, &parsed.height)) {
+                *error = "bad height '" + token + "'";
+                return false;
+            }
+            have_height = true;
+        } else if (tag == 'F') {
+            if (!ParseRatio(value, &parsed.rate, &parsed.scale)) {
+                *error = "bad frame rate '" + token + "'";
+                return false;
+            }
+        } else if (tag == 'C') {
+            if (!Is420Tag(value)) {
+                *error = "unsupported colour space '" + token +
+                         "': only 8-bit 4:2:0 (C420, C420jpeg, C420paldv, C420mpeg2) is accepted";
+                return false;
+            }
+        }
+        // I (interlacing), A (aspect ratio) and X (extensions) do not change
+        // the sample layout and are ignored.
+    }
+    if (!have_width || !have_height) {
+        *error = "Y4M header lacks the picture width or height";
+        return false;
+    }
+    if (parsed.width < 1 || parsed.height < 1 || parsed.width > kY4mMaxDimension ||
+        parsed.height > kY4mMaxDimension) {
+        *error = "picture size " + std::to_string(parsed.width) + "x" +
+                 std::to_string(parsed.height) + " outside 1x1 .. 4096x4096";
+        return false;
+    }
+    *info = parsed;
+    return true;
+}
+
+Y4mReader::~Y4mReader() {
+    if (file_ != nullptr && owns_file_)
+        std::fclose(file_);
+}
+
+bool Y4mReader::ReadLine(std::string* line, size_t limit) {
+    line->clear();
+    for (;;) {
+        int c = std::fgetc(file_);
+        if (c == EOF)
+            return false;
+        if (c == '\n')
+            return true;
+        if (line->size() >= limit)
+            return false;
+        line->push_back(static_cast<char>(c));
+    }
+}
+
+bool Y4mReader::Open(const std::string& path) {
+    if (path == "-") {
+        file_ = stdin;
+        owns_file_ = false;
+    } else {
+        file_ = std::fopen(path.c_str(), "rb");
+        owns_file_ = true;
+        if (file_ == nullptr) {
+            error_ = "cannot open '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+    }
+    std::string line;
+    if (!ReadLine(&line, kMaxHeaderLine)) {
+        error_ = "not a Y4M file (no header line)";
+        return false;
+    }
+    return ParseY4mHeader(line, &info_, &error_);
+}
+
+Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
+    int first = std::fgetc(file_);
+    if (first == EOF)
+        return Y4mStatus::kEnd;
+    std::ungetc(first, file_);
+    std::string line;
+    if (!ReadLine(&line, kMaxHeaderLine) || line.compare(0, 5, "FRAME") != 0 ||
+        (line.size() > 5 && line[5] != ' ')) {
+        error_ = "bad frame header at frame " + std::to_string(index_);
+        return Y4mStatus::kError;
+    }
+    picture->Allocate(info_.width, info_.height);
+    for (std::vector<uint8_t>* plane : {&picture->y, &picture->u, &picture->v}) {
+        if (std::fread(plane->data(), 1, plane->size(), file_) != plane->size()) {
+            error_ = "truncated picture data at frame " + std::to_string(index_);
+            return Y4mStatus::kError;
+        }
+    }
+    ++index_;
+    return Y4mStatus::kOk;
+}
+
+Y4mWriter::~Y4mWriter() { Close(); }
+
+bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info) {
+    if (info.width < 1 || info.height < 1 || info.width > kY4mMaxDimension ||
+        info.height > kY4mMaxDimension || info.rate == 0 || info.scale == 0)
+        return false;
+    info_ = info;
+    if (path == "-") {
+        file_ = stdout;
+        owns_file_ = false;
+    } else {
+        file_ = std::fopen(path.c_str(), "wb");
+        owns_file_ = true;
+        if (file_ == nullptr)
+            return false;
+    }
+    return std::fprintf(file_, "%s W%d H%d F%u:%u Ip A1:1 C420jpeg\n", kMagic, info.width,
+                        info.height, info.rate, info.scale) > 0;
+}
+
+bool Y4mWriter::WriteFrame(const YuvPicture& picture) {
+    if (picture.width != info_.width || picture.height != info_.height)
+        return false;
+    return WritePlanes(picture.y.data(), picture.width, picture.u.data(), picture.v.data(),
+                       picture.chroma_width());
+}
+
+bool Y4mWriter::WritePlanes(const uint8_t* y, int luma_stride, const uint8_t* u,
+                            const uint8_t* v, int chroma_stride) {
+    if (file_ == nullptr || std::fputs("FRAME\n", file_) < 0)
+        return false;
+    auto write_plane = [this](const uint8_t* p, int stride, int w, int h) {
+        for (int row = 0; row < h; ++row)
+            if (std::fwrite(p + static_cast<ptrdiff_t>(row) * stride, 1, static_cast<size_t>(w),
+                            file_) != static_cast<size_t>(w))
+                return false;
+        return true;
+    };
+    int cw = (info_.width + 1) / 2;
+    int ch = (info_.height + 1) / 2;
+    return write_plane(y, luma_stride, info_.width, info_.height) &&
+           write_plane(u, chroma_stride, cw, ch) && write_plane(v, chroma_stride, cw, ch);
+}
+
+bool Y4mWriter::Close() {
+    if (file_ == nullptr)
+        return true;
+    bool ok = std::fflush(file_) == 0;
+    if (owns_file_)
+        ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    return ok;
+}
+
+}  // namespace qv

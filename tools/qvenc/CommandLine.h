@@ -1,0 +1,29 @@
+// qvenc's command line.
+#pragma once
+
+#include <string>
+
+#include "tools/qvenc/Encoder.h"
+
+namespace qv {
+
+struct EncoderOptions {
+    EncoderConfig config;
+    std::string input;
+    std::string output;
+    std::string recon;  // optional Y4M of the reconstruction
+    int frames = -1;    // all
+    int start = 0;      // input pictures skipped first
+    bool verify = false;  // decode every frame and compare with the reconstruction
+    bool quiet = false;
+    bool stats = false;
+};
+
+enum class ParseResult { kRun, kHelp, kError };
+
+// Parses argv with getopt_long; on kError, *error says why.
+ParseResult ParseCommandLine(int argc, char** argv, EncoderOptions* options, std::string* error);
+
+const char* UsageText();
+
+}  // namespace qv

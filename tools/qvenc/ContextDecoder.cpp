@@ -1,0 +1,101 @@
+#include "tools/qvenc/ContextDecoder.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "color/DecompressContextRecord.h"
+#include "decoder/H263Decoder.h"
+#include "framework/CFAllocatorImpl.h"
+#include "plugin/DecompressDispatch.h"
+
+namespace qv {
+
+ContextDecoder::ContextDecoder() {
+    if (CFAllocator_CreateComponentSingleton(&allocator_) != 0)
+        allocator_ = nullptr;
+}
+
+ContextDecoder::~ContextDecoder() {
+    DecompressClose(context_);
+    if (allocator_ != nullptr)
+        CFAllocator_FreeComponentSingleton(allocator_);
+}
+
+bool ContextDecoder::Reopen(int width, int height) {
+    DecompressClose(context_);
+    context_ = DecompressOpen(width, height, allocator_);
+    return context_ != nullptr;
+}
+
+DecodedFrame ContextDecoder::Decode(const uint8_t* data, size_t size) {
+    DecodedFrame frame;
+    std::vector<unsigned char> bytes(data, data + size);
+    unsigned len = static_cast<unsigned>(size);
+    unsigned type = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    // The header parse needs a decoder's reader; any open context will do.
+    if (context_ == nullptr && !Reopen(128, 96)) {
+        frame.status = -1;
+        return frame;
+    }
+    frame.status = DecompressGetFrameAttributes(context_, bytes.data(), len, &type, &width,
+                                                &height);
+    if (frame.status != 0)
+        return frame;
+    frame.type = static_cast<int>(type);
+    frame.width = static_cast<int>(width);
+    frame.height = static_cast<int>(height);
+    frame.status = DecompressFrame(context_, bytes.data(), len, nullptr);
+    if (frame.status == kDecodeSizeChange) {
+        if (!Reopen(frame.width, frame.height)) {
+            frame.status = -1;
+            return frame;
+        }
+        frame.status = DecompressFrame(context_, bytes.data(), len, nullptr);
+    }
+    if (frame.status != 0)
+        return frame;
+    const DecompressContext_t* ctx = static_cast<const DecompressContext_t*>(context_);
+    frame.planes[0] = ctx->planes->y_plane;
+    frame.planes[1] = ctx->planes->u_plane;
+    frame.planes[2] = ctx->planes->v_plane;
+    frame.luma_stride = ctx->luma_stride;
+    frame.chroma_stride = ctx->chroma_stride;
+    return frame;
+}
+
+}  // namespace qv
+
+#include "tools/qvenc/BorderedPicture.h"
+
+namespace qv {
+
+bool FrameEqualsReconstruction(const DecodedFrame& frame, const BorderedPicture& recon,
+                               std::string* where) {
+    if (frame.status != 0 || frame.width != recon.width() || frame.height != recon.height()) {
+        *where = "frame status " + std::to_string(frame.status) + ", size " +
+                 std::to_string(frame.width) + "x" + std::to_string(frame.height);
+        return false;
+    }
+    static const char* const kPlaneNames[3] = {"Y", "U", "V"};
+    for (int p = 0; p < 3; ++p) {
+        int w = p == 0 ? recon.padded_width() : recon.padded_width() / 2;
+        int h = p == 0 ? recon.padded_height() : recon.padded_height() / 2;
+        int stride = p == 0 ? frame.luma_stride : frame.chroma_stride;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int got = frame.planes[p][static_cast<ptrdiff_t>(y) * stride + x];
+                int want = recon.origin(p)[static_cast<ptrdiff_t>(y) * recon.stride(p) + x];
+                if (got != want) {
+                    *where = std::string(kPlaneNames[p]) + " sample (" + std::to_string(x) +
+                             ", " + std::to_string(y) + "): decoded " + std::to_string(got) +
+                             ", reconstructed " + std::to_string(want);
+                    return false;
+                }
+            }
+    }
+    return true;
+}
+
+}  // namespace qv
