@@ -93,32 +93,4 @@ void PluginHost::ReleaseComponent() {
     component->functions->Release(component);
 }
 
-HostDecode DecodeThroughHost(IVideoDecompressorInstance* instance,
-                             const std::vector<uint8_t>& frame) {
-    HostDecode out;
-    std::vector<uint8_t> bytes = frame;
-    bool flag = true;
-    IVideoDecompressDataStruct record{};
-    record.data = bytes.data();
-    record.data_size = static_cast<uint32_t>(bytes.size());
-    record.embedded = true;
-    record.height_ptr = &out.height;
-    record.width_ptr = &out.width;
-    record.flag_ptr = &flag;
-    out.result = instance->functions->DecompressFrame(instance, &record);
-    return out;
-}
-
-std::vector<uint32_t> BlitPicture(IVideoDecompressorInstance* instance, uint32_t width,
-                                  uint32_t height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        IVideoBlitTo32Struct run{0, static_cast<int32_t>(y), static_cast<int32_t>(width),
-                                 pixels.data() + static_cast<size_t>(y) * width};
-        if (instance->functions->BlitTo32(instance, &run) != 1)
-            return {};
-    }
-    return pixels;
-}
-
 }  // namespace qvtest

@@ -58,19 +58,4 @@ private:
     std::vector<IVideoDecompressorInstance*> instances_;
 };
 
-// One decode call through an instance's table, embedded (no prefix byte)
-// and without pixels unless asked: the result, and the size the plug-in
-// stored for the host.
-struct HostDecode {
-    int result = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-HostDecode DecodeThroughHost(IVideoDecompressorInstance* instance, const std::vector<uint8_t>& frame);
-
-// The current picture as the host reads it: every row through BlitTo32.
-// Empty when a row is refused.
-std::vector<uint32_t> BlitPicture(IVideoDecompressorInstance* instance, uint32_t width,
-                                  uint32_t height);
-
 }  // namespace qvtest
