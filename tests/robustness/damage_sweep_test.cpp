@@ -1,13 +1,15 @@
 // Damaged frames through the decompress context: every frame of every
 // corpus stream cut at every byte length, and every single-bit flip of the
-// first frames. Each damaged frame is decoded from a block of exactly its
+// leading bytes of the first frames (bounds in StreamCorpus.h). Each damaged frame is decoded from a block of exactly its
 // size (so the sanitizer build sees a read past its end) into a BGRA image.
 // Whatever the damage: only the documented result codes, the next intact
 // frame decodes again, and closing the context returns every block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "tests/robustness/ContextDecoder.h"
 #include "tests/robustness/StreamCorpus.h"
@@ -100,53 +102,58 @@ private:
     SweepCounts counts_;
 };
 
-TEST(DamageSweep, EveryTruncationOfEveryFrame) {
+// One test per stream, so that the streams are swept side by side.
+class DamageSweep : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { ASSERT_TRUE(LoadCorpusStream(GetParam(), &stream_)) << GetParam(); }
+    Stream stream_;
+};
+
+TEST_P(DamageSweep, EveryTruncationOfEveryFrame) {
     const SweepBounds bounds = GetSweepBounds();
-    SweepCounts total;
-    size_t streams = 0;
-    for (const Stream& stream : LoadCorpus()) {
-        Sweeper sweep(stream);
-        ASSERT_TRUE(sweep.Open()) << stream.name;
-        const size_t frames = std::min(stream.frames.size(), bounds.truncate_frames);
-        for (size_t f = 0; f < frames; ++f) {
-            ASSERT_TRUE(sweep.FollowSize(f)) << stream.name << " frame " << f;
-            sweep.Truncations(f);
-            sweep.DecodeIntact(f);
-        }
-        sweep.CloseAndCheck();
-        total.frames += sweep.counts().frames;
-        total.decodes += sweep.counts().decodes;
-        total.failures += sweep.counts().failures;
-        ++streams;
+    Sweeper sweep(stream_);
+    ASSERT_TRUE(sweep.Open());
+    const size_t limit = stream_.sample ? bounds.sample_truncate_frames : bounds.truncate_frames;
+    const size_t frames = std::min(stream_.frames.size(), limit);
+    for (size_t f = 0; f < frames; ++f) {
+        ASSERT_TRUE(sweep.FollowSize(f)) << "frame " << f;
+        sweep.Truncations(f);
+        sweep.DecodeIntact(f);
     }
-    EXPECT_EQ(total.failures, 0);
-    std::printf("[ sweep    ] %zu truncated decodes of %zu frames in %zu streams\n", total.decodes,
-                total.frames, streams);
+    sweep.CloseAndCheck();
+    EXPECT_EQ(sweep.counts().failures, 0);
+    std::printf("[ sweep    ] %s: %zu truncated decodes of %zu of its %zu frames\n",
+                stream_.name.c_str(), sweep.counts().decodes, sweep.counts().frames,
+                stream_.frames.size());
 }
 
-TEST(DamageSweep, EverySingleBitFlipOfTheFirstFrames) {
+TEST_P(DamageSweep, EverySingleBitFlipOfTheFirstFrames) {
     const SweepBounds bounds = GetSweepBounds();
-    SweepCounts total;
-    size_t streams = 0;
-    for (const Stream& stream : LoadCorpus()) {
-        Sweeper sweep(stream);
-        ASSERT_TRUE(sweep.Open()) << stream.name;
-        const size_t frames = std::min(stream.frames.size(), bounds.flip_frames);
-        for (size_t f = 0; f < frames; ++f) {
-            ASSERT_TRUE(sweep.FollowSize(f)) << stream.name << " frame " << f;
-            sweep.BitFlips(f, bounds.flip_bytes);
-            sweep.DecodeIntact(f);
-        }
-        sweep.CloseAndCheck();
-        total.frames += sweep.counts().frames;
-        total.decodes += sweep.counts().decodes;
-        total.failures += sweep.counts().failures;
-        ++streams;
+    Sweeper sweep(stream_);
+    ASSERT_TRUE(sweep.Open());
+    const size_t frames = std::min(stream_.frames.size(), bounds.flip_frames);
+    for (size_t f = 0; f < frames; ++f) {
+        ASSERT_TRUE(sweep.FollowSize(f)) << "frame " << f;
+        sweep.BitFlips(f, bounds.flip_bytes);
+        sweep.DecodeIntact(f);
     }
-    EXPECT_EQ(total.failures, 0);
-    std::printf("[ sweep    ] %zu single-bit flips of %zu frames in %zu streams\n", total.decodes,
-                total.frames, streams);
+    sweep.CloseAndCheck();
+    EXPECT_EQ(sweep.counts().failures, 0);
+    std::printf("[ sweep    ] %s: %zu single-bit flips of %zu frames\n", stream_.name.c_str(),
+                sweep.counts().decodes, sweep.counts().frames);
 }
+
+// Test names may hold letters, digits and underscores only.
+std::string TestNameOf(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DamageSweep, ::testing::ValuesIn(CorpusStreamNames()),
+                         TestNameOf);
 
 }  // namespace
 }  // namespace qvtest
