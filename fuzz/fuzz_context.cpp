@@ -1,0 +1,121 @@
+// Feeds arbitrary frames to one decompress context: the input picks the
+// context's size and output options, then every frame is decoded (and, when
+// asked, converted to BGRA). Beyond the sanitizers it checks what a caller
+// relies on: only the documented result codes, an image written only inside
+// its rows and only when its format is accepted, and nothing left allocated
+// after the close.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "color/BgraImage.h"
+#include "fuzz/FuzzFraming.h"
+#include "plugin/DecompressDispatch.h"
+#include "tests/support/CountingAllocator.h"
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xEE;
+constexpr int kRowPadding = 16;
+
+void Require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_context: %s\n", what);
+        std::abort();
+    }
+}
+
+bool IsDocumentedResult(int result) {
+    return result == 0 || result == 4 || result == 12 || result == 30 || result == 44;
+}
+
+struct ImageBuffer {
+    QVImage_t image{};
+    std::vector<uint8_t> bytes;
+    int padding = 0;
+
+    void Make(int width, int height, uint8_t options) {
+        padding = (options & qvfuzz::kCtxPaddedRows) ? kRowPadding : 0;
+        image.format = (options & qvfuzz::kCtxBadFormat) ? 2u : kImageFormatBGRA;
+        image.width = width;
+        image.height = height;
+        image.bottom_up = (options & qvfuzz::kCtxBottomUp) ? 1u : 0u;
+        image.row_bytes = 4 * width + padding;
+        bytes.assign(static_cast<size_t>(image.row_bytes) * static_cast<size_t>(height), kUntouched);
+        image.pixels = bytes.data();
+    }
+
+    // Bytes after each row's last pixel, and the whole image when its format
+    // is refused, must still hold the fill.
+    void CheckUntouched() const {
+        const size_t row = static_cast<size_t>(image.row_bytes);
+        if (row == 0)
+            return;
+        const bool refused = image.format != kImageFormatBGRA;
+        for (size_t start = 0; start < bytes.size(); start += row) {
+            size_t from = refused ? start : start + row - static_cast<size_t>(padding);
+            for (size_t i = from; i < start + row; ++i)
+                Require(bytes[i] == kUntouched, "image written outside its pixels");
+        }
+    }
+};
+
+void ExchangeSettings(void* context, qvfuzz::ByteSource* in) {
+    uint8_t choice = in->Byte();
+    DecompressSettings_t settings{(choice & 0x80) ? choice & 0x1f : 8, choice & 3};
+    int set = DecompressSetSettings(context, &settings);
+    Require(set == (settings.size == 8 ? 0 : 16), "settings: wrong result on set");
+    DecompressSettings_t back{settings.size, -1};
+    int get = DecompressGetSettings(context, &back);
+    Require(get == set, "settings: wrong result on get");
+    Require(set != 0 || back.deblocking_method == settings.deblocking_method,
+            "settings: method not read back");
+}
+
+void CheckAttributes(void* context, std::vector<uint8_t>& frame) {
+    unsigned type = 99, width = 0, height = 0;
+    int result = DecompressGetFrameAttributes(context, frame.data(),
+                                              static_cast<unsigned>(frame.size()), &type, &width,
+                                              &height);
+    Require(result == 0 || result == 12, "attributes: undocumented result");
+    Require(result != 0 || type <= 3, "attributes: picture type out of range");
+}
+
+void DecodeAll(void* context, qvfuzz::PictureSize size, uint8_t options,
+               qvfuzz::ByteSource* in) {
+    ImageBuffer buffer;
+    if (options & qvfuzz::kCtxImage)
+        buffer.Make(size.width, size.height, options);
+    while (!in->empty()) {
+        if (options & qvfuzz::kCtxSettings)
+            ExchangeSettings(context, in);
+        std::vector<uint8_t> frame = in->Frame();
+        if (options & qvfuzz::kCtxAttributes)
+            CheckAttributes(context, frame);
+        int result = DecompressFrame(context, frame.data(), static_cast<unsigned>(frame.size()),
+                                     (options & qvfuzz::kCtxImage) ? &buffer.image : nullptr);
+        Require(IsDocumentedResult(result), "decode: undocumented result");
+        if (result == 0 && (options & qvfuzz::kCtxAlpha))
+            DecompressSetAlpha(context, context);
+        if (options & qvfuzz::kCtxImage)
+            buffer.CheckUntouched();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    qvfuzz::ByteSource in(data, size);
+    const qvfuzz::PictureSize picture = qvfuzz::ReadPictureSize(&in);
+    const uint8_t options = in.Byte();
+    CountingAllocator allocator;
+    void* context = DecompressOpen(picture.width, picture.height, allocator.get());
+    if (context != nullptr) {
+        DecodeAll(context, picture, options, &in);
+        DecompressClose(context);
+    }
+    Require(allocator.live_blocks() == 0, "blocks left allocated after close");
+    Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    return 0;
+}

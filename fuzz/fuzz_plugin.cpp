@@ -1,0 +1,292 @@
+// Drives the plug-in the way a host might, through RegisterComponents, the
+// component and instance tables and the host records only: decodes with
+// and without pixels and prefix byte, size and key-frame queries, and blits
+// at positions and counts from the input, inside and outside the picture.
+// Beyond the sanitizers it checks the results a host relies on, that
+// refused requests write nothing, that spans and single pixels agree, and
+// that destroying everything returns every block.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fuzz/FuzzFraming.h"
+#include "tests/robustness/PluginHost.h"
+#include "tests/support/CountingAllocator.h"
+
+namespace {
+
+void Require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_plugin: %s\n", what);
+        std::abort();
+    }
+}
+
+constexpr uint32_t kFill32 = 0x5a5a5a5au;
+constexpr uint16_t kFill16 = 0x5a5a;
+constexpr int32_t kMaxHostCount = 4096;
+
+// A destination of exactly `count` pixels (none for a count below 1), filled
+// so that writes show. new[0] gives a distinct block the sanitizer guards.
+template <typename Pixel>
+std::unique_ptr<Pixel[]> Destination(int32_t count, Pixel fill) {
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    std::unique_ptr<Pixel[]> dest(new Pixel[n]);
+    for (size_t i = 0; i < n; ++i)
+        dest[i] = fill;
+    return dest;
+}
+
+template <typename Pixel>
+bool Untouched(const Pixel* dest, int32_t count, Pixel fill) {
+    for (int32_t i = 0; i < count; ++i)
+        if (dest[i] != fill)
+            return false;
+    return true;
+}
+
+class Session {
+public:
+    explicit Session(IAllocator* allocator) : host_(allocator) {}
+
+    bool Start() {
+        if (host_.CreateComponent() != 0)
+            return false;
+        instance_ = host_.CreateInstance();
+        return instance_ != nullptr;
+    }
+    void Finish() {
+        host_.DestroyInstance(instance_);
+        host_.ReleaseComponent();
+        Require(host_.released_calls() == 1, "owner not told once of the release");
+    }
+
+    void Run(qvfuzz::ByteSource* in) {
+        while (!in->empty()) {
+            switch (in->Byte() % qvfuzz::kPluginOpCount) {
+            case qvfuzz::kOpDecode: Decode(in); break;
+            case qvfuzz::kOpDimensions: Dimensions(in); break;
+            case qvfuzz::kOpKeyFrame: KeyFrame(in); break;
+            case qvfuzz::kOpBlit32: Blit32(in); break;
+            case qvfuzz::kOpBlit32Single: Blit32Single(in); break;
+            case qvfuzz::kOpBlit16: Blit16(in); break;
+            case qvfuzz::kOpBlit16Single: Blit16Single(in); break;
+            case qvfuzz::kOpSubTypeAndFlush: SubTypeAndFlush(in); break;
+            case qvfuzz::kOpRecreate: Recreate(); break;
+            }
+        }
+    }
+
+private:
+    const IVideoDecompressorInstanceFunctions* table() const { return instance_->functions; }
+
+    uint32_t AskDimensions(std::vector<uint8_t>& bytes, bool embedded, uint32_t* w, uint32_t* h) {
+        IVideoDecompressDataStruct record{};
+        record.data = bytes.data();
+        record.data_size = static_cast<uint32_t>(bytes.size());
+        record.embedded = embedded;
+        record.height_ptr = h;
+        record.width_ptr = w;
+        int result = table()->GetFrameDimensions(instance_, &record);
+        Require(result == 0 || result == 1, "GetFrameDimensions: result not 0 or 1");
+        Require(record.data == bytes.data() && record.data_size == bytes.size(),
+                "GetFrameDimensions moved the record's data");
+        Require(result == 0 || !embedded, "GetFrameDimensions accepted an embedded frame");
+        return static_cast<uint32_t>(result);
+    }
+
+    void Decode(qvfuzz::ByteSource* in) {
+        const uint8_t options = in->Byte();
+        const int32_t deblocking = in->Byte();
+        std::vector<uint8_t> bytes = in->Frame();
+        const bool embedded = options & qvfuzz::kDecEmbedded;
+        uint32_t width = known_width_, height = known_height_;
+        if (options & qvfuzz::kDecAskFirst)
+            AskDimensions(bytes, embedded, &width, &height);
+        std::unique_ptr<uint8_t[]> pixels;
+        const size_t pixel_bytes = static_cast<size_t>(width) * height * 4;
+        const bool with_pixels = (options & qvfuzz::kDecPixels) && pixel_bytes <= (64u << 20);
+        if (with_pixels)
+            pixels.reset(new uint8_t[pixel_bytes]);
+
+        bool flag = true;
+        IVideoDecompressDataStruct record{};
+        record.data = bytes.data();
+        record.data_size = static_cast<uint32_t>(bytes.size());
+        record.embedded = embedded;
+        record.deblocking = deblocking;
+        record.row_bytes = static_cast<int32_t>(4 * width);
+        record.height_ptr = &height;
+        record.width_ptr = &width;
+        record.flag_ptr = &flag;
+        record.pixels = with_pixels ? pixels.get() : nullptr;
+        const int result = table()->DecompressFrame(instance_, &record);
+        Require(result == 0 || result == 1, "DecompressFrame: result not 0 or 1");
+
+        const bool prefix_refused = !embedded && (bytes.empty() || bytes[0] < 0x10);
+        if (prefix_refused) {
+            Require(result == 0, "DecompressFrame accepted a refused prefix");
+            Require(flag && record.data == bytes.data() && record.data_size == bytes.size(),
+                    "DecompressFrame touched a record whose prefix it refused");
+        } else {
+            Require(!flag, "DecompressFrame left the host flag set");
+            const size_t skipped = embedded ? 0 : 1;
+            Require(record.data == bytes.data() + skipped &&
+                        record.data_size == bytes.size() - skipped,
+                    "DecompressFrame moved the data by other than the prefix");
+        }
+        picture_ = result == 1;
+        if (picture_) {
+            known_width_ = width;
+            known_height_ = height;
+            if (with_pixels)
+                CompareWithBlit(pixels.get(), in->Byte());
+        }
+    }
+
+    // The BGRA buffer written by the decode holds what BlitTo32 gives for
+    // the same row.
+    void CompareWithBlit(const uint8_t* pixels, uint8_t pick) {
+        if (known_width_ == 0 || known_height_ == 0)
+            return;
+        const int32_t y = static_cast<int32_t>(pick % known_height_);
+        std::vector<uint32_t> row(known_width_);
+        IVideoBlitTo32Struct record{0, y, static_cast<int32_t>(known_width_), row.data()};
+        Require(table()->BlitTo32(instance_, &record) == 1, "BlitTo32 refused a whole row");
+        Require(std::memcmp(row.data(), pixels + static_cast<size_t>(y) * known_width_ * 4,
+                            known_width_ * 4) == 0,
+                "decoded BGRA row differs from the blitted row");
+    }
+
+    void Dimensions(qvfuzz::ByteSource* in) {
+        const uint8_t options = in->Byte();
+        std::vector<uint8_t> bytes = in->Frame();
+        uint32_t width = 0, height = 0;
+        AskDimensions(bytes, options & qvfuzz::kDecEmbedded, &width, &height);
+    }
+
+    void KeyFrame(qvfuzz::ByteSource* in) {
+        std::vector<uint8_t> bytes = in->Frame();
+        const int result = table()->EmbeddedIsKeyFrame(instance_, bytes.data(), bytes.size(),
+                                                        in->Byte() & 1);
+        Require(result == 0 || result == 1, "EmbeddedIsKeyFrame: result not 0 or 1");
+    }
+
+    // A position: reduced into the picture the host last decoded, or the
+    // input's signed values as they stand.
+    struct Position {
+        int32_t x, y, count;
+        bool inside;
+    };
+    Position ReadPosition(qvfuzz::ByteSource* in, bool with_count) {
+        const bool in_range = (in->Byte() & qvfuzz::kBlitInRange) && picture_ &&
+                              known_width_ > 0 && known_height_ > 0;
+        const uint16_t x = in->U16(), y = in->U16();
+        const uint16_t count = with_count ? in->U16() : 1;
+        if (in_range) {
+            const int32_t px = static_cast<int32_t>(x % known_width_);
+            const int32_t n = 1 + static_cast<int32_t>(count % (known_width_ - static_cast<uint32_t>(px)));
+            return {px, static_cast<int32_t>(y % known_height_), n, true};
+        }
+        int32_t n = static_cast<int16_t>(count);
+        if (n > kMaxHostCount)
+            n = kMaxHostCount;
+        return {static_cast<int16_t>(x), static_cast<int16_t>(y), n, false};
+    }
+
+    // A blit succeeds for a request inside the current picture, and one it
+    // refuses writes nothing.
+    template <typename Pixel>
+    void CheckBlit(int result, const Position& p, const Pixel* dest, Pixel fill) {
+        Require(result == 0 || result == 1, "blit: result not 0 or 1");
+        Require(!p.inside || result == 1, "blit refused a request inside the picture");
+        Require(result == 1 || Untouched(dest, p.count, fill), "refused blit wrote pixels");
+    }
+
+    void Blit32(qvfuzz::ByteSource* in) {
+        const Position p = ReadPosition(in, true);
+        auto dest = Destination<uint32_t>(p.count, kFill32);
+        IVideoBlitTo32Struct record{p.x, p.y, p.count, dest.get()};
+        const int result = table()->BlitTo32(instance_, &record);
+        CheckBlit(result, p, dest.get(), kFill32);
+        if (result == 1 && p.inside) {
+            const int32_t last = p.count - 1;
+            uint32_t single = kFill32;
+            IVideoBlitTo32SingleStruct one{p.x + last, p.y, &single};
+            Require(table()->BlitTo32Single(instance_, &one) == 1 && single == dest[last],
+                    "32-bit span and single pixel differ");
+        }
+    }
+
+    void Blit32Single(qvfuzz::ByteSource* in) {
+        const Position p = ReadPosition(in, false);
+        auto dest = Destination<uint32_t>(1, kFill32);
+        IVideoBlitTo32SingleStruct record{p.x, p.y, dest.get()};
+        CheckBlit(table()->BlitTo32Single(instance_, &record), Position{p.x, p.y, 1, p.inside},
+                  dest.get(), kFill32);
+    }
+
+    void Blit16(qvfuzz::ByteSource* in) {
+        const Position p = ReadPosition(in, true);
+        const int32_t format = in->Byte() % 8;
+        auto dest = Destination<uint16_t>(p.count, kFill16);
+        IVideoBlitTo16Struct record{p.x, p.y, p.count, dest.get(), format};
+        const int result = table()->BlitTo16(instance_, &record);
+        CheckBlit(result, p, dest.get(), kFill16);
+        if (result == 1 && p.inside) {
+            uint16_t single = kFill16;
+            IVideoBlitTo16SingleStruct one{p.x, p.y, &single, format};
+            Require(table()->BlitTo16Single(instance_, &one) == 1 && single == dest[0],
+                    "16-bit span and single pixel differ");
+        }
+    }
+
+    void Blit16Single(qvfuzz::ByteSource* in) {
+        const Position p = ReadPosition(in, false);
+        const int32_t format = in->Byte() % 8;
+        auto dest = Destination<uint16_t>(1, kFill16);
+        IVideoBlitTo16SingleStruct record{p.x, p.y, dest.get(), format};
+        CheckBlit(table()->BlitTo16Single(instance_, &record), Position{p.x, p.y, 1, p.inside},
+                  dest.get(), kFill16);
+    }
+
+    void SubTypeAndFlush(qvfuzz::ByteSource* in) {
+        const unsigned long index = in->Byte() % 3;
+        Require(table()->CodecSubType(instance_, index) == (index == 0 ? 2 : -1),
+                "CodecSubType: wrong answer");
+        Require(table()->FlushAfterSeek(instance_) == 0, "FlushAfterSeek: not 0");
+    }
+
+    void Recreate() {
+        host_.DestroyInstance(instance_);
+        instance_ = host_.CreateInstance();
+        Require(instance_ != nullptr, "CreateDecompressor failed");
+        picture_ = false;
+        known_width_ = known_height_ = 0;
+    }
+
+    qvtest::PluginHost host_;
+    IVideoDecompressorInstance* instance_ = nullptr;
+    bool picture_ = false;  // the last decode succeeded: its sizes are exact
+    uint32_t known_width_ = 0;
+    uint32_t known_height_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    qvfuzz::ByteSource in(data, size);
+    CountingAllocator allocator;
+    {
+        Session session(allocator.get());
+        Require(session.Start(), "could not create a component and an instance");
+        session.Run(&in);
+        session.Finish();
+    }
+    Require(allocator.live_blocks() == 0, "blocks left allocated after the last release");
+    Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    return 0;
+}

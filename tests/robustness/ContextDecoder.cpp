@@ -1,0 +1,64 @@
+#include "tests/robustness/ContextDecoder.h"
+
+#include "plugin/DecompressDispatch.h"
+
+namespace qvtest {
+
+bool ContextDecoder::Open(int width, int height) {
+    Close();
+    context_ = DecompressOpen(width, height, allocator_);
+    if (context_ == nullptr)
+        return false;
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    image_.format = kImageFormatBGRA;
+    image_.width = width;
+    image_.height = height;
+    image_.bottom_up = 0;
+    image_.row_bytes = 4 * width;
+    image_.pixels = pixels_.data();
+    return true;
+}
+
+void ContextDecoder::Close() {
+    DecompressClose(context_);
+    context_ = nullptr;
+}
+
+int ContextDecoder::Decode(const uint8_t* data, size_t size) {
+    return DecompressFrame(context_, const_cast<uint8_t*>(data), static_cast<unsigned>(size),
+                           &image_);
+}
+
+int ContextDecoder::Attributes(const uint8_t* data, size_t size, unsigned* type,
+                               unsigned* width, unsigned* height) {
+    return DecompressGetFrameAttributes(context_, const_cast<uint8_t*>(data),
+                                        static_cast<unsigned>(size), type, width, height);
+}
+
+int ContextDecoder::DecodeFollowingSize(const uint8_t* data, size_t size) {
+    int result = Decode(data, size);
+    if (result != 30)
+        return result;
+    unsigned type = 0, width = 0, height = 0;
+    Attributes(data, size, &type, &width, &height);
+    if (!Open(static_cast<int>(width), static_cast<int>(height)))
+        return -1;
+    return Decode(data, size);
+}
+
+bool ContextDecoder::FollowSize(const uint8_t* data, size_t size) {
+    unsigned type = 0, width = 0, height = 0;
+    if (Attributes(data, size, &type, &width, &height) != 0)
+        return true;
+    if (static_cast<int>(width) == width_ && static_cast<int>(height) == height_)
+        return true;
+    return Open(static_cast<int>(width), static_cast<int>(height));
+}
+
+bool IsDocumentedDecodeResult(int result) {
+    return result == 0 || result == 4 || result == 12 || result == 30 || result == 44;
+}
+
+}  // namespace qvtest
