@@ -109,35 +109,35 @@ inline void AppendPictureSize(std::vector<uint8_t>* out, PictureSize size) {
 
 // fuzz_context: after the picture size, one byte of options, then frames.
 enum ContextOption : uint8_t {
-    kCtxImage = 1,          // convert each decoded picture into a BGRA image
-    kCtxBottomUp = 2,       // ... written bottom-up
-    kCtxBadFormat = 4,      // ... with an image format the output refuses
-    kCtxAlpha = 8,          // attach the context's own luma as alpha plane
-    kCtxAttributes = 16,    // read each frame's attributes before decoding it
-    kCtxPaddedRows = 32,    // image rows longer than the picture
-    kCtxSettings = 64,      // exchange a settings record before each frame
+    kCtxImage = 1,        // convert each decoded picture into a BGRA image
+    kCtxBottomUp = 2,     // ... written bottom-up
+    kCtxBadFormat = 4,    // ... with an image format the output refuses
+    kCtxAlpha = 8,        // attach the context's own luma as alpha plane
+    kCtxAttributes = 16,  // read each frame's attributes before decoding it
+    kCtxPaddedRows = 32,  // image rows longer than the picture
+    kCtxSettings = 64,    // exchange a settings record before each frame
 };
 
 // fuzz_plugin: a sequence of host calls, each an operation byte followed by
 // its arguments.
 enum PluginOp : uint8_t {
-    kOpDecode = 0,          // options byte, deblocking byte, frame
-    kOpDimensions,          // options byte, frame
-    kOpKeyFrame,            // frame
-    kOpBlit32,              // options byte, x, y, count (16-bit each)
-    kOpBlit32Single,        // options byte, x, y
-    kOpBlit16,              // options byte, x, y, count, format byte
-    kOpBlit16Single,        // options byte, x, y, format byte
-    kOpSubTypeAndFlush,     // index byte
-    kOpRecreate,            // none: destroys the instance and makes a new one
+    kOpDecode = 0,       // options byte, deblocking byte, frame
+    kOpDimensions,       // options byte, frame
+    kOpKeyFrame,         // frame
+    kOpBlit32,           // options byte, x, y, count (16-bit each)
+    kOpBlit32Single,     // options byte, x, y
+    kOpBlit16,           // options byte, x, y, count, format byte
+    kOpBlit16Single,     // options byte, x, y, format byte
+    kOpSubTypeAndFlush,  // index byte
+    kOpRecreate,         // none: destroys the instance and makes a new one
     kPluginOpCount,
 };
 
 // Options of kOpDecode and kOpDimensions.
 enum DecodeOption : uint8_t {
-    kDecEmbedded = 1,       // the frame carries no prefix byte
-    kDecPixels = 2,         // decode into a BGRA buffer of the frame's size
-    kDecAskFirst = 4,       // learn the size through GetFrameDimensions first
+    kDecEmbedded = 1,  // the frame carries no prefix byte
+    kDecPixels = 2,    // decode into a BGRA buffer of the frame's size
+    kDecAskFirst = 4,  // learn the size through GetFrameDimensions first
 };
 
 // Options of the blits: in range, positions are reduced into the current

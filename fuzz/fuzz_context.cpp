@@ -42,7 +42,8 @@ struct ImageBuffer {
         image.height = height;
         image.bottom_up = (options & qvfuzz::kCtxBottomUp) ? 1u : 0u;
         image.row_bytes = 4 * width + padding;
-        bytes.assign(static_cast<size_t>(image.row_bytes) * static_cast<size_t>(height), kUntouched);
+        bytes.assign(static_cast<size_t>(image.row_bytes) * static_cast<size_t>(height),
+                     kUntouched);
         image.pixels = bytes.data();
     }
 
@@ -75,15 +76,13 @@ void ExchangeSettings(void* context, qvfuzz::ByteSource* in) {
 
 void CheckAttributes(void* context, std::vector<uint8_t>& frame) {
     unsigned type = 99, width = 0, height = 0;
-    int result = DecompressGetFrameAttributes(context, frame.data(),
-                                              static_cast<unsigned>(frame.size()), &type, &width,
-                                              &height);
+    int result = DecompressGetFrameAttributes(
+        context, frame.data(), static_cast<unsigned>(frame.size()), &type, &width, &height);
     Require(result == 0 || result == 12, "attributes: undocumented result");
     Require(result != 0 || type <= 3, "attributes: picture type out of range");
 }
 
-void DecodeAll(void* context, qvfuzz::PictureSize size, uint8_t options,
-               qvfuzz::ByteSource* in) {
+void DecodeAll(void* context, qvfuzz::PictureSize size, uint8_t options, qvfuzz::ByteSource* in) {
     ImageBuffer buffer;
     if (options & qvfuzz::kCtxImage)
         buffer.Make(size.width, size.height, options);

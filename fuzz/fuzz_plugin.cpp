@@ -67,15 +67,33 @@ public:
     void Run(qvfuzz::ByteSource* in) {
         while (!in->empty()) {
             switch (in->Byte() % qvfuzz::kPluginOpCount) {
-            case qvfuzz::kOpDecode: Decode(in); break;
-            case qvfuzz::kOpDimensions: Dimensions(in); break;
-            case qvfuzz::kOpKeyFrame: KeyFrame(in); break;
-            case qvfuzz::kOpBlit32: Blit32(in); break;
-            case qvfuzz::kOpBlit32Single: Blit32Single(in); break;
-            case qvfuzz::kOpBlit16: Blit16(in); break;
-            case qvfuzz::kOpBlit16Single: Blit16Single(in); break;
-            case qvfuzz::kOpSubTypeAndFlush: SubTypeAndFlush(in); break;
-            case qvfuzz::kOpRecreate: Recreate(); break;
+            case qvfuzz::kOpDecode:
+                Decode(in);
+                break;
+            case qvfuzz::kOpDimensions:
+                Dimensions(in);
+                break;
+            case qvfuzz::kOpKeyFrame:
+                KeyFrame(in);
+                break;
+            case qvfuzz::kOpBlit32:
+                Blit32(in);
+                break;
+            case qvfuzz::kOpBlit32Single:
+                Blit32Single(in);
+                break;
+            case qvfuzz::kOpBlit16:
+                Blit16(in);
+                break;
+            case qvfuzz::kOpBlit16Single:
+                Blit16Single(in);
+                break;
+            case qvfuzz::kOpSubTypeAndFlush:
+                SubTypeAndFlush(in);
+                break;
+            case qvfuzz::kOpRecreate:
+                Recreate();
+                break;
             }
         }
     }
@@ -134,9 +152,9 @@ private:
         } else {
             Require(!flag, "DecompressFrame left the host flag set");
             const size_t skipped = embedded ? 0 : 1;
-            Require(record.data == bytes.data() + skipped &&
-                        record.data_size == bytes.size() - skipped,
-                    "DecompressFrame moved the data by other than the prefix");
+            Require(
+                record.data == bytes.data() + skipped && record.data_size == bytes.size() - skipped,
+                "DecompressFrame moved the data by other than the prefix");
         }
         picture_ = result == 1;
         if (picture_) {
@@ -170,8 +188,8 @@ private:
 
     void KeyFrame(qvfuzz::ByteSource* in) {
         std::vector<uint8_t> bytes = in->Frame();
-        const int result = table()->EmbeddedIsKeyFrame(instance_, bytes.data(), bytes.size(),
-                                                        in->Byte() & 1);
+        const int result =
+            table()->EmbeddedIsKeyFrame(instance_, bytes.data(), bytes.size(), in->Byte() & 1);
         Require(result == 0 || result == 1, "EmbeddedIsKeyFrame: result not 0 or 1");
     }
 
@@ -182,13 +200,14 @@ private:
         bool inside;
     };
     Position ReadPosition(qvfuzz::ByteSource* in, bool with_count) {
-        const bool in_range = (in->Byte() & qvfuzz::kBlitInRange) && picture_ &&
-                              known_width_ > 0 && known_height_ > 0;
+        const bool in_range = (in->Byte() & qvfuzz::kBlitInRange) && picture_ && known_width_ > 0 &&
+                              known_height_ > 0;
         const uint16_t x = in->U16(), y = in->U16();
         const uint16_t count = with_count ? in->U16() : 1;
         if (in_range) {
             const int32_t px = static_cast<int32_t>(x % known_width_);
-            const int32_t n = 1 + static_cast<int32_t>(count % (known_width_ - static_cast<uint32_t>(px)));
+            const int32_t n =
+                1 + static_cast<int32_t>(count % (known_width_ - static_cast<uint32_t>(px)));
             return {px, static_cast<int32_t>(y % known_height_), n, true};
         }
         int32_t n = static_cast<int16_t>(count);

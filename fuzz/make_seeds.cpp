@@ -93,8 +93,9 @@ Bytes PluginSeed(const std::vector<Frame>& run, qvfuzz::PictureSize size) {
     for (size_t i = 0; i < run.size(); ++i) {
         const bool embedded = i % 2 == 1;
         seed.push_back(qvfuzz::kOpDecode);
-        seed.push_back(static_cast<uint8_t>((embedded ? qvfuzz::kDecEmbedded : 0) |
-                                            (i == 0 ? qvfuzz::kDecPixels | qvfuzz::kDecAskFirst : 0)));
+        seed.push_back(
+            static_cast<uint8_t>((embedded ? qvfuzz::kDecEmbedded : 0) |
+                                 (i == 0 ? qvfuzz::kDecPixels | qvfuzz::kDecAskFirst : 0)));
         seed.push_back(static_cast<uint8_t>(2 * i));  // deblocking request
         if (embedded)
             qvfuzz::AppendFrame(&seed, run[i].data(), run[i].size());

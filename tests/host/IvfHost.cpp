@@ -101,8 +101,8 @@ bool DecodeStream(IVideoDecompressorInstance* instance, const char* path) {
     }
     std::printf("%s: %u frames, %u decoded, %u differing from their blitted rows\n", path,
                 counts.frames, counts.decoded, counts.mismatched);
-    return status == qv::IvfStatus::kEnd && counts.frames > 0 &&
-           counts.decoded == counts.frames && counts.mismatched == 0;
+    return status == qv::IvfStatus::kEnd && counts.frames > 0 && counts.decoded == counts.frames &&
+           counts.mismatched == 0;
 }
 
 bool DecodeAll(QVComponentFactory factory, int count, char** paths) {

@@ -31,8 +31,8 @@ int ContextDecoder::Decode(const uint8_t* data, size_t size) {
                            &image_);
 }
 
-int ContextDecoder::Attributes(const uint8_t* data, size_t size, unsigned* type,
-                               unsigned* width, unsigned* height) {
+int ContextDecoder::Attributes(const uint8_t* data, size_t size, unsigned* type, unsigned* width,
+                               unsigned* height) {
     return DecompressGetFrameAttributes(context_, const_cast<uint8_t*>(data),
                                         static_cast<unsigned>(size), type, width, height);
 }

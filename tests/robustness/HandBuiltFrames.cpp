@@ -127,9 +127,7 @@ Stream SizeChangingStream() {
     s.name = "hand_size_changes";
     s.width = 128;
     s.height = 96;
-    const struct {
-        int width, height;
-    } kSizes[] = {{128, 96}, {176, 144}, {40, 24}};
+    const struct { int width, height; } kSizes[] = {{128, 96}, {176, 144}, {40, 24}};
     unsigned tr = 0;
     for (const auto& size : kSizes) {
         HeaderFields h;

@@ -6,9 +6,9 @@ namespace qvtest {
 
 namespace {
 
-const IRegistrationBrokerFunctions* BrokerTable(
-    int (*reg)(IRegistrationBroker*, unsigned long, unsigned long, unsigned long,
-               QVComponentFactory)) {
+const IRegistrationBrokerFunctions* BrokerTable(int (*reg)(IRegistrationBroker*, unsigned long,
+                                                           unsigned long, unsigned long,
+                                                           QVComponentFactory)) {
     static const IRegistrationBrokerFunctions table = {nullptr, nullptr, reg};
     return &table;
 }
@@ -68,8 +68,7 @@ int PluginHost::CreateComponent() {
 IVideoDecompressorInstance* PluginHost::CreateInstance() {
     if (component_ == nullptr)
         return nullptr;
-    IVideoDecompressorInstance* instance =
-        component_->functions->CreateDecompressor(component_, 0);
+    IVideoDecompressorInstance* instance = component_->functions->CreateDecompressor(component_, 0);
     if (instance != nullptr)
         instances_.push_back(instance);
     return instance;

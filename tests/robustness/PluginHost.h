@@ -48,8 +48,7 @@ private:
     };
     static int Register(IRegistrationBroker* broker, unsigned long uid, unsigned long reserved_a,
                         unsigned long reserved_b, QVComponentFactory factory);
-    static int ComponentReleased(IFrameworkOwner* owner, unsigned long uid,
-                                 unsigned long reserved);
+    static int ComponentReleased(IFrameworkOwner* owner, unsigned long uid, unsigned long reserved);
 
     Broker broker_;
     Owner owner_;

@@ -15,7 +15,7 @@ using Frame = std::vector<uint8_t>;
 struct Stream {
     std::string name;
     bool sample = false;  // from samples/: a long natural clip
-    int width = 0;   // size of the first picture
+    int width = 0;        // size of the first picture
     int height = 0;
     std::vector<Frame> frames;
 };

@@ -45,8 +45,7 @@ HostRun RunHostPath(const Stream& stream, unsigned long fail_at) {
     {
         PluginHost host(allocator.get());
         run.component = host.CreateComponent();
-        IVideoDecompressorInstance* instance =
-            run.component == 0 ? host.CreateInstance() : nullptr;
+        IVideoDecompressorInstance* instance = run.component == 0 ? host.CreateInstance() : nullptr;
         run.instance = instance != nullptr;
         if (instance != nullptr) {
             for (const Frame& frame : stream.frames) {

@@ -1,7 +1,7 @@
 // Damaged frames through the decompress context: every frame of every
 // corpus stream cut at every byte length, and every single-bit flip of the
-// leading bytes of the first frames (bounds in StreamCorpus.h). Each damaged frame is decoded from a block of exactly its
-// size (so the sanitizer build sees a read past its end) into a BGRA image.
+// leading bytes of the first frames (bounds in StreamCorpus.h). Each damaged frame is decoded from
+// a block of exactly its size (so the sanitizer build sees a read past its end) into a BGRA image.
 // Whatever the damage: only the documented result codes, the next intact
 // frame decodes again, and closing the context returns every block.
 #include <gtest/gtest.h>
@@ -44,8 +44,8 @@ public:
     // the decode itself.
     void DecodeDamaged(const Frame& damaged, size_t frame_index, const char* what, size_t where) {
         unsigned type = 0, width = 0, height = 0;
-        const int attributes = decoder_.Attributes(damaged.data(), damaged.size(), &type, &width,
-                                                   &height);
+        const int attributes =
+            decoder_.Attributes(damaged.data(), damaged.size(), &type, &width, &height);
         const int result = decoder_.Decode(damaged.data(), damaged.size());
         ++counts_.decodes;
         if ((attributes == 0 || attributes == 12) && IsDocumentedDecodeResult(result))
@@ -152,8 +152,7 @@ std::string TestNameOf(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DamageSweep, ::testing::ValuesIn(CorpusStreamNames()),
-                         TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Corpus, DamageSweep, ::testing::ValuesIn(CorpusStreamNames()), TestNameOf);
 
 }  // namespace
 }  // namespace qvtest

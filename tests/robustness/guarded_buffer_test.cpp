@@ -35,7 +35,12 @@ TEST(GuardedBuffer, PlacedBytesEndAtTheGuard) {
     unsigned char* start = guard.Place(bytes, 3);
     EXPECT_EQ(start[0], 1);
     EXPECT_EQ(start[2], 3);
-    EXPECT_DEATH_IF_SUPPORTED({ volatile unsigned char past = start[3]; (void)past; }, "");
+    EXPECT_DEATH_IF_SUPPORTED(
+        {
+            volatile unsigned char past = start[3];
+            (void)past;
+        },
+        "");
 }
 
 TEST(GuardedBuffer, WholeAndCutFramesStayInsideTheirBytes) {
