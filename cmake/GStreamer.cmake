@@ -1,0 +1,31 @@
+# Decides whether the GStreamer plug-in is built: QV_BUILD_GSTREAMER=AUTO
+# builds it when pkg-config finds GStreamer's development files for the
+# target (and the tools, whose IVF parsing it uses, are built); ON requires
+# them; OFF leaves it out. Sets QV_GSTREAMER_FOUND and the imported target
+# PkgConfig::QV_GST.
+set(QV_GSTREAMER_FOUND OFF)
+string(TOUPPER "${QV_BUILD_GSTREAMER}" qv_gst_mode)
+if(qv_gst_mode STREQUAL "OFF")
+  return()
+endif()
+if(NOT QV_BUILD_TOOLS)
+  if(qv_gst_mode STREQUAL "ON")
+    message(FATAL_ERROR "QV_BUILD_GSTREAMER=ON needs QV_BUILD_TOOLS=ON")
+  endif()
+  return()
+endif()
+
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(QV_GST QUIET IMPORTED_TARGET
+    gstreamer-1.0>=1.20 gstreamer-base-1.0>=1.20 gstreamer-video-1.0>=1.20)
+endif()
+if(QV_GST_FOUND)
+  set(QV_GSTREAMER_FOUND ON)
+  message(STATUS "GStreamer plug-in: building (GStreamer ${QV_GST_gstreamer-1.0_VERSION})")
+elseif(qv_gst_mode STREQUAL "ON")
+  message(FATAL_ERROR "QV_BUILD_GSTREAMER=ON, but GStreamer's development files "
+                      "(gstreamer-1.0, gstreamer-base-1.0, gstreamer-video-1.0) were not found")
+else()
+  message(STATUS "GStreamer plug-in: not built (GStreamer's development files not found)")
+endif()

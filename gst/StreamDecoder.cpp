@@ -1,0 +1,98 @@
+#include "gst/StreamDecoder.h"
+
+#include <cstring>
+
+#include "color/BgraImage.h"
+#include "color/DecompressContextRecord.h"
+#include "decoder/H263Decoder.h"
+#include "framework/CFAllocatorImpl.h"
+#include "plugin/DecompressDispatch.h"
+
+namespace qvgst {
+namespace {
+
+// The size every context starts with, as a freshly made host adapter does.
+constexpr int kFirstWidth = 128;
+constexpr int kFirstHeight = 96;
+
+const DecompressContext_t* Record(const void* context) {
+    return static_cast<const DecompressContext_t*>(context);
+}
+
+void CopyRows(const uint8_t* from, int from_stride, PlaneDestination to, int width, int rows) {
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(to.data + static_cast<ptrdiff_t>(row) * to.stride,
+                    from + static_cast<ptrdiff_t>(row) * from_stride, static_cast<size_t>(width));
+}
+
+}  // namespace
+
+bool StreamDecoder::Open() {
+    if (CFAllocator_CreateComponentSingleton(&allocator_) != 0)
+        return false;
+    context_ = DecompressOpen(kFirstWidth, kFirstHeight, allocator_);
+    return context_ != nullptr;
+}
+
+void StreamDecoder::Close() {
+    DecompressClose(context_);
+    context_ = nullptr;
+    if (allocator_ != nullptr)
+        CFAllocator_FreeComponentSingleton(allocator_);
+    allocator_ = nullptr;
+}
+
+bool StreamDecoder::ReadAttributes(uint8_t* data, unsigned size, FrameAttributes* attributes) {
+    *attributes = FrameAttributes();
+    if (context_ == nullptr)
+        return false;
+    return DecompressGetFrameAttributes(context_, data, size, &attributes->type, &attributes->width,
+                                        &attributes->height) == kDecodeOk;
+}
+
+int StreamDecoder::Decode(uint8_t* data, unsigned size, FrameAttributes* attributes) {
+    if (context_ == nullptr)
+        context_ = DecompressOpen(kFirstWidth, kFirstHeight, allocator_);
+    if (context_ == nullptr)
+        return kStreamOpenFailed;
+    ReadAttributes(data, size, attributes);
+    int status = DecompressFrame(context_, data, size, nullptr);
+    if (status != kDecodeSizeChange)
+        return status;
+    // A frame of another size: a context of the frame's own size decodes it.
+    DecompressClose(context_);
+    context_ = DecompressOpen(static_cast<int>(attributes->width),
+                              static_cast<int>(attributes->height), allocator_);
+    if (context_ == nullptr)
+        return kStreamOpenFailed;
+    ReadAttributes(data, size, attributes);
+    return DecompressFrame(context_, data, size, nullptr);
+}
+
+bool StreamDecoder::HasPicture() const {
+    return context_ != nullptr && Record(context_)->planes->y_plane != nullptr;
+}
+
+int StreamDecoder::width() const { return HasPicture() ? Record(context_)->width : 0; }
+int StreamDecoder::height() const { return HasPicture() ? Record(context_)->height : 0; }
+
+void StreamDecoder::CopyI420(const PlaneDestination planes[3]) const {
+    if (!HasPicture())
+        return;
+    const DecompressContext_t* ctx = Record(context_);
+    int chroma_width = (ctx->width + 1) / 2;
+    int chroma_height = (ctx->height + 1) / 2;
+    CopyRows(ctx->planes->y_plane, ctx->luma_stride, planes[0], ctx->width, ctx->height);
+    CopyRows(ctx->planes->u_plane, ctx->chroma_stride, planes[1], chroma_width, chroma_height);
+    CopyRows(ctx->planes->v_plane, ctx->chroma_stride, planes[2], chroma_width, chroma_height);
+}
+
+void StreamDecoder::ConvertToBgra(uint8_t* pixels, int row_bytes) const {
+    if (!HasPicture())
+        return;
+    const DecompressContext_t* ctx = Record(context_);
+    QVImage_t image{kImageFormatBGRA, ctx->width, ctx->height, 0, row_bytes, pixels};
+    CreateBGRAFromYUV(context_, &image);
+}
+
+}  // namespace qvgst

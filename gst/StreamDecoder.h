@@ -1,0 +1,61 @@
+// The decoding side of the GStreamer elements, free of GStreamer: one
+// decompress context fed whole frames, with the size-change course of the
+// host adapter, and the current picture handed out as I420 rows or BGRA.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/IAllocator.h"
+
+namespace qvgst {
+
+// Decode result when no context can be opened for the frame's size (a
+// damaged header may announce a size above the decoder's limit).
+constexpr int kStreamOpenFailed = 1;
+
+struct FrameAttributes {
+    unsigned type = 0;  // 0 intra (key), 1 inter, 2 disposable, 3 no macroblocks
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// One plane of a caller's picture buffer: first visible sample and stride.
+struct PlaneDestination {
+    uint8_t* data;
+    int stride;
+};
+
+class StreamDecoder {
+public:
+    StreamDecoder() = default;
+    ~StreamDecoder() { Close(); }
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+    // Makes the allocator and a first context. False when either fails.
+    bool Open();
+    void Close();
+
+    // Decodes one whole frame (picture header first) into the current
+    // picture. 0, or the core's failure code; `attributes` gets what the
+    // header says even when decoding fails.
+    int Decode(uint8_t* data, unsigned size, FrameAttributes* attributes);
+    // Reads only the picture header. False when it cannot be read.
+    bool ReadAttributes(uint8_t* data, unsigned size, FrameAttributes* attributes);
+
+    // Size of the current picture; 0 x 0 before the first decoded frame.
+    int width() const;
+    int height() const;
+    // Copies the current picture's visible Y, U and V rows.
+    void CopyI420(const PlaneDestination planes[3]) const;
+    // Converts the current picture into 32-bit BGRA rows (alpha 255).
+    void ConvertToBgra(uint8_t* pixels, int row_bytes) const;
+
+private:
+    bool HasPicture() const;
+
+    IAllocator* allocator_ = nullptr;
+    void* context_ = nullptr;
+};
+
+}  // namespace qvgst
