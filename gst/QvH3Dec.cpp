@@ -20,9 +20,8 @@ struct _GstQvH3Dec {
 
 namespace {
 
-GstStaticPadTemplate sink_template =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-                            GST_STATIC_CAPS("video/x-quorvane"));
+GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+                                                             GST_STATIC_CAPS("video/x-quorvane"));
 
 GstStaticPadTemplate src_template =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
@@ -93,9 +92,14 @@ GstVideoFormat ChooseFormat(GstQvH3Dec* dec) {
     return format;
 }
 
-// Negotiates the output for a picture of width x height unless it already is.
+// Negotiates the output for a picture of width x height unless it already
+// is. Downstream asking to reconfigure (an auto-plugger linking the decoder
+// after its first caps, a caps filter that wants BGRA) chooses the format
+// again.
 bool EnsureOutputState(GstQvH3Dec* dec, int width, int height) {
-    if (dec->output_state != nullptr && GST_VIDEO_INFO_WIDTH(&dec->output_state->info) == width &&
+    bool reconfigure = gst_pad_check_reconfigure(GST_VIDEO_DECODER_SRC_PAD(dec));
+    if (!reconfigure && dec->output_state != nullptr &&
+        GST_VIDEO_INFO_WIDTH(&dec->output_state->info) == width &&
         GST_VIDEO_INFO_HEIGHT(&dec->output_state->info) == height)
         return true;
     ClearState(&dec->output_state);
@@ -143,11 +147,11 @@ const char* FailureWords(int status) {
 GstFlowReturn DropFailedFrame(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int status,
                               const qvgst::FrameAttributes& attributes) {
     GstFlowReturn ret = GST_FLOW_OK;
-    GST_VIDEO_DECODER_ERROR(dec, 1, STREAM, DECODE, ("Could not decode a Quorvane frame."),
-                            ("frame %u (%ux%u, type %u): %s (code %d)", frame->system_frame_number,
-                             attributes.width, attributes.height, attributes.type,
-                             FailureWords(status), status),
-                            ret);
+    GST_VIDEO_DECODER_ERROR(
+        dec, 1, STREAM, DECODE, ("Could not decode a Quorvane frame."),
+        ("frame %u (%ux%u, type %u): %s (code %d)", frame->system_frame_number, attributes.width,
+         attributes.height, attributes.type, FailureWords(status), status),
+        ret);
     gst_video_decoder_drop_frame(GST_VIDEO_DECODER(dec), frame);
     return ret;
 }

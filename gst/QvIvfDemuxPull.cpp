@@ -93,8 +93,8 @@ void EndSegment(GstQvIvfDemux* demux) {
     gint64 stop = GST_CLOCK_TIME_IS_VALID(state.segment.stop)
                       ? static_cast<gint64>(state.segment.stop)
                       : static_cast<gint64>(state.segment.position);
-    gst_element_post_message(GST_ELEMENT(demux), gst_message_new_segment_done(
-                                                     GST_OBJECT(demux), GST_FORMAT_TIME, stop));
+    gst_element_post_message(
+        GST_ELEMENT(demux), gst_message_new_segment_done(GST_OBJECT(demux), GST_FORMAT_TIME, stop));
     gst_pad_push_event(demux->srcpad, gst_event_new_segment_done(GST_FORMAT_TIME, stop));
 }
 
@@ -143,8 +143,7 @@ void ScanTo(GstQvIvfDemux* demux, uint64_t timestamp) {
         uint8_t bytes[kScanBytes];
         gst_buffer_extract(start, 0, bytes, want);
         gst_buffer_unref(start);
-        index.Add(index.size(),
-                  IvfFrameEntry{offset, stamp, size, IsKeyFrame(demux, bytes, want)});
+        index.Add(index.size(), IvfFrameEntry{offset, stamp, size, IsKeyFrame(demux, bytes, want)});
     }
 }
 
@@ -187,8 +186,7 @@ void StartPullTask(GstQvIvfDemux* demux) {
 
 }  // namespace
 
-gboolean DemuxSinkActivateMode(GstPad* pad, GstObject* parent, GstPadMode mode,
-                               gboolean active) {
+gboolean DemuxSinkActivateMode(GstPad* pad, GstObject* parent, GstPadMode mode, gboolean active) {
     GstQvIvfDemux* demux = GST_QV_IVF_DEMUX(parent);
     demux->state->pull_mode = mode == GST_PAD_MODE_PULL && active;
     if (mode != GST_PAD_MODE_PULL)

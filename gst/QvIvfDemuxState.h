@@ -29,9 +29,9 @@ struct DemuxState {
     GstSegment segment;
     bool need_segment = true;
     bool discont = true;
-    guint32 seqnum = 0;       // of the seek the coming segment answers, or 0
+    guint32 seqnum = 0;             // of the seek the coming segment answers, or 0
     GstAdapter* adapter = nullptr;  // push mode's unparsed bytes
-    StreamDecoder headers;  // reads picture types for key-frame flags
+    StreamDecoder headers;          // reads picture types for key-frame flags
 };
 
 }  // namespace qvgst

@@ -14,9 +14,9 @@ namespace {
 constexpr size_t kPictureTypeBytes = 9;
 
 GstCaps* StreamCaps(const qv::IvfHeader& header) {
-    GstCaps* caps = gst_caps_new_simple("video/x-quorvane", "width", G_TYPE_INT,
-                                        static_cast<int>(header.width), "height", G_TYPE_INT,
-                                        static_cast<int>(header.height), nullptr);
+    GstCaps* caps =
+        gst_caps_new_simple("video/x-quorvane", "width", G_TYPE_INT, static_cast<int>(header.width),
+                            "height", G_TYPE_INT, static_cast<int>(header.height), nullptr);
     if (header.rate != 0 && header.scale != 0 && header.rate <= G_MAXINT &&
         header.scale <= G_MAXINT)
         gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, static_cast<int>(header.rate),
@@ -50,8 +50,8 @@ void StampFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t timestamp, bool
     DemuxState* state = demux->state;
     GST_BUFFER_PTS(frame) = DemuxTime(*state, timestamp);
     GST_BUFFER_DTS(frame) = GST_CLOCK_TIME_NONE;
-    GST_BUFFER_DURATION(frame) = DemuxHasTimeBase(*state) ? DemuxTime(*state, 1)
-                                                          : GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DURATION(frame) =
+        DemuxHasTimeBase(*state) ? DemuxTime(*state, 1) : GST_CLOCK_TIME_NONE;
     GST_BUFFER_OFFSET(frame) = state->next_frame;
     if (!key)
         GST_BUFFER_FLAG_SET(frame, GST_BUFFER_FLAG_DELTA_UNIT);
@@ -127,8 +127,7 @@ bool IsKeyFrame(GstQvIvfDemux* demux, const uint8_t* data, size_t size) {
     // The header reader only reads the bytes it is given.
     auto* bytes = const_cast<uint8_t*>(data);
     unsigned length = static_cast<unsigned>(size < kPictureTypeBytes ? size : kPictureTypeBytes);
-    return demux->state->headers.ReadAttributes(bytes, length, &attributes) &&
-           attributes.type == 0;
+    return demux->state->headers.ReadAttributes(bytes, length, &attributes) && attributes.type == 0;
 }
 
 void PostFrameSizeError(GstQvIvfDemux* demux, uint32_t size) {
@@ -147,7 +146,8 @@ GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t ti
         key = IsKeyFrame(demux, map.data, map.size);
         gst_buffer_unmap(frame, &map);
     }
-    state->index.Add(state->next_frame, IvfFrameEntry{state->next_offset, timestamp, static_cast<uint32_t>(frame_bytes), key});
+    state->index.Add(state->next_frame, IvfFrameEntry{state->next_offset, timestamp,
+                                                      static_cast<uint32_t>(frame_bytes), key});
     StampFrame(demux, frame, timestamp, key);
     if (state->need_segment)
         gst_pad_push_event(demux->srcpad, SegmentEvent(state));

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kQuorvaneIvfCaps[] = "video/x-quorvane-ivf";
+constexpr char kQuorvaneIvfCaps[] = "application/x-quorvane-ivf";
 
 void FindQuorvaneIvf(GstTypeFind* find, gpointer) {
     const guint8* bytes = gst_type_find_peek(find, 0, qv::kIvfFileHeaderSize);
