@@ -2,7 +2,8 @@
 # builds it when pkg-config finds GStreamer's development files for the
 # target (and the tools, whose IVF parsing it uses, are built); ON requires
 # them; OFF leaves it out. Sets QV_GSTREAMER_FOUND and the imported target
-# PkgConfig::QV_GST.
+# PkgConfig::QV_GST (and
+# PkgConfig::QV_GST_APP for the tests).
 set(QV_GSTREAMER_FOUND OFF)
 string(TOUPPER "${QV_BUILD_GSTREAMER}" qv_gst_mode)
 if(qv_gst_mode STREQUAL "OFF")
@@ -22,6 +23,8 @@ if(PKG_CONFIG_FOUND)
 endif()
 if(QV_GST_FOUND)
   set(QV_GSTREAMER_FOUND ON)
+  # The element tests collect pictures with appsink.
+  pkg_check_modules(QV_GST_APP QUIET IMPORTED_TARGET gstreamer-app-1.0>=1.20)
   message(STATUS "GStreamer plug-in: building (GStreamer ${QV_GST_gstreamer-1.0_VERSION})")
 elseif(qv_gst_mode STREQUAL "ON")
   message(FATAL_ERROR "QV_BUILD_GSTREAMER=ON, but GStreamer's development files "

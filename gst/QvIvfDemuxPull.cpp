@@ -180,6 +180,12 @@ void RestartAt(DemuxState* state, size_t frame) {
     state->discont = true;
 }
 
+GstEvent* FlushStop(guint32 seqnum) {
+    GstEvent* event = gst_event_new_flush_stop(TRUE);
+    gst_event_set_seqnum(event, seqnum);
+    return event;
+}
+
 void StartPullTask(GstQvIvfDemux* demux) {
     gst_pad_start_task(demux->sinkpad, PullLoop, demux->sinkpad, nullptr);
 }
@@ -220,17 +226,16 @@ gboolean DemuxHandleSeek(GstQvIvfDemux* demux, GstEvent* event) {
         gst_pad_pause_task(demux->sinkpad);
     }
     GST_PAD_STREAM_LOCK(demux->sinkpad);
+    // Upstream leaves flushing first: the new start is found by reading it.
+    if (flush)
+        gst_pad_push_event(demux->sinkpad, FlushStop(seqnum));
     GstSegment segment = state->segment;
     gboolean update = FALSE;
     gst_segment_do_seek(&segment, rate, format, flags, start_type, static_cast<guint64>(start),
                         stop_type, static_cast<guint64>(stop), &update);
     size_t frame = ChooseSeekFrame(demux, &segment, flags);
-    if (flush) {
-        GstEvent* stop_flush = gst_event_new_flush_stop(TRUE);
-        gst_event_set_seqnum(stop_flush, seqnum);
-        gst_pad_push_event(demux->srcpad, gst_event_ref(stop_flush));
-        gst_pad_push_event(demux->sinkpad, stop_flush);
-    }
+    if (flush)
+        gst_pad_push_event(demux->srcpad, FlushStop(seqnum));
     state->segment = segment;
     state->seqnum = seqnum;
     RestartAt(state, frame);
