@@ -2,8 +2,7 @@
 # builds it when pkg-config finds GStreamer's development files for the
 # target (and the tools, whose IVF parsing it uses, are built); ON requires
 # them; OFF leaves it out. Sets QV_GSTREAMER_FOUND and the imported target
-# PkgConfig::QV_GST (and
-# PkgConfig::QV_GST_APP for the tests).
+# PkgConfig::QV_GST (and PkgConfig::QV_GST_APP for the tests).
 set(QV_GSTREAMER_FOUND OFF)
 string(TOUPPER "${QV_BUILD_GSTREAMER}" qv_gst_mode)
 if(qv_gst_mode STREQUAL "OFF")
@@ -14,6 +13,14 @@ if(NOT QV_BUILD_TOOLS)
     message(FATAL_ERROR "QV_BUILD_GSTREAMER=ON needs QV_BUILD_TOOLS=ON")
   endif()
   return()
+endif()
+
+# A cross build must not take the build machine's GStreamer: pkg-config
+# looks only in the target's folders, unless the caller has chosen them.
+if(CMAKE_CROSSCOMPILING AND NOT DEFINED ENV{PKG_CONFIG_LIBDIR})
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                  OUTPUT_VARIABLE qv_target OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${qv_target}/pkgconfig:/usr/${qv_target}/lib/pkgconfig")
 endif()
 
 find_package(PkgConfig QUIET)
