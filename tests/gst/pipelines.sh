@@ -5,9 +5,10 @@
 #
 # Environment: GST_PLUGIN_PATH (the folder of the built plug-in), QVDEC (the
 # qvdec program), Y4M_CHECK (qv_gst_y4m_check), SOURCE_DIR (the repository),
-# OUT (a folder for the outputs). The registry is made in a temporary folder
-# of its own, so neither the user's registry nor an installed plug-in is
-# involved.
+# OUT (a folder for the outputs), and for a sanitized plug-in QV_GST_PRELOAD,
+# the sanitizer runtimes GStreamer's programs load first. The registry is
+# made in a temporary folder of its own, so neither the user's registry nor
+# an installed plug-in is involved.
 set -euo pipefail
 
 for var in GST_PLUGIN_PATH QVDEC Y4M_CHECK SOURCE_DIR OUT; do
@@ -21,32 +22,33 @@ sample="$SOURCE_DIR/samples/astronaut.ivf"
 mkdir -p "$OUT"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-launch() { gst-launch-1.0 -q "$@" || fail "gst-launch-1.0 $*"; }
+gst() { LD_PRELOAD="${QV_GST_PRELOAD:-}" "$@"; }
+launch() { gst gst-launch-1.0 -q "$@" || fail "gst-launch-1.0 $*"; }
 expect() {  # expect TEXT PATTERN WHAT
   grep -q -E -- "$2" <<<"$1" || { echo "$1" >&2; fail "$3: no match for '$2'"; }
 }
 
 check_inspect() {
   local plugin demux dec find
-  plugin=$(gst-inspect-1.0 quorvane)
+  plugin=$(gst gst-inspect-1.0 quorvane)
   expect "$plugin" 'qvivfdemux: Quorvane IVF demuxer' "plug-in lists the demuxer"
   expect "$plugin" 'qvh3dec: Quorvane video decoder' "plug-in lists the decoder"
   expect "$plugin" 'qvivf: ivf' "plug-in lists the type finder"
   expect "$plugin" '2 elements' "element count"
   expect "$plugin" '1 typefinders' "type finder count"
-  demux=$(gst-inspect-1.0 qvivfdemux)
+  demux=$(gst gst-inspect-1.0 qvivfdemux)
   expect "$demux" "SINK template: 'sink'" "demuxer sink pad"
   expect "$demux" 'application/x-quorvane-ivf' "demuxer sink caps"
   expect "$demux" "SRC template: 'video'" "demuxer source pad"
   expect "$demux" 'Availability: Sometimes' "demuxer source pad made on demand"
   expect "$demux" 'video/x-quorvane' "demuxer source caps"
-  dec=$(gst-inspect-1.0 qvh3dec)
+  dec=$(gst gst-inspect-1.0 qvh3dec)
   expect "$dec" 'GstVideoDecoder' "decoder class"
   expect "$dec" "SINK template: 'sink'" "decoder sink pad"
   expect "$dec" "SRC template: 'src'" "decoder source pad"
   expect "$dec" 'format: \{ \(string\)I420, \(string\)BGRA, \(string\)BGRx \}' "decoder formats"
   expect "$dec" 'max-errors' "decoder max-errors property"
-  find=$(gst-inspect-1.0 qvivf)
+  find=$(gst gst-inspect-1.0 qvivf)
   expect "$find" 'Rank +primary \+ 1' "type finder rank"
   expect "$find" 'Caps +application/x-quorvane-ivf' "type finder caps"
   expect "$find" 'Extensions +ivf' "type finder extension"
@@ -82,7 +84,7 @@ check_corpus() {
 # of another fourcc keeps the generic IVF type.
 check_autoplug() {
   local found other played discovered
-  found=$(gst-typefind-1.0 "$sample")
+  found=$(gst gst-typefind-1.0 "$sample")
   expect "$found" 'application/x-quorvane-ivf' "type of the sample"
   "$QVDEC" "$sample" -q --muxer framemd5 -o "$OUT/sample.framemd5"
   launch uridecodebin uri="file://$sample" ! video/x-raw,format=I420 ! y4menc \
@@ -91,13 +93,13 @@ check_autoplug() {
   other="$OUT/other_fourcc.ivf"
   cp "$sample" "$other"
   printf 'VP80' | dd of="$other" bs=1 seek=8 conv=notrunc status=none
-  found=$(gst-typefind-1.0 "$other")
+  found=$(gst gst-typefind-1.0 "$other")
   expect "$found" 'video/x-ivf$' "type of an IVF file of another fourcc"
-  played=$(gst-play-1.0 --videosink="fakesink sync=false" --audiosink=fakesink "$sample" \
+  played=$(gst gst-play-1.0 --videosink="fakesink sync=false" --audiosink=fakesink "$sample" \
            </dev/null 2>&1) || fail "gst-play-1.0: $played"
   expect "$played" 'Reached end of play list' "gst-play-1.0 plays to the end"
   if grep -q -i -E 'error|warning' <<<"$played"; then fail "gst-play-1.0: $played"; fi
-  discovered=$(gst-discoverer-1.0 "$sample")
+  discovered=$(gst gst-discoverer-1.0 "$sample")
   expect "$discovered" 'Duration: 0:00:02.000000000' "discovered duration"
   expect "$discovered" 'Seekable: yes' "discovered seekability"
   expect "$discovered" 'video #[0-9]+: video/x-quorvane' "discovered video stream"
