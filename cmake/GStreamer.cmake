@@ -2,7 +2,7 @@
 # pkg-config finds GStreamer's development files for the target), ON (they
 # are required) or OFF. The plug-in uses the tools' IVF parsing, so it needs
 # the tools. Sets QV_GSTREAMER_FOUND and the imported targets PkgConfig::QV_GST
-# (and PkgConfig::QV_GST_APP, appsink for the tests).
+# (and PkgConfig::QV_GST_TEST, appsink and the test harness, for the tests).
 set(QV_GSTREAMER_FOUND FALSE)
 string(TOUPPER "${QV_BUILD_GSTREAMER}" qv_gst_mode)
 if(qv_gst_mode STREQUAL "OFF")
@@ -29,5 +29,6 @@ qv_optional_part(QV_BUILD_GSTREAMER QV_GST_USABLE "GStreamer (with the tools)"
                  "apt-get install libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev")
 set(QV_GSTREAMER_FOUND ${QV_BUILD_GSTREAMER_RESOLVED})
 if(QV_GSTREAMER_FOUND)
-  pkg_check_modules(QV_GST_APP QUIET IMPORTED_TARGET gstreamer-app-1.0>=1.20)
+  pkg_check_modules(QV_GST_TEST QUIET IMPORTED_TARGET
+    gstreamer-app-1.0>=1.20 gstreamer-check-1.0>=1.20)
 endif()
