@@ -25,7 +25,7 @@ if(PKG_CONFIG_FOUND AND QV_BUILD_TOOLS)
   set(QV_GST_USABLE ${QV_GST_FOUND})
 endif()
 qv_optional_part(QV_BUILD_GSTREAMER QV_GST_USABLE "GStreamer (with the tools)"
-                 "the GStreamer plug-in"
+                 "the GStreamer plug-in and its tests"
                  "apt-get install libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev")
 set(QV_GSTREAMER_FOUND ${QV_BUILD_GSTREAMER_RESOLVED})
 if(QV_GSTREAMER_FOUND)
