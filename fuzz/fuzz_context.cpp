@@ -12,6 +12,7 @@
 
 #include "color/BgraImage.h"
 #include "color/DecompressContextRecord.h"
+#include "decoder/H263Decoder.h"
 #include "fuzz/FuzzFraming.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
