@@ -34,8 +34,8 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
         const std::vector<uint8_t>& frame;
         Size image;
         int result;
-        Size after;  // the context's size afterwards
-        bool same_context;
+        Size after;         // the context's size afterwards
+        bool same_context;  // nothing opened
     } cases[] = {
         {"same size", {176, 144}, qcif, kNone, kDecodeOk, {176, 144}, true},
         {"same size into an image", {176, 144}, qcif, {176, 144}, kDecodeOk, {176, 144}, true},
@@ -69,7 +69,7 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
             context = DecompressOpen(c.start.width, c.start.height, allocator.get());
             ASSERT_NE(context, nullptr);
         }
-        void* const before = context;
+        const unsigned long opened_before = allocator.requests();
         std::vector<uint8_t> pixels;
         QVImage_t image{};
         if (c.image.width >= 0) {
@@ -95,7 +95,9 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
             ASSERT_NE(context, nullptr);
             EXPECT_EQ(AsContext(context)->width, c.after.width);
             EXPECT_EQ(AsContext(context)->height, c.after.height);
-            EXPECT_EQ(context == before, c.same_context);
+            // A closed block's address may come back, so a new context
+            // shows by its allocations.
+            EXPECT_EQ(allocator.requests() == opened_before, c.same_context);
         }
         const bool decoded = c.result == kDecodeOk;
         EXPECT_EQ(context != nullptr && AsContext(context)->planes->y_plane != nullptr, decoded);
