@@ -129,7 +129,7 @@ void WritePicture(GstQvH3Dec* dec, GstVideoFrame* frame) {
 
 const char* FailureWords(int status) {
     switch (status) {
-    case qvgst::kStreamOpenFailed:
+    case kStreamOpenFailed:
         return "no decoder could be opened for the frame's size";
     case kDecodeOutOfData:
         return "the frame's data end early";
@@ -145,7 +145,7 @@ const char* FailureWords(int status) {
 // A frame that fails is dropped; the base class counts it against
 // max-errors and posts a warning, or an error once too many come in a row.
 GstFlowReturn DropFailedFrame(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int status,
-                              const qvgst::FrameAttributes& attributes) {
+                              const StreamFrame_t& attributes) {
     GstFlowReturn ret = GST_FLOW_OK;
     GST_VIDEO_DECODER_ERROR(
         dec, 1, STREAM, DECODE, ("Could not decode a Quorvane frame."),
@@ -193,7 +193,7 @@ GstFlowReturn HandleFrame(GstVideoDecoder* base, GstVideoCodecFrame* frame) {
         gst_video_decoder_release_frame(base, frame);
         return GST_FLOW_ERROR;
     }
-    qvgst::FrameAttributes attributes;
+    StreamFrame_t attributes{};
     // The core reads the frame and writes nothing into it.
     int status = dec->decoder->Decode(map.data, static_cast<unsigned>(map.size), &attributes);
     gst_buffer_unmap(frame->input_buffer, &map);

@@ -88,17 +88,10 @@ gboolean SinkActivate(GstPad* pad, GstObject*) {
 
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
     GstQvIvfDemux* demux = GST_QV_IVF_DEMUX(element);
-    if (transition == GST_STATE_CHANGE_NULL_TO_READY && !demux->state->headers.Open()) {
-        GST_ELEMENT_ERROR(demux, RESOURCE, FAILED, ("Could not open a Quorvane decoder."),
-                          ("out of memory"));
-        return GST_STATE_CHANGE_FAILURE;
-    }
     GstStateChangeReturn result =
         GST_ELEMENT_CLASS(gst_qv_ivf_demux_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_READY)
         qvgst::ResetDemuxStream(demux);
-    if (transition == GST_STATE_CHANGE_READY_TO_NULL)
-        demux->state->headers.Close();
     return result;
 }
 

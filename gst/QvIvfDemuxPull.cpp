@@ -143,7 +143,7 @@ void ScanTo(GstQvIvfDemux* demux, uint64_t timestamp) {
         uint8_t bytes[kScanBytes];
         gst_buffer_extract(start, 0, bytes, want);
         gst_buffer_unref(start);
-        index.Add(index.size(), IvfFrameEntry{offset, stamp, size, IsKeyFrame(demux, bytes, want)});
+        index.Add(index.size(), IvfFrameEntry{offset, stamp, size, IsKeyFrame(bytes, want)});
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include "gst/IvfIndex.h"
 #include "gst/QvIvfDemux.h"
-#include "gst/StreamDecoder.h"
 #include "tools/common/Ivf.h"
 
 GST_DEBUG_CATEGORY_EXTERN(qv_ivf_demux_debug);
@@ -31,7 +30,6 @@ struct DemuxState {
     bool discont = true;
     guint32 seqnum = 0;             // of the seek the coming segment answers, or 0
     GstAdapter* adapter = nullptr;  // push mode's unparsed bytes
-    StreamDecoder headers;          // reads picture types for key-frame flags
 };
 
 }  // namespace qvgst
@@ -58,7 +56,7 @@ GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t ti
 // Posts the element error for a frame header of an impossible size.
 void PostFrameSizeError(GstQvIvfDemux* demux, uint32_t size);
 // Whether picture data start a key frame (an intra picture).
-bool IsKeyFrame(GstQvIvfDemux* demux, const uint8_t* data, size_t size);
+bool IsKeyFrame(const uint8_t* data, size_t size);
 
 // File time-base units to stream time and back; GST_CLOCK_TIME_NONE (or 0)
 // when the file header gives no usable time base.

@@ -2,6 +2,7 @@
 // buffers it pushes, common to pull and push mode.
 #include <string>
 
+#include "decoder/H263Decoder.h"
 #include "gst/QvIvfDemuxState.h"
 
 #define GST_CAT_DEFAULT qv_ivf_demux_debug
@@ -122,12 +123,12 @@ bool StartDemuxStream(GstQvIvfDemux* demux, const uint8_t* bytes, size_t size) {
     return true;
 }
 
-bool IsKeyFrame(GstQvIvfDemux* demux, const uint8_t* data, size_t size) {
-    FrameAttributes attributes;
+bool IsKeyFrame(const uint8_t* data, size_t size) {
+    unsigned type = 0, width = 0, height = 0;
     // The header reader only reads the bytes it is given.
     auto* bytes = const_cast<uint8_t*>(data);
     unsigned length = static_cast<unsigned>(size < kPictureTypeBytes ? size : kPictureTypeBytes);
-    return demux->state->headers.ReadAttributes(bytes, length, &attributes) && attributes.type == 0;
+    return ReadFrameAttributes(bytes, length, &type, &width, &height) == kDecodeOk && type == 0;
 }
 
 void PostFrameSizeError(GstQvIvfDemux* demux, uint32_t size) {
@@ -143,7 +144,7 @@ GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t ti
     GstMapInfo map;
     bool key = false;
     if (gst_buffer_map(frame, &map, GST_MAP_READ)) {
-        key = IsKeyFrame(demux, map.data, map.size);
+        key = IsKeyFrame(map.data, map.size);
         gst_buffer_unmap(frame, &map);
     }
     state->index.Add(state->next_frame, IvfFrameEntry{state->next_offset, timestamp,

@@ -4,16 +4,11 @@
 
 #include "color/BgraImage.h"
 #include "color/DecompressContextRecord.h"
-#include "decoder/H263Decoder.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
 
 namespace qvgst {
 namespace {
-
-// The size every context starts with, as a freshly made host adapter does.
-constexpr int kFirstWidth = 128;
-constexpr int kFirstHeight = 96;
 
 const DecompressContext_t* Record(const void* context) {
     return static_cast<const DecompressContext_t*>(context);
@@ -30,7 +25,7 @@ void CopyRows(const uint8_t* from, int from_stride, PlaneDestination to, int wid
 bool StreamDecoder::Open() {
     if (CFAllocator_CreateComponentSingleton(&allocator_) != 0)
         return false;
-    context_ = DecompressOpen(kFirstWidth, kFirstHeight, allocator_);
+    context_ = OpenFirstContext(allocator_);
     return context_ != nullptr;
 }
 
@@ -42,31 +37,8 @@ void StreamDecoder::Close() {
     allocator_ = nullptr;
 }
 
-bool StreamDecoder::ReadAttributes(uint8_t* data, unsigned size, FrameAttributes* attributes) {
-    *attributes = FrameAttributes();
-    if (context_ == nullptr)
-        return false;
-    return DecompressGetFrameAttributes(context_, data, size, &attributes->type, &attributes->width,
-                                        &attributes->height) == kDecodeOk;
-}
-
-int StreamDecoder::Decode(uint8_t* data, unsigned size, FrameAttributes* attributes) {
-    if (context_ == nullptr)
-        context_ = DecompressOpen(kFirstWidth, kFirstHeight, allocator_);
-    if (context_ == nullptr)
-        return kStreamOpenFailed;
-    ReadAttributes(data, size, attributes);
-    int status = DecompressFrame(context_, data, size, nullptr);
-    if (status != kDecodeSizeChange)
-        return status;
-    // A frame of another size: a context of the frame's own size decodes it.
-    DecompressClose(context_);
-    context_ = DecompressOpen(static_cast<int>(attributes->width),
-                              static_cast<int>(attributes->height), allocator_);
-    if (context_ == nullptr)
-        return kStreamOpenFailed;
-    ReadAttributes(data, size, attributes);
-    return DecompressFrame(context_, data, size, nullptr);
+int StreamDecoder::Decode(uint8_t* data, unsigned size, StreamFrame_t* frame) {
+    return DecompressStreamFrame(&context_, allocator_, data, size, nullptr, frame);
 }
 
 bool StreamDecoder::HasPicture() const {

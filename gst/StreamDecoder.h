@@ -1,23 +1,15 @@
-// The decoding side of the GStreamer elements, free of GStreamer: one
-// decompress context fed whole frames, with the size-change course of the
-// host adapter, and the current picture handed out as I420 rows or BGRA.
+// The decoding side of the GStreamer decoder, free of GStreamer: one
+// decompress context fed whole frames through the stream rule (a frame of
+// another size gets a context of its size), and the current picture handed
+// out as I420 rows or BGRA.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/IAllocator.h"
+#include "plugin/StreamContext.h"
 
 namespace qvgst {
-
-// Decode result when no context can be opened for the frame's size (a
-// damaged header may announce a size above the decoder's limit).
-constexpr int kStreamOpenFailed = 1;
-
-struct FrameAttributes {
-    unsigned type = 0;  // 0 intra (key), 1 inter, 2 disposable, 3 no macroblocks
-    unsigned width = 0;
-    unsigned height = 0;
-};
 
 // One plane of a caller's picture buffer: first visible sample and stride.
 struct PlaneDestination {
@@ -37,11 +29,9 @@ public:
     void Close();
 
     // Decodes one whole frame (picture header first) into the current
-    // picture. 0, or the core's failure code; `attributes` gets what the
-    // header says even when decoding fails.
-    int Decode(uint8_t* data, unsigned size, FrameAttributes* attributes);
-    // Reads only the picture header. False when it cannot be read.
-    bool ReadAttributes(uint8_t* data, unsigned size, FrameAttributes* attributes);
+    // picture. 0, the decoder's code or kStreamOpenFailed; `frame` gets what
+    // the header says even when decoding fails.
+    int Decode(uint8_t* data, unsigned size, StreamFrame_t* frame);
 
     // Size of the current picture; 0 x 0 before the first decoded frame.
     int width() const;

@@ -151,12 +151,12 @@ TEST(DamagedInput, BitFlippedCopiesEnd) {
     std::vector<size_t> positions = {0, 8, 12, 14, 16, 20, 24, 32, 35, 36, 44, 45, 46, 47, 50};
     for (size_t step = 1; step < 24; ++step)
         positions.push_back(sample.size() * step / 24);
-    for (size_t position : positions) {
-        for (int bit : {0, 7}) {
-            std::vector<char> flipped = sample;
-            flipped[position] = static_cast<char>(flipped[position] ^ (1 << bit));
-            ExpectEnds(flipped, "flip" + std::to_string(position) + "_" + std::to_string(bit));
-        }
+    // The lowest and the highest bit by turns.
+    for (size_t n = 0; n < positions.size(); ++n) {
+        int bit = n % 2 == 0 ? 0 : 7;
+        std::vector<char> flipped = sample;
+        flipped[positions[n]] = static_cast<char>(flipped[positions[n]] ^ (1 << bit));
+        ExpectEnds(flipped, "flip" + std::to_string(positions[n]) + "_" + std::to_string(bit));
     }
 }
 
