@@ -14,6 +14,11 @@ constexpr guint kScanBytes = 16;
 // before them (a buffer of fewer bytes is dropped).
 GstFlowReturn PullExactly(GstQvIvfDemux* demux, uint64_t offset, guint size, GstBuffer** out) {
     *out = nullptr;
+    if (size == 0) {
+        // An empty frame: nothing to read (a source may answer EOS to it).
+        *out = gst_buffer_new();
+        return GST_FLOW_OK;
+    }
     GstBuffer* buffer = nullptr;
     GstFlowReturn ret = gst_pad_pull_range(demux->sinkpad, offset, size, &buffer);
     if (ret != GST_FLOW_OK)

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gst/IvfIndex.h"
@@ -184,21 +185,36 @@ TEST(DamagedInput, AnotherFourccIsRefusedByName) {
     std::remove(path.c_str());
 }
 
-// Frames that fail are dropped with a warning, and decoding goes on.
+// Frames that fail are dropped with a warning, and decoding goes on: frame 1
+// of sizes.ivf (an inter frame, before the key frame 2) with its start code
+// spoiled, or emptied (its IVF size 0, its bytes gone).
 TEST(DamagedInput, FailedFramesAreDroppedAndDecodingGoesOn) {
-    std::vector<char> sizes = ReadFile(kSizes);
-    // Frame 1 (an inter frame) starts at 32 + 12 + 1888 + 12: spoil its start code.
-    size_t frame1 = 32 + 12 + 1888 + 12;
-    ASSERT_GT(sizes.size(), frame1 + 4);
-    sizes[frame1] = static_cast<char>(0xff);
-    std::string path = WriteDamaged(sizes, "frame1");
-    RunResult damaged = RunPipeline(DecodeToAppsink(path));
+    const std::vector<char> sizes = ReadFile(kSizes);
+    const size_t frame1 = 32 + 12 + 1888;  // its IVF frame header
+    const size_t frame1_size = 1295;
+    ASSERT_GT(sizes.size(), frame1 + 12 + frame1_size);
+    std::vector<char> spoiled = sizes;
+    spoiled[frame1 + 12] = static_cast<char>(0xff);
+    std::vector<char> emptied(sizes.begin(), sizes.begin() + frame1);
+    emptied.insert(emptied.end(), 12, 0);
+    emptied[frame1 + 4] = 1;  // timestamp 1
+    emptied.insert(emptied.end(), sizes.begin() + frame1 + 12 + frame1_size, sizes.end());
+
     RunResult intact = RunPipeline(DecodeToAppsink(kSizes));
-    ASSERT_TRUE(damaged.eos) << Describe(damaged);
-    ASSERT_EQ(damaged.pictures.size() + 1, intact.pictures.size());
-    for (size_t n = 1; n < damaged.pictures.size(); ++n)
-        EXPECT_TRUE(damaged.pictures[n].bytes == intact.pictures[n + 1].bytes) << n;
-    std::remove(path.c_str());
+    ASSERT_EQ(intact.pictures.size(), 11u);
+    for (const auto& damaged : {std::make_pair("spoiled", spoiled), {"emptied", emptied}}) {
+        std::string path = WriteDamaged(damaged.second, damaged.first);
+        for (const char* mode : {"", "queue ! "}) {
+            RunResult result = RunPipeline(DecodeToAppsink(path, mode));
+            ASSERT_TRUE(result.eos) << damaged.first << mode << ": " << Describe(result);
+            ASSERT_EQ(result.pictures.size(), 10u) << damaged.first << mode;
+            EXPECT_TRUE(result.pictures[0].bytes == intact.pictures[0].bytes);
+            for (size_t n = 1; n < result.pictures.size(); ++n)
+                EXPECT_TRUE(result.pictures[n].bytes == intact.pictures[n + 1].bytes)
+                    << damaged.first << mode << " picture " << n;
+        }
+        std::remove(path.c_str());
+    }
 }
 
 // ---- the frame index ----------------------------------------------------
