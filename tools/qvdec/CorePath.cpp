@@ -8,6 +8,7 @@
 #include "decoder/H263Decoder.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
+#include "tools/common/PictureTypes.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/ResultWords.h"
 
@@ -19,6 +20,7 @@ constexpr int kFirstWidth = 128;
 constexpr int kFirstHeight = 96;
 
 struct Attributes {
+    bool read = false;  // the header could be read
     unsigned type = 0;
     unsigned width = 0;
     unsigned height = 0;
@@ -26,7 +28,7 @@ struct Attributes {
 
 class CorePath : public DecodePath {
 public:
-    CorePath(IAllocator* allocator, PixelLayout layout) : allocator_(allocator), layout_(layout) {}
+    CorePath(IAllocator* allocator, bool bgra) : allocator_(allocator), bgra_wanted_(bgra) {}
     ~CorePath() override {
         DecompressClose(context_);
         CFAllocator_FreeComponentSingleton(allocator_);
@@ -38,16 +40,18 @@ private:
     // A header that cannot be read leaves all three at 0.
     Attributes ReadAttributes(uint8_t* data, unsigned size) {
         Attributes a;
-        DecompressGetFrameAttributes(context_, data, size, &a.type, &a.width, &a.height);
+        a.read = DecompressGetFrameAttributes(context_, data, size, &a.type, &a.width,
+                                              &a.height) == kDecodeOk;
         return a;
     }
     int DecodeOnce(uint8_t* data, unsigned size, Attributes* attributes);
     int ReopenAndDecode(uint8_t* data, unsigned size, Attributes* attributes);
     void Describe(int status, const Attributes& attributes, FrameInfo* info) const;
-    void DeliverPicture(Picture* picture);
+    void DeliverPicture(DecodedFrame* frame);
+    void DeliverBgra(Picture* picture);
 
     IAllocator* allocator_;
-    PixelLayout layout_;
+    bool bgra_wanted_;
     void* context_ = nullptr;
     std::vector<uint8_t> bgra_;
 };
@@ -86,7 +90,7 @@ void CorePath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
     if (context_ == nullptr)
         frame->info.reason = "cannot open a decoder (out of memory)";
     if (status == kDecodeOk)
-        DeliverPicture(&frame->picture);
+        DeliverPicture(frame);
 }
 
 void CorePath::Describe(int status, const Attributes& attributes, FrameInfo* info) const {
@@ -94,7 +98,8 @@ void CorePath::Describe(int status, const Attributes& attributes, FrameInfo* inf
     info->status = std::to_string(status);
     info->width = attributes.width;
     info->height = attributes.height;
-    info->type = std::to_string(attributes.type);
+    info->type = qv::PictureTypeLetter(attributes.read ? static_cast<int>(attributes.type)
+                                                       : qv::kUnknownPictureType);
     info->reason.clear();
     if (status == kStatusOpenFailed)
         info->reason = "cannot open a decoder for " + std::to_string(attributes.width) + "x" +
@@ -104,21 +109,28 @@ void CorePath::Describe(int status, const Attributes& attributes, FrameInfo* inf
         info->reason = DecodeResultWords(status);
 }
 
-void CorePath::DeliverPicture(Picture* picture) {
+void CorePath::DeliverPicture(DecodedFrame* frame) {
     const auto* ctx = static_cast<const DecompressContext_t*>(context_);
-    picture->layout = layout_;
+    Picture* picture = &frame->yuv;
+    picture->layout = PixelLayout::kYuv420;
     picture->width = ctx->width;
     picture->height = ctx->height;
-    if (layout_ == PixelLayout::kYuv420) {
-        picture->plane[0] = ctx->planes->y_plane;
-        picture->plane[1] = ctx->planes->u_plane;
-        picture->plane[2] = ctx->planes->v_plane;
-        picture->stride[0] = ctx->luma_stride;
-        picture->stride[1] = ctx->chroma_stride;
-        picture->stride[2] = ctx->chroma_stride;
-        return;
-    }
-    // The same conversion the plug-in applies to a host's pixel buffer.
+    picture->plane[0] = ctx->planes->y_plane;
+    picture->plane[1] = ctx->planes->u_plane;
+    picture->plane[2] = ctx->planes->v_plane;
+    picture->stride[0] = ctx->luma_stride;
+    picture->stride[1] = ctx->chroma_stride;
+    picture->stride[2] = ctx->chroma_stride;
+    if (bgra_wanted_)
+        DeliverBgra(&frame->bgra);
+}
+
+// The same conversion the plug-in applies to a host's pixel buffer.
+void CorePath::DeliverBgra(Picture* picture) {
+    const auto* ctx = static_cast<const DecompressContext_t*>(context_);
+    picture->layout = PixelLayout::kBgra;
+    picture->width = ctx->width;
+    picture->height = ctx->height;
     int row_bytes = 4 * ctx->width;
     bgra_.resize(static_cast<size_t>(row_bytes) * static_cast<size_t>(ctx->height) + 4);
     QVImage_t image{kImageFormatBGRA, ctx->width, ctx->height, 0, row_bytes, bgra_.data()};
@@ -129,13 +141,13 @@ void CorePath::DeliverPicture(Picture* picture) {
 
 }  // namespace
 
-std::unique_ptr<DecodePath> OpenCorePath(PixelLayout layout, std::string* error) {
+std::unique_ptr<DecodePath> OpenCorePath(bool bgra, std::string* error) {
     IAllocator* allocator = nullptr;
     if (CFAllocator_CreateComponentSingleton(&allocator) != 0) {
         *error = "cannot create the default allocator";
         return nullptr;
     }
-    return std::make_unique<CorePath>(allocator, layout);
+    return std::make_unique<CorePath>(allocator, bgra);
 }
 
 }  // namespace qvdec
