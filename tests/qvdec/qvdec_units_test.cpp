@@ -126,11 +126,12 @@ TEST(Options, RefusedCommandLines) {
         {{"in.ivf", "--limit", "x"}, "--limit needs a whole number"},
         {{"in.ivf", "--skip=-1"}, "--skip needs a whole number"},
         {{"in.ivf", "--limit", "99999999999"}, "--limit needs a whole number"},
-        {{"in.ivf", "--muxer", "avi"}, "unknown muxer 'avi'"},
+        {{"in.ivf", "--muxer", "avi"}, "--muxer: unknown format 'avi'"},
         {{"in.ivf", "-o", "out.mkv"}, "cannot tell the output format from 'out.mkv'"},
-        {{"in.ivf", "--muxer", "png"}, "png output needs -o"},
+        {{"in.ivf", "--muxer", "png"}, "--muxer png needs -o"},
         {{"in.ivf", "--frobnicate"}, "unrecognised option '--frobnicate'"},
-        {{"in.ivf", "-o"}, "missing argument for '-o'"},
+        {{"in.ivf", "-o"}, "missing value for '-o'"},
+        {{"in.ivf", "--skip", "7x"}, "--skip needs a whole number from 0 to 4294967295, not '7x'"},
     };
     for (const Case& c : cases) {
         qvdec::Options o;

@@ -189,6 +189,10 @@ int Run(int argc, char** argv, std::FILE* log) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitOk;
     }
+    if (options.version) {
+        std::printf("%s\n", qv::VersionLine("qvdec").c_str());
+        return kExitOk;
+    }
     qv::ClearInterrupt();
     qv::CatchInterrupts();
     bool live = !options.quiet && isatty(fileno(log));
@@ -202,7 +206,7 @@ int Run(int argc, char** argv, std::FILE* log) {
     DecodeAll(options, &session, &progress, &tally);
     if (tally.read == 0 && tally.stop == Stop::kEnd) {
         session.muxer->Abandon();
-        progress.Message(options.input + ": the stream holds no frames");
+        progress.Message(qv::InputName(options.input) + ": the stream holds no frames");
         return kExitFatal;
     }
     bool output_ok = CloseOutput(&session, tally, &progress);
