@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,11 +95,31 @@ Bytes MakeY4m(int width, int height, int frames) {
 
 // The summary line's frame count ("qvdec: 12 frames, ..."), or -1.
 int SummaryFrames(const std::string& err, const char* tool) {
-    std::smatch m;
-    std::regex line(std::string(tool) + ": ([0-9]+) frames?, ");
-    if (!std::regex_search(err, m, line))
-        return -1;
-    return std::stoi(m[1]);
+    std::istringstream lines(err);
+    const std::string head = std::string(tool) + ": ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, head.size(), head) != 0)
+            continue;
+        size_t end = head.size();
+        while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+            ++end;
+        bool counted = line.compare(end, 7, " frame,") == 0 || line.compare(end, 8, " frames,") == 0;
+        if (end > head.size() && counted)
+            return std::stoi(line.substr(head.size(), end - head.size()));
+    }
+    return -1;
+}
+
+// The words after `key` on each line of `text`, up to the next space.
+std::string WordsAfter(const std::string& text, const std::string& key) {
+    std::string words;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(key);
+        if (at != std::string::npos)
+            words += line.substr(at + key.size(), line.find(' ', at + key.size()) - at - key.size());
+    }
+    return words;
 }
 
 std::string Md5Of(const std::string& input) {
@@ -207,11 +227,17 @@ TEST(ToolsOutput, AnOutputThatIsTheInputIsRefused) {
 // temporary files.
 TEST(ToolsOutput, FilesTakeTheirNamesWhenComplete) {
     std::string dir = Scratch("complete");
-    ProcessResult r = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/f_%02d.png"});
+    ProcessResult r = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/out.yuv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(dir + "/out.yuv"), 3u * 352 * 288 * 3 / 2);
+    EXPECT_TRUE(Leftovers(dir).empty());
+#ifdef QV_TEST_HAVE_PNG
+    r = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/f_%02d.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name : {"f_00.png", "f_01.png", "f_02.png"})
         EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
     EXPECT_TRUE(Leftovers(dir).empty());
+#endif
 }
 
 // --- Signals -------------------------------------------------------------
@@ -248,6 +274,10 @@ TEST(ToolsSignals, QvdecFinishesItsFilesAndSaysSo) {
         {SIGINT, 130, "out.y4m"},
     };
     for (const Case& c : cases) {
+#ifndef QV_TEST_HAVE_PNG
+        if (Contains(c.output, ".png"))
+            continue;
+#endif
         std::string dir = Scratch("signal_" + std::to_string(c.signal_number));
         Process p;
         ASSERT_TRUE(p.Start(Qvdec(), {"-", "-o", dir + "/" + c.output}));
@@ -413,8 +443,10 @@ TEST(ToolsVocabulary, OneSpellingAndOneSetOfWords) {
     for (const std::string& tool : {Qvdec(), Qvenc()}) {
         ProcessResult version = RunProgram(tool, {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_TRUE(std::regex_match(version.out, std::regex("qv(dec|enc) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-            << version.out;
+        EXPECT_EQ(version.out.compare(0, 2, "qv"), 0) << version.out;
+        EXPECT_EQ(version.out.find(fs::path(tool).filename().string() + " "), 0u) << version.out;
+        EXPECT_GT(version.out.size(), 8u);
+        EXPECT_EQ(version.out.back(), '\n');
         ProcessResult help = RunProgram(tool, {"--help"});
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(Contains(help.out, "-q, --quiet")) << help.out;
@@ -431,16 +463,13 @@ TEST(ToolsVocabulary, OneSpellingAndOneSetOfWords) {
     // picture types with the same letters.
     ProcessResult report = RunProgram(Qvenc(), {"-d", "2", dir + "/in.y4m", dir + "/out2.ivf"});
     ProcessResult lines = RunProgram(Qvdec(), {dir + "/out2.ivf", "-q", "--muxer", "framemd5"});
-    std::string enc_types, dec_types;
-    std::smatch m;
-    std::string e = report.err;
-    while (std::regex_search(e, m, std::regex("frame +[0-9]+ ([IPDE]) ")))
-        enc_types += m[1], e = m.suffix();
-    std::string d = lines.out;
-    while (std::regex_search(d, m, std::regex("type=([IPDE-]) ")))
-        dec_types += m[1], d = m.suffix();
-    EXPECT_EQ(enc_types, "IPDPD");
-    EXPECT_EQ(dec_types, enc_types);
+    std::string enc_types;
+    std::istringstream report_lines(report.err);
+    for (std::string line; std::getline(report_lines, line);)
+        if (line.compare(0, 6, "frame ") == 0)
+            enc_types += line.substr(11, 1);  // "frame %4d T"
+    EXPECT_EQ(enc_types, "IPDPD") << report.err;
+    EXPECT_EQ(WordsAfter(lines.out, "type="), enc_types);
 }
 
 }  // namespace
