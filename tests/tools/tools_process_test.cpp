@@ -437,7 +437,7 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
 
 // --- Inspection ----------------------------------------------------------
 
-std::string DamagedSample() { return std::string(QV_SOURCE_DIR) + "/samples/astronaut_damaged.ivf"; }
+std::string DamagedSample() { return std::string(QV_SOURCE_DIR) + "/tests/damaged/astronaut_damaged.ivf"; }
 
 // --info reads headers only: the damaged sample's unreadable header and
 // cut-off last frame are listed with their reasons (status 2), from a pipe
