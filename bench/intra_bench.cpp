@@ -119,9 +119,7 @@ void DecodeIntraFrame(benchmark::State& state, std::vector<uint8_t> frame) {
     state.counters["bytes"] = static_cast<double>(frame.size());
 }
 
-void BM_IntraFrame352x288(benchmark::State& state) {
-    DecodeIntraFrame(state, IntraFrame352x288());
-}
+void BM_IntraFrame352x288(benchmark::State& state) { DecodeIntraFrame(state, IntraFrame352x288()); }
 BENCHMARK(BM_IntraFrame352x288);
 
 // An intra picture at a high rate, as a quantiser of 2 makes of natural
@@ -142,7 +140,7 @@ std::vector<uint8_t> HighRateIntraFrame352x288() {
                 const int run = r < 40 ? 0 : r < 56 ? 1 : static_cast<int>(rng() % 4);
                 pos += run + 1;
                 const unsigned m = rng() % 16;
-                const int magnitude = m < 8   ? 1
+                const int magnitude = m < 8    ? 1
                                       : m < 11 ? 2
                                       : m < 13 ? 3
                                       : m < 14 ? 4 + static_cast<int>(rng() % 9)

@@ -24,8 +24,7 @@ struct HuffDecodeEntry {
 constexpr int kHuffTableEntries = 256;
 
 // The table an entry leads to, or null.
-static inline const HuffDecodeEntry* HuffNextTable(const HuffDecodeEntry* tree,
-                                                   HuffDecodeEntry e) {
+static inline const HuffDecodeEntry* HuffNextTable(const HuffDecodeEntry* tree, HuffDecodeEntry e) {
     return e.next != 0 ? tree + e.next * kHuffTableEntries : nullptr;
 }
 
