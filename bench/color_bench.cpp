@@ -11,6 +11,7 @@
 #include "color/DecompressContextRecord.h"
 #include "color/RgbBlitters.h"
 #include "framework/CFAllocatorImpl.h"
+#include "framework/CpuFeatures.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ public:
         }
         for (auto& s : alpha_) s = next();
         CFAllocator_CreateComponentSingleton(&allocator_);
+        ColorDspInit(&ctx_.color_dsp, GetCpuFeatures());
         ctx_.converter = OpenColorConverter(allocator_);
         ctx_.width = kWidth;
         ctx_.height = kHeight;

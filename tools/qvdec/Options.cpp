@@ -5,12 +5,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "tools/qvdec/CpuLevel.h"
 #include "tools/qvdec/Muxer.h"
 
 namespace qvdec {
 namespace {
 
-enum LongOnly { kMuxer = 256, kLimit, kSkip, kPlugin };
+enum LongOnly { kMuxer = 256, kLimit, kSkip, kPlugin, kCpu };
 
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -19,6 +20,7 @@ const option kLongOptions[] = {
     {"skip", required_argument, nullptr, kSkip},
     {"quiet", no_argument, nullptr, 'q'},
     {"plugin", optional_argument, nullptr, kPlugin},
+    {"cpu", required_argument, nullptr, kCpu},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -75,6 +77,12 @@ bool TakeOption(int c, int argc, char** argv, Options* options, std::string* err
     case kPlugin:
         TakePluginPath(argc, argv, options);
         return true;
+    case kCpu:
+        if (CpuMaskFromName(optarg, &options->cpu_mask))
+            return true;
+        *error = std::string("unknown --cpu level '") + optarg + "' (choose from " +
+                 CpuLevelNames() + ")";
+        return false;
     case 'h':
         options->help = true;
         return true;
@@ -135,6 +143,12 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         return false;
     }
     options->input = argv[optind];
+    // The loaded plug-in keeps its own level: the mask is internal to each
+    // copy of the core.
+    if (options->use_plugin && options->cpu_mask != ~0u) {
+        *error = "--cpu applies to the core path, not to --plugin";
+        return false;
+    }
     return SettleOutput(options, error);
 }
 
@@ -157,6 +171,8 @@ std::string UsageText() {
            "                       PATH (a *.so or *.so.N name, or --plugin=PATH) defaults\n"
            "                       to the library built with qvdec; outputs are then its\n"
            "                       BGRA pixels: png, bgra, framemd5, md5\n"
+           "      --cpu LEVEL      kernels the core may use: c, sse2, sse41, avx2, neon\n"
+           "                       or auto (default: the best the CPU has)\n"
            "  -h, --help           this text\n"
            "\n"
            "y4m and yuv hold the decoded samples exactly; framemd5 writes one line per\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CpuFeatures.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
@@ -118,6 +119,7 @@ int Run(int argc, char** argv, std::FILE* log) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitOk;
     }
+    SetCpuFeatureMask(options.cpu_mask);
     bool live = !options.quiet && isatty(fileno(log));
     Progress progress(log, live, !options.quiet);
     Session session;
