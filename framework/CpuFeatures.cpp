@@ -42,7 +42,7 @@ unsigned Detect() {
 unsigned Detect() {
     // HWCAP_NEON of 32-bit ARM Linux.
     constexpr unsigned long kHwcapNeon = 1ul << 12;
-    return (getauxval(AT_HWCAP) & kHwcapNeon) != 0 ? kCpuNeon : 0;
+    return (getauxval(AT_HWCAP) & kHwcapNeon) != 0 ? unsigned{kCpuNeon} : 0u;
 }
 
 #else

@@ -6,11 +6,13 @@
 #include "framework/CpuFeatures.h"
 
 void McDspInitX86(McDsp* dsp, unsigned flags) {
-    (void)dsp;
-    (void)flags;
+    if (flags & kCpuSse2)
+        McDspInitSse2(dsp);
 }
 
 void IdctDspInitX86(IdctDsp* dsp, unsigned flags) {
-    (void)dsp;
-    (void)flags;
+    if (flags & kCpuSse2)
+        IdctDspInitSse2(dsp);
+    if (flags & kCpuSse41)
+        IdctDspInitSse41(dsp);
 }

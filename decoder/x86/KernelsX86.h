@@ -4,3 +4,7 @@
 
 #include "decoder/IdctDsp.h"
 #include "decoder/McDsp.h"
+
+void McDspInitSse2(McDsp* dsp);
+void IdctDspInitSse2(IdctDsp* dsp);
+void IdctDspInitSse41(IdctDsp* dsp);
