@@ -1,8 +1,9 @@
 // The colour converters' x86 overrides, level by level.
 #include "color/ColorDsp.h"
+#include "color/x86/ColorX86.h"
 #include "framework/CpuFeatures.h"
 
 void ColorDspInitX86(ColorDsp* dsp, unsigned flags) {
-    (void)dsp;
-    (void)flags;
+    if (flags & kCpuSse2)
+        ColorDspInitSse2(dsp);
 }
