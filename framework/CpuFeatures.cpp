@@ -55,6 +55,15 @@ std::atomic<unsigned> g_mask{~0u};
 
 }  // namespace
 
+const CpuLevel kCpuLevels[] = {
+    {"c", 0},
+    {"sse2", kCpuSse2},
+    {"sse41", kCpuSse2 | kCpuSse41},
+    {"avx2", kCpuSse2 | kCpuSse41 | kCpuAvx2},
+    {"neon", kCpuNeon},
+};
+const int kCpuLevelCount = sizeof kCpuLevels / sizeof kCpuLevels[0];
+
 unsigned GetDetectedCpuFeatures() {
     static const unsigned detected = Detect();
     return detected;

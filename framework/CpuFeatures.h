@@ -14,6 +14,17 @@ enum CpuFeature : unsigned {
     kCpuNeon = 1u << 3,
 };
 
+// A kernel level: a name and the features it uses (each x86 level includes
+// the ones below it).
+struct CpuLevel {
+    const char* name;
+    unsigned flags;
+};
+
+// Every level by name, C first: c, sse2, sse41, avx2, neon.
+extern const CpuLevel kCpuLevels[];
+extern const int kCpuLevelCount;
+
 // What the CPU has, masked by the last SetCpuFeatureMask.
 unsigned GetCpuFeatures();
 

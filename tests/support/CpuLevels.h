@@ -3,36 +3,25 @@
 // levels below it.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "framework/CpuFeatures.h"
 
-struct CpuLevel {
-    const char* name;
-    unsigned flags;
-};
-
 // Every level whose features the CPU has, C first.
 inline std::vector<CpuLevel> AvailableCpuLevels() {
-    static const CpuLevel kAll[] = {
-        {"c", 0},
-        {"sse2", kCpuSse2},
-        {"sse41", kCpuSse2 | kCpuSse41},
-        {"avx2", kCpuSse2 | kCpuSse41 | kCpuAvx2},
-        {"neon", kCpuNeon},
-    };
     std::vector<CpuLevel> levels;
-    for (const CpuLevel& level : kAll)
-        if ((level.flags & GetDetectedCpuFeatures()) == level.flags)
-            levels.push_back(level);
+    for (int i = 0; i < kCpuLevelCount; ++i)
+        if ((kCpuLevels[i].flags & GetDetectedCpuFeatures()) == kCpuLevels[i].flags)
+            levels.push_back(kCpuLevels[i]);
     return levels;
 }
 
 // The SIMD levels alone.
 inline std::vector<CpuLevel> SimdCpuLevels() {
-    std::vector<CpuLevel> levels = AvailableCpuLevels();
-    levels.erase(levels.begin());
+    std::vector<CpuLevel> levels;
+    for (const CpuLevel& level : AvailableCpuLevels())
+        if (level.flags != 0)
+            levels.push_back(level);
     return levels;
 }
 

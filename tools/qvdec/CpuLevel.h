@@ -9,6 +9,6 @@ namespace qvdec {
 // other word. A level above what the CPU has runs the highest one it has.
 bool CpuMaskFromName(const std::string& name, unsigned* mask);
 
-const char* CpuLevelNames();
+std::string CpuLevelNames();
 
 }  // namespace qvdec
