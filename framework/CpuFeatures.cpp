@@ -74,3 +74,5 @@ unsigned GetCpuFeatures() {
 }
 
 void SetCpuFeatureMask(unsigned mask) { g_mask.store(mask, std::memory_order_relaxed); }
+
+unsigned GetCpuFeatureMask() { return g_mask.load(std::memory_order_relaxed); }

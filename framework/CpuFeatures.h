@@ -35,3 +35,4 @@ unsigned GetDetectedCpuFeatures();
 // already filled keep their entries; decoders and contexts opened afterwards
 // use the new level.
 void SetCpuFeatureMask(unsigned mask);
+unsigned GetCpuFeatureMask();

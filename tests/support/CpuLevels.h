@@ -3,9 +3,13 @@
 // levels below it.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include "framework/CpuFeatures.h"
+
+// A level's name in test output.
+inline void PrintTo(const CpuLevel& level, std::ostream* os) { *os << level.name; }
 
 // Every level whose features the CPU has, C first.
 inline std::vector<CpuLevel> AvailableCpuLevels() {
@@ -25,12 +29,17 @@ inline std::vector<CpuLevel> SimdCpuLevels() {
     return levels;
 }
 
-// Sets the feature mask for as long as it lives, then allows everything
-// again.
+// Sets the feature mask for as long as it lives, then puts back the one
+// before.
 class ScopedCpuMask {
 public:
-    explicit ScopedCpuMask(unsigned mask) { SetCpuFeatureMask(mask); }
-    ~ScopedCpuMask() { SetCpuFeatureMask(~0u); }
+    explicit ScopedCpuMask(unsigned mask) : before_(GetCpuFeatureMask()) {
+        SetCpuFeatureMask(mask);
+    }
+    ~ScopedCpuMask() { SetCpuFeatureMask(before_); }
     ScopedCpuMask(const ScopedCpuMask&) = delete;
     ScopedCpuMask& operator=(const ScopedCpuMask&) = delete;
+
+private:
+    unsigned before_;
 };
