@@ -6,4 +6,6 @@
 void ColorDspInitX86(ColorDsp* dsp, unsigned flags) {
     if (flags & kCpuSse2)
         ColorDspInitSse2(dsp);
+    if (flags & kCpuAvx2)
+        ColorDspInitAvx2(dsp);
 }

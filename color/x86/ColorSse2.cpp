@@ -86,8 +86,10 @@ inline void StoreBgra(uint8_t* out, const Channels& p) {
     _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
 }
 
-void BgraRows(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-              const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
+}  // namespace
+
+void BgraRowsSse2(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,
+                  const uint8_t* u, const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
     int x = 0;
     for (; x + kGroup <= width; x += kGroup) {
         const Chroma c = ChromaTerms(u + x / 2, v + x / 2);
@@ -100,8 +102,8 @@ void BgraRows(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1, 
                   d1 != nullptr ? d1 + 4 * x : nullptr, width - x);
 }
 
-void Span32(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-            uint32_t* out, int count, bool odd) {
+void Span32Sse2(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                uint32_t* out, int count, bool odd) {
     if (odd && count > 0) {
         Span32C(cc, y++, u++, v++, out++, 1, true);
         --count;
@@ -112,6 +114,8 @@ void Span32(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, cons
                   Pixels(ChromaTerms(u + x / 2, v + x / 2), y + x));
     Span32C(cc, y + x, u + x / 2, v + x / 2, out + x, count - x, false);
 }
+
+namespace {
 
 // A 16-bit layout in channel terms: each channel's byte shifted into place
 // and masked, then the constant bits. The table's shifts are from packed-sum
@@ -175,7 +179,7 @@ void Span16(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, cons
 }  // namespace
 
 void ColorDspInitSse2(ColorDsp* dsp) {
-    dsp->bgra_rows = BgraRows;
-    dsp->span32 = Span32;
+    dsp->bgra_rows = BgraRowsSse2;
+    dsp->span32 = Span32Sse2;
     dsp->span16 = Span16;
 }
