@@ -17,11 +17,11 @@ struct Options {
     std::string plugin_path;  // empty: the library built beside qvdec
     unsigned cpu_mask = ~0u;  // kernel levels of the core path (--cpu)
     bool help = false;
+    bool version = false;
 };
 
 // False with *error set for a command line that cannot be run. Options may
-// come before or after the input (getopt_long reorders argv to allow that);
-// parsing can be repeated in one process.
+// come before or after the input; parsing can be repeated in one process.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
 std::string UsageText();
