@@ -21,68 +21,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoder/x86/IdctKernel.h"
+
 namespace {
 
 using V = __m128i;
 
-inline V Add(V a, V b) { return _mm_add_epi32(a, b); }
-inline V Sub(V a, V b) { return _mm_sub_epi32(a, b); }
-inline V MulC(V a, int c) { return MulLo(a, _mm_set1_epi32(c)); }
+struct Ops128 {
+    using V = __m128i;
+    static V Set(int c) { return _mm_set1_epi32(c); }
+    static V Add(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V Mul(V a, int c) { return MulLo(a, _mm_set1_epi32(c)); }
+    static V Shl13(V a) { return _mm_slli_epi32(a, 13); }
+    template <int kShift>
+    static V Sar(V a) {
+        return _mm_srai_epi32(a, kShift);
+    }
+};
 
-// One 8-point kernel over four lanes. With `kHighZero`, x4..x7 are known to
-// be zero and their terms are left out (they add nothing, wrapped or not).
 template <int kRound, int kShift, bool kHighZero>
 inline void Kernel(const V x[8], V y[8]) {
-    const V round = _mm_set1_epi32(kRound);
-    V z1, t2, t3, t0, t1, s1, s2, s3, s4;
-    if (kHighZero) {
-        z1 = MulC(x[2], 4433);
-        t2 = z1;
-        t3 = Add(z1, MulC(x[2], 6270));
-        t0 = Add(_mm_slli_epi32(x[0], 13), round);
-        t1 = t0;
-        s1 = x[1];
-        s2 = x[3];
-        s3 = x[3];
-        s4 = x[1];
-    } else {
-        z1 = MulC(Add(x[2], x[6]), 4433);
-        t2 = Sub(z1, MulC(x[6], 15137));
-        t3 = Add(z1, MulC(x[2], 6270));
-        t0 = Add(_mm_slli_epi32(Add(x[0], x[4]), 13), round);
-        t1 = Add(_mm_slli_epi32(Sub(x[0], x[4]), 13), round);
-        s1 = Add(x[7], x[1]);
-        s2 = Add(x[5], x[3]);
-        s3 = Add(x[7], x[3]);
-        s4 = Add(x[5], x[1]);
-    }
-    const V e0 = Add(t0, t3);
-    const V e3 = Sub(t0, t3);
-    const V e1 = Add(t1, t2);
-    const V e2 = Sub(t1, t2);
-
-    const V z5 = MulC(Add(s3, s4), 9633);
-    s1 = MulC(s1, -7373);
-    s2 = MulC(s2, -20995);
-    s3 = Add(MulC(s3, -16069), z5);
-    s4 = Add(MulC(s4, -3196), z5);
-    V o0 = Add(s1, s3);
-    V o1 = Add(s2, s4);
-    if (!kHighZero) {
-        o0 = Add(MulC(x[7], 2446), o0);
-        o1 = Add(MulC(x[5], 16819), o1);
-    }
-    const V o2 = Add(MulC(x[3], 25172), Add(s2, s3));
-    const V o3 = Add(MulC(x[1], 12299), Add(s1, s4));
-
-    y[0] = _mm_srai_epi32(Add(e0, o3), kShift);
-    y[7] = _mm_srai_epi32(Sub(e0, o3), kShift);
-    y[1] = _mm_srai_epi32(Add(e1, o2), kShift);
-    y[6] = _mm_srai_epi32(Sub(e1, o2), kShift);
-    y[2] = _mm_srai_epi32(Add(e2, o1), kShift);
-    y[5] = _mm_srai_epi32(Sub(e2, o1), kShift);
-    y[3] = _mm_srai_epi32(Add(e3, o0), kShift);
-    y[4] = _mm_srai_epi32(Sub(e3, o0), kShift);
+    LlmKernel<Ops128, kRound, kShift, kHighZero>(x, y);
 }
 
 inline void Transpose4(V& a, V& b, V& c, V& d) {
