@@ -18,8 +18,10 @@ using W = __m256i;
 
 constexpr int kGroup = 32;
 
+// Each term doubled, one lane per pixel: lo for the first half of the
+// pixels, hi for the second (as the luma widening lays them out).
 struct Chroma {
-    W r, g, b;
+    W r_lo, r_hi, g_lo, g_hi, b_lo, b_hi;
 };
 
 inline W ChromaOffset(W samples16) {
@@ -43,7 +45,9 @@ inline Chroma ChromaTerms(const uint8_t* u, const uint8_t* v) {
     const W gv = _mm256_srai_epi16(
         _mm256_sub_epi16(c128, _mm256_mullo_epi16(cv, _mm256_set1_epi16(208))), 8);
     const W b = _mm256_add_epi16(_mm256_add_epi16(cu, cu), _mm256_srai_epi16(cu, 6));
-    return {r, _mm256_add_epi16(gu, gv), b};
+    const W g = _mm256_add_epi16(gu, gv);
+    return {_mm256_unpacklo_epi16(r, r), _mm256_unpackhi_epi16(r, r), _mm256_unpacklo_epi16(g, g),
+            _mm256_unpackhi_epi16(g, g), _mm256_unpacklo_epi16(b, b), _mm256_unpackhi_epi16(b, b)};
 }
 
 inline W LumaTerm(W y16) {
@@ -63,12 +67,10 @@ inline Channels Pixels(const Chroma& c, const uint8_t* y) {
     const W zero = _mm256_setzero_si256();
     const W t_lo = LumaTerm(_mm256_unpacklo_epi8(ys, zero));  // pixels 0-7, 16-23
     const W t_hi = LumaTerm(_mm256_unpackhi_epi8(ys, zero));  // pixels 8-15, 24-31
-    auto channel = [&](W term) {
-        const W lo = _mm256_add_epi16(t_lo, _mm256_unpacklo_epi16(term, term));
-        const W hi = _mm256_add_epi16(t_hi, _mm256_unpackhi_epi16(term, term));
-        return _mm256_packus_epi16(lo, hi);
+    auto channel = [&](W lo, W hi) {
+        return _mm256_packus_epi16(_mm256_add_epi16(t_lo, lo), _mm256_add_epi16(t_hi, hi));
     };
-    return {channel(c.r), channel(c.g), channel(c.b)};
+    return {channel(c.r_lo, c.r_hi), channel(c.g_lo, c.g_hi), channel(c.b_lo, c.b_hi)};
 }
 
 inline void StoreBgra(uint8_t* out, const Channels& p) {

@@ -22,8 +22,10 @@ using V = __m128i;
 constexpr int kGroup = 16;  // pixels per step
 
 // The chroma terms of eight chroma samples, one lane each.
+// Each term doubled, one lane per pixel: lo for the first half of the
+// pixels, hi for the second (as the luma widening lays them out).
 struct Chroma {
-    V r, g, b;
+    V r_lo, r_hi, g_lo, g_hi, b_lo, b_hi;
 };
 
 inline V LoadLow(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V*>(p)); }
@@ -43,7 +45,9 @@ inline Chroma ChromaTerms(const uint8_t* u, const uint8_t* v) {
     const V gu = _mm_srai_epi16(_mm_sub_epi16(c128, _mm_mullo_epi16(cu, _mm_set1_epi16(100))), 8);
     const V gv = _mm_srai_epi16(_mm_sub_epi16(c128, _mm_mullo_epi16(cv, _mm_set1_epi16(208))), 8);
     const V b = _mm_add_epi16(_mm_add_epi16(cu, cu), _mm_srai_epi16(cu, 6));
-    return {r, _mm_add_epi16(gu, gv), b};
+    const V g = _mm_add_epi16(gu, gv);
+    return {_mm_unpacklo_epi16(r, r), _mm_unpackhi_epi16(r, r), _mm_unpacklo_epi16(g, g),
+            _mm_unpackhi_epi16(g, g), _mm_unpacklo_epi16(b, b), _mm_unpackhi_epi16(b, b)};
 }
 
 // The luma term of eight samples in 16-bit lanes.
@@ -64,12 +68,10 @@ inline Channels Pixels(const Chroma& c, const uint8_t* y) {
     const V ys = _mm_loadu_si128(reinterpret_cast<const V*>(y));
     const V t_lo = LumaTerm(_mm_unpacklo_epi8(ys, _mm_setzero_si128()));
     const V t_hi = LumaTerm(_mm_unpackhi_epi8(ys, _mm_setzero_si128()));
-    auto channel = [&](V term) {
-        const V lo = _mm_add_epi16(t_lo, _mm_unpacklo_epi16(term, term));
-        const V hi = _mm_add_epi16(t_hi, _mm_unpackhi_epi16(term, term));
-        return _mm_packus_epi16(lo, hi);
+    auto channel = [&](V lo, V hi) {
+        return _mm_packus_epi16(_mm_add_epi16(t_lo, lo), _mm_add_epi16(t_hi, hi));
     };
-    return {channel(c.r), channel(c.g), channel(c.b)};
+    return {channel(c.r_lo, c.r_hi), channel(c.g_lo, c.g_hi), channel(c.b_lo, c.b_hi)};
 }
 
 // 16 pixels as bytes B, G, R, 255.
