@@ -9,6 +9,7 @@
 #include "decoder/DecodeInstance.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
+#include "framework/TaggedBlock.h"
 
 namespace {
 

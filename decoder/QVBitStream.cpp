@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "framework/TaggedBlock.h"
+
 void OpenFifo(IAllocator* allocator, fifo_t** out) {
     auto* fifo = static_cast<fifo_t*>(IAllocator_Malloc(allocator, sizeof(fifo_t)));
     if (fifo != nullptr)

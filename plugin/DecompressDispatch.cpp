@@ -4,6 +4,7 @@
 
 #include "color/ColorConverter.h"
 #include "decoder/H263Decoder.h"
+#include "framework/TaggedBlock.h"
 
 namespace {
 
