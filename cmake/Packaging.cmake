@@ -52,7 +52,7 @@ set(CPACK_DEBIAN_QUORVANEDEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_QUORVANEDEVELOPMENT_PACKAGE_DEPENDS "${QV_DEB_PLUGIN} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_QUORVANEDEVELOPMENT_DESCRIPTION
   "Quorvane video-decompressor plug-in: host interface
-The C++17 header of the host interface, a pkg-config file and a CMake
+The C++11 headers of the host interface, a pkg-config file and a CMake
 package (find_package(Quorvane)) that give a host the header and the
 plug-in's path.")
 
