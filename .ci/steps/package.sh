@@ -93,6 +93,9 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq
 plugin=$(pkg-config --variable=plugin plumeviddec_quorvane)
 [ "$(realpath -e "$plugin")" = /usr/lib/x86_64-linux-gnu/libplumeviddec_quorvane.so ] ||
   fail "pkg-config names '$plugin', not the installed plug-in"
+/usr/bin/qvdec --version |
+  grep -qx "plug-in $version ('/usr/lib/x86_64-linux-gnu/libplumeviddec_quorvane.so')" ||
+  fail "installed qvdec --version does not name the installed plug-in"
 amd64=$(decode amd64 /usr/bin/qvdec)
 echo "installed amd64 qvdec: corpus MD5s, 60 PNG frames; through the plug-in $amd64"
 

@@ -32,4 +32,12 @@ std::string PluginVersion(const std::string& library) {
     return bytes.substr(begin, end - begin);
 }
 
+std::string LibraryVersionLines(const std::string& default_plugin) {
+    std::string lines = std::string("decoder core ") + qv::LibraryVersion() + " (built in)\n";
+    const std::string plugin = PluginVersion(default_plugin);
+    if (plugin.empty())
+        return lines + "plug-in: no version found in '" + default_plugin + "'\n";
+    return lines + "plug-in " + plugin + " ('" + default_plugin + "')\n";
+}
+
 }  // namespace qvdec

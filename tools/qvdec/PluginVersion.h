@@ -10,4 +10,8 @@ namespace qvdec {
 // file cannot be read or carries no marker.
 std::string PluginVersion(const std::string& library);
 
+// The lines --version adds after the program's own: the decoder core built
+// into qvdec, and the plug-in that --plugin without a path would load.
+std::string LibraryVersionLines(const std::string& default_plugin);
+
 }  // namespace qvdec
