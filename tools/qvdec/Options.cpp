@@ -6,7 +6,15 @@
 namespace qvdec {
 namespace {
 
-enum ToolOption { kOutput = 'o', kMuxer = qv::kFirstToolOption, kLimit, kSkip, kPlugin };
+enum ToolOption {
+    kOutput = 'o',
+    kMuxer = qv::kFirstToolOption,
+    kLimit,
+    kSkip,
+    kPlugin,
+    kInfo,
+    kJson,
+};
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
     using qv::OptionArgument;
@@ -26,6 +34,12 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "PATH (a *.so or *.so.N name, or --plugin=PATH) defaults\n"
          "to the library built with qvdec; outputs are then its\n"
          "BGRA pixels: png, bgra, framemd5, md5"},
+        {kInfo, "info", 0, OptionArgument::kNone, nullptr,
+         "describe the stream from its headers alone (to -o\n"
+         "or standard output): container, frames, sizes,\n"
+         "duration, bits per pixel; per frame offset, bytes,\n"
+         "timestamp, type, size, version, quantiser, extra bytes"},
+        {kJson, "json", 0, OptionArgument::kNone, nullptr, "--info as one JSON document"},
     };
     return options;
 }
@@ -76,6 +90,12 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
         if (value == nullptr)
             value = parser->TakeNextWordIf(LooksLikeLibrary);
         options->plugin_path = value != nullptr ? value : "";
+        return true;
+    case kInfo:
+        options->info = true;
+        return true;
+    case kJson:
+        options->info = options->json = true;
         return true;
     case qv::kOptionQuiet:
         options->quiet = true;
@@ -143,7 +163,18 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         return false;
     if (options->help || options->version)
         return true;
-    return TakeInput(operands, options, error) && SettleOutput(options, error);
+    if (!TakeInput(operands, options, error))
+        return false;
+    if (options->info) {
+        if (!options->muxer.empty()) {
+            *error = "--info decodes nothing and writes no --muxer output";
+            return false;
+        }
+        if (options->output.empty())
+            options->output = "-";
+        return true;
+    }
+    return SettleOutput(options, error);
 }
 
 std::string UsageText() {

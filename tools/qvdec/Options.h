@@ -17,6 +17,8 @@ struct Options {
     std::string plugin_path;  // empty: the library built beside qvdec
     bool help = false;
     bool version = false;
+    bool info = false;  // describe the stream from its headers, decode nothing
+    bool json = false;  // the description as one JSON document
 };
 
 // False with *error set for a command line that cannot be run. Options may
