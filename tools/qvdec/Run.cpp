@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CpuFeatures.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/OutputFile.h"
 #include "tools/qvdec/DecodePath.h"
@@ -219,6 +220,7 @@ int Run(int argc, char** argv, std::FILE* log) {
                     LibraryVersionLines(DefaultPluginPath(argc > 0 ? argv[0] : "qvdec")).c_str());
         return kExitOk;
     }
+    SetCpuFeatureMask(options.cpu_mask);
     qv::ClearInterrupt();
     qv::CatchInterrupts();
     bool live = !options.quiet && isatty(fileno(log));
