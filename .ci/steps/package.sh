@@ -7,6 +7,8 @@
 # unpacked into a scratch folder, and their qvdec does the same under the
 # emulator; its plug-in's pictures must equal the amd64 ones.
 set -euo pipefail
+# (No grep -q after a pipe: it would end the writer early, and pipefail
+# would count that as a failure.)
 cd "$(dirname "$0")/../.."
 
 version=$(sed -n 's/^project(quorvane .*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
@@ -58,14 +60,14 @@ $listed"
   mkdir -p "$scratch/$arch"
   for deb in "$dir"/*_"${arch}".deb; do dpkg-deb -x "$deb" "$scratch/$arch"; done
   local lib="$scratch/$arch/usr/lib/$ma/libplumeviddec_quorvane.so"
-  readelf -h "$lib" | grep -q "Machine:.*$machine" || fail "$lib is not for $machine"
-  readelf -h "$scratch/$arch/usr/bin/qvdec" | grep -q "Machine:.*$machine" ||
+  readelf -h "$lib" | grep "Machine:.*$machine" >/dev/null || fail "$lib is not for $machine"
+  readelf -h "$scratch/$arch/usr/bin/qvdec" | grep "Machine:.*$machine" >/dev/null ||
     fail "qvdec is not for $machine"
   local exports
   exports=$(readelf --dyn-syms -W "$lib" | awk '$5 ~ /GLOBAL|WEAK/ && $7 != "UND" {print $8}')
   [ "$exports" = "_Z18RegisterComponentsP19IRegistrationBroker" ] ||
     fail "$lib exports: $exports"
-  strings "$lib" | grep -qx "@(#)Quorvane $version" || fail "$lib carries no version text"
+  strings "$lib" | grep -x "@(#)Quorvane $version" >/dev/null || fail "$lib carries no version text"
 }
 
 # decode NAME QVDEC [EMULATOR...]: the corpus to its stored MD5s, the
@@ -94,7 +96,7 @@ plugin=$(pkg-config --variable=plugin plumeviddec_quorvane)
 [ "$(realpath -e "$plugin")" = /usr/lib/x86_64-linux-gnu/libplumeviddec_quorvane.so ] ||
   fail "pkg-config names '$plugin', not the installed plug-in"
 /usr/bin/qvdec --version |
-  grep -qx "plug-in $version ('/usr/lib/x86_64-linux-gnu/libplumeviddec_quorvane.so')" ||
+  grep -x "plug-in $version ('/usr/lib/x86_64-linux-gnu/libplumeviddec_quorvane.so')" >/dev/null ||
   fail "installed qvdec --version does not name the installed plug-in"
 amd64=$(decode amd64 /usr/bin/qvdec)
 echo "installed amd64 qvdec: corpus MD5s, 60 PNG frames; through the plug-in $amd64"
