@@ -14,26 +14,73 @@ namespace {
 
 constexpr int kBlockSize = 8;
 
-struct PlainCopy {
-    static uint8x8_t Row(const uint8_t* s, ptrdiff_t) { return vld1_u8(s); }
-};
-struct Horizontal {
-    static uint8x8_t Row(const uint8_t* s, ptrdiff_t) {
-        return vrhadd_u8(vld1_u8(s), vld1_u8(s + 1));
+// Each prediction hands out the block's rows in order. The vertical and
+// diagonal phases keep the row below (or its pair sums) for the next row, so
+// every source row is loaded once.
+class PlainCopy {
+public:
+    PlainCopy(const uint8_t* src, ptrdiff_t stride) : s_(src), stride_(stride) {}
+    uint8x8_t Next() {
+        uint8x8_t row = vld1_u8(s_);
+        s_ += stride_;
+        return row;
     }
+
+private:
+    const uint8_t* s_;
+    ptrdiff_t stride_;
 };
-struct Vertical {
-    static uint8x8_t Row(const uint8_t* s, ptrdiff_t stride) {
-        return vrhadd_u8(vld1_u8(s), vld1_u8(s + stride));
+
+class Horizontal {
+public:
+    Horizontal(const uint8_t* src, ptrdiff_t stride) : s_(src), stride_(stride) {}
+    uint8x8_t Next() {
+        uint8x8_t row = vrhadd_u8(vld1_u8(s_), vld1_u8(s_ + 1));
+        s_ += stride_;
+        return row;
     }
+
+private:
+    const uint8_t* s_;
+    ptrdiff_t stride_;
 };
-struct Diagonal {
-    static uint8x8_t Row(const uint8_t* s, ptrdiff_t stride) {
-        const uint8_t* t = s + stride;
-        uint16x8_t sum = vaddl_u8(vld1_u8(s), vld1_u8(s + 1));
-        sum = vaddq_u16(sum, vaddl_u8(vld1_u8(t), vld1_u8(t + 1)));
-        return vrshrn_n_u16(sum, 2);
+
+class Vertical {
+public:
+    Vertical(const uint8_t* src, ptrdiff_t stride)
+        : s_(src + stride), stride_(stride), above_(vld1_u8(src)) {}
+    uint8x8_t Next() {
+        uint8x8_t below = vld1_u8(s_);
+        uint8x8_t row = vrhadd_u8(above_, below);
+        above_ = below;
+        s_ += stride_;
+        return row;
     }
+
+private:
+    const uint8_t* s_;
+    ptrdiff_t stride_;
+    uint8x8_t above_;
+};
+
+class Diagonal {
+public:
+    Diagonal(const uint8_t* src, ptrdiff_t stride)
+        : s_(src + stride), stride_(stride), above_(PairSums(src)) {}
+    uint8x8_t Next() {
+        uint16x8_t below = PairSums(s_);
+        uint8x8_t row = vrshrn_n_u16(vaddq_u16(above_, below), 2);
+        above_ = below;
+        s_ += stride_;
+        return row;
+    }
+
+private:
+    static uint16x8_t PairSums(const uint8_t* s) { return vaddl_u8(vld1_u8(s), vld1_u8(s + 1)); }
+
+    const uint8_t* s_;
+    ptrdiff_t stride_;
+    uint16x8_t above_;
 };
 
 // Prediction plus residual as a wrapping 16-bit sum, saturated by the lane
@@ -48,9 +95,9 @@ inline uint8x8_t AddResidual(uint8x8_t prediction, const int16_t* residual) {
 
 template <typename Prediction>
 void Predict(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    Prediction prediction(src, stride);
     for (int r = 0; r < kBlockSize; ++r) {
-        vst1_u8(dst, Prediction::Row(src, stride));
-        src += stride;
+        vst1_u8(dst, prediction.Next());
         dst += stride;
     }
 }
@@ -58,9 +105,9 @@ void Predict(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
 template <typename Prediction>
 void PredictAndAdd(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
                    ptrdiff_t residual_stride) {
+    Prediction prediction(src, stride);
     for (int r = 0; r < kBlockSize; ++r) {
-        vst1_u8(dst, AddResidual(Prediction::Row(src, stride), residual));
-        src += stride;
+        vst1_u8(dst, AddResidual(prediction.Next(), residual));
         dst += stride;
         residual += residual_stride;
     }
