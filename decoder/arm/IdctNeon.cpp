@@ -23,13 +23,33 @@ struct Vec8 {
     int32x4_t v[8];
 };
 
+// The kernel's constants, four to a vector, so that every product takes its
+// multiplier from a register lane instead of materialising it.
+struct Constants {
+    int32x2_t z1, t23, z5, s12, s34, o01, o23;
+};
+
+inline Constants LoadConstants() {
+    static const int32_t kValues[14] = {4433,  0,      -15137, 6270,  9633,  0,     -7373,
+                                        -20995, -16069, -3196, 2446, 16819, 25172, 12299};
+    Constants k;
+    k.z1 = vld1_s32(kValues);
+    k.t23 = vld1_s32(kValues + 2);
+    k.z5 = vld1_s32(kValues + 4);
+    k.s12 = vld1_s32(kValues + 6);
+    k.s34 = vld1_s32(kValues + 8);
+    k.o01 = vld1_s32(kValues + 10);
+    k.o23 = vld1_s32(kValues + 12);
+    return k;
+}
+
 // One-dimensional 8-point kernel on four independent lanes: `x` in order of
 // frequency, the result in order of position, before the final shift.
-inline Vec8 Butterflies(const Vec8& x, int32_t round) {
+inline Vec8 Butterflies(const Vec8& x, int32_t round, const Constants& k) {
     const int32x4_t* in = x.v;
-    int32x4_t z1 = vmulq_n_s32(vaddq_s32(in[2], in[6]), 4433);
-    int32x4_t t2 = vmlsq_n_s32(z1, in[6], 15137);
-    int32x4_t t3 = vmlaq_n_s32(z1, in[2], 6270);
+    int32x4_t z1 = vmulq_lane_s32(vaddq_s32(in[2], in[6]), k.z1, 0);
+    int32x4_t t2 = vmlaq_lane_s32(z1, in[6], k.t23, 0);
+    int32x4_t t3 = vmlaq_lane_s32(z1, in[2], k.t23, 1);
     int32x4_t r = vdupq_n_s32(round);
     int32x4_t t0 = vaddq_s32(vshlq_n_s32(vaddq_s32(in[0], in[4]), 13), r);
     int32x4_t t1 = vaddq_s32(vshlq_n_s32(vsubq_s32(in[0], in[4]), 13), r);
@@ -42,15 +62,15 @@ inline Vec8 Butterflies(const Vec8& x, int32_t round) {
     int32x4_t s2 = vaddq_s32(in[5], in[3]);
     int32x4_t s3 = vaddq_s32(in[7], in[3]);
     int32x4_t s4 = vaddq_s32(in[5], in[1]);
-    int32x4_t z5 = vmulq_n_s32(vaddq_s32(s3, s4), 9633);
-    s1 = vmulq_n_s32(s1, -7373);
-    s2 = vmulq_n_s32(s2, -20995);
-    s3 = vmlaq_n_s32(z5, s3, -16069);
-    s4 = vmlaq_n_s32(z5, s4, -3196);
-    int32x4_t o0 = vmlaq_n_s32(vaddq_s32(s1, s3), in[7], 2446);
-    int32x4_t o1 = vmlaq_n_s32(vaddq_s32(s2, s4), in[5], 16819);
-    int32x4_t o2 = vmlaq_n_s32(vaddq_s32(s2, s3), in[3], 25172);
-    int32x4_t o3 = vmlaq_n_s32(vaddq_s32(s1, s4), in[1], 12299);
+    int32x4_t z5 = vmulq_lane_s32(vaddq_s32(s3, s4), k.z5, 0);
+    s1 = vmulq_lane_s32(s1, k.s12, 0);
+    s2 = vmulq_lane_s32(s2, k.s12, 1);
+    s3 = vmlaq_lane_s32(z5, s3, k.s34, 0);
+    s4 = vmlaq_lane_s32(z5, s4, k.s34, 1);
+    int32x4_t o0 = vmlaq_lane_s32(vaddq_s32(s1, s3), in[7], k.o01, 0);
+    int32x4_t o1 = vmlaq_lane_s32(vaddq_s32(s2, s4), in[5], k.o01, 1);
+    int32x4_t o2 = vmlaq_lane_s32(vaddq_s32(s2, s3), in[3], k.o23, 0);
+    int32x4_t o3 = vmlaq_lane_s32(vaddq_s32(s1, s4), in[1], k.o23, 1);
 
     Vec8 y;
     y.v[0] = vaddq_s32(e0, o3);
@@ -74,7 +94,7 @@ inline uint32x4_t AcIsZero(const Vec8& x) {
 // Column pass on four columns; `shortcut` selects the lanes that may take
 // the zero-AC shortcut (4 * DC in every row).
 inline Vec8 Columns(const Vec8& x, uint32x4_t shortcut) {
-    Vec8 y = Butterflies(x, kColumnRound);
+    Vec8 y = Butterflies(x, kColumnRound, LoadConstants());
     uint32x4_t take = vandq_u32(AcIsZero(x), shortcut);
     int32x4_t dc = vshlq_n_s32(x.v[0], 2);
     for (int k = 0; k < 8; ++k)
@@ -85,7 +105,7 @@ inline Vec8 Columns(const Vec8& x, uint32x4_t shortcut) {
 // Row pass on four rows (lanes are rows, vector k is input column k). The
 // lanes whose AC is zero get (x0 + 16) >> 5; `dc_rows` reports them.
 inline Vec8 Rows(const Vec8& x, uint32x4_t* dc_rows) {
-    Vec8 y = Butterflies(x, kRowRound);
+    Vec8 y = Butterflies(x, kRowRound, LoadConstants());
     uint32x4_t take = AcIsZero(x);
     int32x4_t dc = vshrq_n_s32(vaddq_s32(x.v[0], vdupq_n_s32(16)), 5);
     for (int k = 0; k < 8; ++k)
