@@ -1,23 +1,30 @@
 // Feeds arbitrary frames to one decompress context: the input picks the
 // context's size and output options, then every frame is decoded (and, when
-// asked, converted to BGRA). Beyond the sanitizers it checks what a caller
-// relies on: only the documented result codes, an image written only inside
-// its rows and only when its format is accepted, and nothing left allocated
-// after the close.
+// asked, converted to BGRA), on that context or by the adapter's stream rule,
+// which replaces the context whenever a frame's size differs. Beyond the
+// sanitizers it checks what a caller relies on: only the documented result
+// codes, an image written only inside its rows and only when its format is
+// accepted, and nothing left allocated after the close.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "color/BgraImage.h"
+#include "color/DecompressContextRecord.h"
+#include "decoder/H263Decoder.h"
 #include "fuzz/FuzzFraming.h"
 #include "plugin/DecompressDispatch.h"
+#include "plugin/StreamContext.h"
 #include "tests/support/CountingAllocator.h"
 
 namespace {
 
 constexpr uint8_t kUntouched = 0xEE;
 constexpr int kRowPadding = 16;
+// The stream rule remakes the image at a frame's size only up to this many
+// pixels; larger frames are decoded without one.
+constexpr unsigned long kMaxImagePixels = 1ul << 20;
 
 void Require(bool ok, const char* what) {
     if (!ok) {
@@ -82,21 +89,71 @@ void CheckAttributes(void* context, std::vector<uint8_t>& frame) {
     Require(result != 0 || type <= 3, "attributes: picture type out of range");
 }
 
-void DecodeAll(void* context, qvfuzz::PictureSize size, uint8_t options, qvfuzz::ByteSource* in) {
+// The stream rule's promises: no size change is left to the caller, a failed
+// open leaves no context, and a decoded frame's context has the frame's size.
+int DecodeFollowingSize(void** context, IAllocator* allocator, std::vector<uint8_t>& frame,
+                        uint8_t options, ImageBuffer* buffer) {
+    const unsigned size = static_cast<unsigned>(frame.size());
+    QVImage_t* image = (options & qvfuzz::kCtxImage) ? &buffer->image : nullptr;
+    StreamFrame_t header{};
+    int result = DecompressStreamFrame(context, allocator, frame.data(), size, image, &header);
+    if (result == kStreamImageSizeDiffers) {
+        const unsigned long pixels = static_cast<unsigned long>(header.width) * header.height;
+        if (pixels <= kMaxImagePixels)
+            buffer->Make(static_cast<int>(header.width), static_cast<int>(header.height), options);
+        else
+            image = nullptr;
+        result = DecompressStreamFrame(context, allocator, frame.data(), size, image, &header);
+        Require(result != kStreamImageSizeDiffers,
+                "stream rule: image of the frame's size refused");
+    }
+    Require(IsDocumentedResult(result) || result == kStreamOpenFailed ||
+                result == kStreamImageSizeDiffers,
+            "stream rule: undocumented result");
+    Require(result != kDecodeSizeChange, "stream rule: size change left to the caller");
+    Require(result != kStreamOpenFailed || *context == nullptr,
+            "stream rule: a context held after a failed open");
+    if (result == kDecodeOk) {
+        const auto* ctx = static_cast<const DecompressContext_t*>(*context);
+        Require(static_cast<unsigned>(ctx->width) == header.width &&
+                    static_cast<unsigned>(ctx->height) == header.height,
+                "stream rule: decoded on a context of another size");
+    }
+    return result;
+}
+
+int DecodeOne(void** context, IAllocator* allocator, std::vector<uint8_t>& frame, uint8_t options,
+              ImageBuffer* buffer) {
+    if (options & qvfuzz::kCtxFollowSize)
+        return DecodeFollowingSize(context, allocator, frame, options, buffer);
+    int result = DecompressFrame(*context, frame.data(), static_cast<unsigned>(frame.size()),
+                                 (options & qvfuzz::kCtxImage) ? &buffer->image : nullptr);
+    Require(IsDocumentedResult(result), "decode: undocumented result");
+    return result;
+}
+
+// Without kCtxFollowSize the context stays the one opened first; with it the
+// context may be replaced, or be missing after a failed open.
+void DecodeAll(void** context, IAllocator* allocator, qvfuzz::PictureSize size, uint8_t options,
+               qvfuzz::ByteSource* in) {
     ImageBuffer buffer;
-    if (options & qvfuzz::kCtxImage)
-        buffer.Make(size.width, size.height, options);
+    if (options & qvfuzz::kCtxImage) {
+        // A size the context refused gets an empty image, which the stream
+        // rule then remakes at the first frame's size.
+        if (*context != nullptr)
+            buffer.Make(size.width, size.height, options);
+        else
+            buffer.Make(0, 0, options);
+    }
     while (!in->empty()) {
-        if (options & qvfuzz::kCtxSettings)
-            ExchangeSettings(context, in);
+        if (*context != nullptr && (options & qvfuzz::kCtxSettings))
+            ExchangeSettings(*context, in);
         std::vector<uint8_t> frame = in->Frame();
-        if (options & qvfuzz::kCtxAttributes)
-            CheckAttributes(context, frame);
-        int result = DecompressFrame(context, frame.data(), static_cast<unsigned>(frame.size()),
-                                     (options & qvfuzz::kCtxImage) ? &buffer.image : nullptr);
-        Require(IsDocumentedResult(result), "decode: undocumented result");
+        if (*context != nullptr && (options & qvfuzz::kCtxAttributes))
+            CheckAttributes(*context, frame);
+        int result = DecodeOne(context, allocator, frame, options, &buffer);
         if (result == 0 && (options & qvfuzz::kCtxAlpha))
-            DecompressSetAlpha(context, context);
+            DecompressSetAlpha(*context, *context);
         if (options & qvfuzz::kCtxImage)
             buffer.CheckUntouched();
     }
@@ -110,10 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t options = in.Byte();
     CountingAllocator allocator;
     void* context = DecompressOpen(picture.width, picture.height, allocator.get());
-    if (context != nullptr) {
-        DecodeAll(context, picture, options, &in);
-        DecompressClose(context);
-    }
+    if (context != nullptr || (options & qvfuzz::kCtxFollowSize))
+        DecodeAll(&context, allocator.get(), picture, options, &in);
+    DecompressClose(context);
     Require(allocator.live_blocks() == 0, "blocks left allocated after close");
     Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
     return 0;

@@ -68,6 +68,7 @@ protected:
         OpenFifo(alloc_.get(), &fifo_);
         ASSERT_NE(fifo_, nullptr);
         decoder_.fifo = fifo_;
+        fifo_bytes_ = alloc_.live_bytes();
     }
     void TearDown() override {
         CloseFifo(fifo_);
@@ -86,14 +87,21 @@ protected:
     alignas(CQuorvaneSupport) unsigned char support_storage_[sizeof(CQuorvaneSupport)];
     DecodeInstance_t decoder_{};
     fifo_t* fifo_ = nullptr;
+    size_t fifo_bytes_ = 0;
 };
 
-int CountTables(const HuffDecodeEntry* table) {
+// Tables reachable from `table`, itself included.
+int CountTables(const HuffDecodeEntry* tree, const HuffDecodeEntry* table) {
     int n = 1;
     for (int i = 0; i < kHuffTableEntries; ++i)
-        if (table[i].next != nullptr)
-            n += CountTables(table[i].next);
+        if (const HuffDecodeEntry* next = HuffNextTable(tree, table[i]))
+            n += CountTables(tree, next);
     return n;
+}
+
+int CountTables(const void* tree) {
+    const auto* root = static_cast<const HuffDecodeEntry*>(tree);
+    return CountTables(root, root);
 }
 
 TEST(CodeListTest, ShapeAndPrefixFreedom) {
@@ -170,9 +178,13 @@ TEST_F(TreeTest, TableCountsAndAllocations) {
         SCOPED_TRACE(c.name);
         void* tree = Build(c.list);
         ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(CountTables(static_cast<HuffDecodeEntry*>(tree)), c.tables);
-        // Root and sub-tables, one block each, besides the reader.
-        EXPECT_EQ(alloc_.live_blocks(), static_cast<size_t>(c.tables) + 1);
+        EXPECT_EQ(CountTables(tree), c.tables);
+        // Root and sub-tables in one block of four-byte entries, besides the
+        // reader.
+        EXPECT_EQ(alloc_.live_blocks(), 2u);
+        EXPECT_EQ(sizeof(HuffDecodeEntry), 4u);
+        const unsigned tree_bytes = static_cast<unsigned>(c.tables) * kHuffTableEntries * 4u;
+        EXPECT_EQ(alloc_.live_bytes() - fifo_bytes_, QVAllocPtrRequest(tree_bytes) + kAllocHeaderSize);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(tree) % 32, 0u);
         FreeHuffDecodeTable(&decoder_, tree);
         EXPECT_EQ(alloc_.live_blocks(), 1u);
@@ -217,12 +229,13 @@ TEST_F(TreeTest, McbpcIntraEntries) {
     for (int i = 128; i < 256; ++i) {
         EXPECT_EQ(root[i].symbol, 0);
         EXPECT_EQ(root[i].length, 1);
-        EXPECT_EQ(root[i].next, nullptr);
+        EXPECT_EQ(HuffNextTable(root, root[i]), nullptr);
     }
-    ASSERT_NE(root[0].next, nullptr);
+    const HuffDecodeEntry* sub = HuffNextTable(root, root[0]);
+    ASSERT_NE(sub, nullptr);
     for (int i = 128; i < 256; ++i) {
-        EXPECT_EQ(root[0].next[i].symbol, kMcbpcIntraStuffing);
-        EXPECT_EQ(root[0].next[i].length, 9);
+        EXPECT_EQ(sub[i].symbol, kMcbpcIntraStuffing);
+        EXPECT_EQ(sub[i].length, 9);
     }
     FreeHuffDecodeTable(&decoder_, root);
 }
@@ -300,19 +313,17 @@ TEST_F(TreeTest, SpecialPatterns) {
     }
 }
 
-// A build that fails at any of its allocations returns 1, leaves *out alone
-// and leaves nothing of the tree allocated.
+// A build whose allocation fails returns 1, leaves *out alone and leaves
+// nothing of the tree allocated.
 TEST_F(TreeTest, FailedBuildsReleaseEverything) {
     for (const ListCase& c : Lists()) {
         SCOPED_TRACE(c.name);
-        for (int k = 1; k <= c.tables; ++k) {
-            alloc_.FailAt(static_cast<unsigned long>(k));
-            void* out = &alloc_;
-            EXPECT_EQ(BuildHuffDecodeTable(&decoder_, c.list, &out), 1) << k;
-            EXPECT_EQ(out, static_cast<void*>(&alloc_));
-            EXPECT_EQ(alloc_.live_blocks(), 1u) << k;
-        }
-        alloc_.FailAt(static_cast<unsigned long>(c.tables) + 1);
+        alloc_.FailAt(1);
+        void* out = &alloc_;
+        EXPECT_EQ(BuildHuffDecodeTable(&decoder_, c.list, &out), 1);
+        EXPECT_EQ(out, static_cast<void*>(&alloc_));
+        EXPECT_EQ(alloc_.live_blocks(), 1u);
+        alloc_.FailAt(2);
         void* tree = nullptr;
         EXPECT_EQ(BuildHuffDecodeTable(&decoder_, c.list, &tree), 0);
         FreeHuffDecodeTable(&decoder_, tree);

@@ -3,6 +3,8 @@
 // first, and it is decoded straight into a BGRA buffer of that size.
 #include <vector>
 
+#include "tools/common/PictureHeaderInfo.h"
+#include "tools/common/PictureTypes.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/PluginHost.h"
 
@@ -19,6 +21,9 @@ constexpr uint8_t kFramePrefix = 0x10;
 // as it would with any host, but without a buffer rather than with one of
 // many gigabytes, and it counts as failed.
 constexpr uint32_t kLargestSide = 4096;
+
+// A picture side is at most 16 bits, so no frame has this size.
+constexpr uint32_t kNoFrameSize = 0xffffffffu;
 
 std::string SizeText(uint32_t width, uint32_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -64,14 +69,26 @@ IVideoDecompressDataStruct PluginPath::Record() {
     return record;
 }
 
-// With a valid prefix the instance refuses only when it has no decoder left
-// (it could not open one even at its first size): out of memory.
+// With a valid prefix the instance refuses only when it holds no decoder:
+// after an open failed (a size it could not open, or out of memory) it holds
+// none until a DecompressFrame opens one at that frame's size. A decode that
+// expects a size no frame has opens it and decodes nothing; the size can be
+// asked then. Refused again, the instance could not open one.
 bool PluginPath::AskSize(std::string* error) {
     width_ = height_ = 0;
     IVideoDecompressDataStruct query = Record();
     if (host_.table().GetFrameDimensions(host_.instance(), &query) == 1)
         return true;
-    *error = "the plug-in has no decoder left (out of memory)";
+    uint8_t unused[4];
+    width_ = height_ = kNoFrameSize;
+    DecodeInto(unused, 0);
+    width_ = height_ = 0;
+    query = Record();
+    if (host_.table().GetFrameDimensions(host_.instance(), &query) == 1)
+        return true;
+    *error =
+        "the plug-in could not open a decoder for the frame (a size beyond its limit, or out of "
+        "memory)";
     return false;
 }
 
@@ -101,10 +118,12 @@ void PluginPath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
         Fail(error, &info);
         return;
     }
-    bool key = host_.table().EmbeddedIsKeyFrame(host_.instance(), data, size, false) != 0;
+    // The plug-in tells a key frame from others but no more; the type's
+    // letter comes from the picture header, as on the core path.
+    qv::PictureHeaderInfo header = qv::ReadPictureHeaderInfo(data, size);
     info.width = width_;
     info.height = height_;
-    info.type = key ? "key" : "inter";
+    info.type = qv::PictureTypeLetter(header.ok ? header.type : qv::kUnknownPictureType);
 
     bool fits = width_ <= kLargestSide && height_ <= kLargestSide;
     size_t row_bytes = fits ? 4 * static_cast<size_t>(width_) : 0;
@@ -121,7 +140,7 @@ void PluginPath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
     info.ok = true;
     info.status = "0";
     info.reason.clear();
-    Deliver(row_bytes, &frame->picture);
+    Deliver(row_bytes, &frame->bgra);
 }
 
 }  // namespace
