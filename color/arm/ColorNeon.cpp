@@ -87,37 +87,55 @@ inline uint32_t TablePixel(const ColorConverter_t* cc, uint8_t y, uint8_t u, uin
     return PixelSum(cc, ChromaSum(cc, u, v), y);
 }
 
-// A 16-bit layout applied to eight pixels: the packed sum of a clamped
-// pixel is exactly R << 22 | G << 12 | B << 2, so it is rebuilt in 32-bit
-// lanes and put through the layout's three shift-and-mask steps.
-struct Layout16 {
-    int32x4_t r_shift, g_shift, b_shift;  // negative: right shifts
-    uint32x4_t r_mask, g_mask, b_mask, fixed;
-};
+// A 16-bit layout applied to eight pixels. Each of its steps
+// (s >> shift) & mask takes bits of the packed sum; when every mask keeps
+// value bits of its own channel only (never a guard bit, which clamping may
+// set) and no channel moves up by more than 8, a step is the clamped channel
+// moved by (position - shift) and masked, which runs in 16-bit lanes. The
+// three layouts of the blitters are all of that kind; any other layout goes
+// through the tables pixel by pixel.
+constexpr int kRedPosition = 22;
+constexpr int kGreenPosition = 12;
+constexpr int kBluePosition = 2;
 
-Layout16 Prepare(const Rgb16Layout& l) {
-    return Layout16{vdupq_n_s32(-static_cast<int32_t>(l.r_shift)),
-                    vdupq_n_s32(-static_cast<int32_t>(l.g_shift)),
-                    vdupq_n_s32(-static_cast<int32_t>(l.b_shift)),
-                    vdupq_n_u32(l.r_mask),
-                    vdupq_n_u32(l.g_mask),
-                    vdupq_n_u32(l.b_mask),
-                    vdupq_n_u32(l.fixed)};
+bool FieldFitsLanes(unsigned shift, uint32_t mask, int position) {
+    if (shift >= 32 || mask > 0xffffu)
+        return false;
+    const uint64_t value_bits = uint64_t{0xff} << position;
+    return ((uint64_t{mask} << shift) & ~value_bits) == 0 &&
+           position - static_cast<int>(shift) <= 8;
 }
 
-inline uint16x4_t Pack16(uint16x4_t r, uint16x4_t g, uint16x4_t b, const Layout16& l) {
-    uint32x4_t s = vorrq_u32(vshll_n_u16(r, 14), vshll_n_u16(g, 4));
-    s = vorrq_u32(vshlq_n_u32(s, 8), vshll_n_u16(b, 2));
-    uint32x4_t w = vorrq_u32(vandq_u32(vshlq_u32(s, l.r_shift), l.r_mask), l.fixed);
-    w = vorrq_u32(w, vandq_u32(vshlq_u32(s, l.g_shift), l.g_mask));
-    w = vorrq_u32(w, vandq_u32(vshlq_u32(s, l.b_shift), l.b_mask));
-    return vmovn_u32(w);
+bool FitsLanes(const Rgb16Layout& l) {
+    return FieldFitsLanes(l.r_shift, l.r_mask, kRedPosition) &&
+           FieldFitsLanes(l.g_shift, l.g_mask, kGreenPosition) &&
+           FieldFitsLanes(l.b_shift, l.b_mask, kBluePosition) && l.fixed <= 0xffffu;
+}
+
+struct Layout16 {
+    int16x8_t r_move, g_move, b_move;  // negative: right shifts
+    uint16x8_t r_mask, g_mask, b_mask, fixed;
+};
+
+int16x8_t Move(int position, unsigned shift) {
+    return vdupq_n_s16(static_cast<int16_t>(position - static_cast<int>(shift)));
+}
+
+Layout16 Prepare(const Rgb16Layout& l) {
+    return Layout16{Move(kRedPosition, l.r_shift),
+                    Move(kGreenPosition, l.g_shift),
+                    Move(kBluePosition, l.b_shift),
+                    vdupq_n_u16(static_cast<uint16_t>(l.r_mask)),
+                    vdupq_n_u16(static_cast<uint16_t>(l.g_mask)),
+                    vdupq_n_u16(static_cast<uint16_t>(l.b_mask)),
+                    vdupq_n_u16(static_cast<uint16_t>(l.fixed))};
 }
 
 inline void Store16(uint16_t* out, uint8x8_t r, uint8x8_t g, uint8x8_t b, const Layout16& l) {
-    uint16x8_t r16 = vmovl_u8(r), g16 = vmovl_u8(g), b16 = vmovl_u8(b);
-    vst1_u16(out, Pack16(vget_low_u16(r16), vget_low_u16(g16), vget_low_u16(b16), l));
-    vst1_u16(out + 4, Pack16(vget_high_u16(r16), vget_high_u16(g16), vget_high_u16(b16), l));
+    uint16x8_t w = vorrq_u16(vandq_u16(vshlq_u16(vmovl_u8(r), l.r_move), l.r_mask), l.fixed);
+    w = vorrq_u16(w, vandq_u16(vshlq_u16(vmovl_u8(g), l.g_move), l.g_mask));
+    w = vorrq_u16(w, vandq_u16(vshlq_u16(vmovl_u8(b), l.b_move), l.b_mask));
+    vst1q_u16(out, w);
 }
 
 inline uint16_t TablePixel16(uint32_t s, const Rgb16Layout& l) {
@@ -161,7 +179,7 @@ void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
 void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
                 const uint8_t* v, uint16_t* out, int count, const Rgb16Layout& layout) {
     int i = 0;
-    if (count >= kGroup) {
+    if (count >= kGroup && FitsLanes(layout)) {
         const Layout16 l = Prepare(layout);
         for (; i + kGroup <= count; i += kGroup) {
             Rgb p = Pixels(y + i, ChromaTerms(u + i / 2, v + i / 2));
