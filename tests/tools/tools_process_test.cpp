@@ -435,6 +435,38 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
     EXPECT_FALSE(fs::exists(dir + "/s.y4m"));
 }
 
+// --- Inspection ----------------------------------------------------------
+
+std::string DamagedSample() { return std::string(QV_SOURCE_DIR) + "/tests/damaged/astronaut_damaged.ivf"; }
+
+// --info reads headers only: the damaged sample's unreadable header and
+// cut-off last frame are listed with their reasons (status 2), from a pipe
+// too; --json gives the same as one document.
+TEST(ToolsInfo, DescribesStreamsFromTheirHeaders) {
+    ProcessResult clean = RunProgram(Qvdec(), {Sample(), "--info"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_TRUE(Contains(clean.out, ": ivf, 60 frames, ")) << clean.out;
+    EXPECT_TRUE(Contains(clean.out, "sizes: 352x288 (60)")) << clean.out;
+    EXPECT_TRUE(Contains(clean.out, "duration 2.000 s")) << clean.out;
+    EXPECT_TRUE(Contains(clean.out, "     0         32    9020          0  I  352x288")) << clean.out;
+
+    ProcessResult damaged = RunProgram(Qvdec(), {"-", "--info"}, ReadBytes(DamagedSample()));
+    EXPECT_EQ(damaged.status, 2) << damaged.err;
+    EXPECT_EQ(damaged.out.find("standard input: ivf, 60 frames"), 0u) << damaged.out;
+    EXPECT_TRUE(Contains(damaged.out, "no picture start code")) << damaged.out;
+    EXPECT_TRUE(Contains(damaged.out, "frame data cut short")) << damaged.out;
+
+    ProcessResult json = RunProgram(Qvdec(), {DamagedSample(), "--json"});
+    EXPECT_EQ(json.status, 2) << json.err;
+    EXPECT_EQ(json.out.front(), '{');
+    EXPECT_TRUE(Contains(json.out, "\"frame_count\": 60")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"error\": \"no picture start code\"")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"end\": \"truncated IVF frame data")) << json.out;
+
+    ProcessResult refused = RunProgram(Qvdec(), {Sample(), "--info", "--muxer", "md5"});
+    EXPECT_EQ(refused.status, 1);
+}
+
 // --- One vocabulary --------------------------------------------------------
 
 TEST(ToolsVocabulary, OneSpellingAndOneSetOfWords) {

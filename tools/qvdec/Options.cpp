@@ -1,12 +1,22 @@
 #include "tools/qvdec/Options.h"
 
 #include "tools/common/ToolOptions.h"
+#include "tools/qvdec/CpuLevel.h"
 #include "tools/qvdec/Muxer.h"
 
 namespace qvdec {
 namespace {
 
-enum ToolOption { kOutput = 'o', kMuxer = qv::kFirstToolOption, kLimit, kSkip, kPlugin };
+enum ToolOption {
+    kOutput = 'o',
+    kMuxer = qv::kFirstToolOption,
+    kLimit,
+    kSkip,
+    kPlugin,
+    kInfo,
+    kJson,
+    kCpu,
+};
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
     using qv::OptionArgument;
@@ -26,6 +36,15 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "PATH (a *.so or *.so.N name, or --plugin=PATH) defaults\n"
          "to the library built with qvdec; outputs are then its\n"
          "BGRA pixels: png, bgra, framemd5, md5"},
+        {kInfo, "info", 0, OptionArgument::kNone, nullptr,
+         "describe the stream from its headers alone (to -o\n"
+         "or standard output): container, frames, sizes,\n"
+         "duration, bits per pixel; per frame offset, bytes,\n"
+         "timestamp, type, size, version, quantiser, extra bytes"},
+        {kJson, "json", 0, OptionArgument::kNone, nullptr, "--info as one JSON document"},
+        {kCpu, "cpu", 0, OptionArgument::kRequired, "LEVEL",
+         "kernels the core path may use: c, sse2, sse41,\n"
+         "avx2, neon or auto (default: the best the CPU has)"},
     };
     return options;
 }
@@ -77,6 +96,18 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
             value = parser->TakeNextWordIf(LooksLikeLibrary);
         options->plugin_path = value != nullptr ? value : "";
         return true;
+    case kInfo:
+        options->info = true;
+        return true;
+    case kJson:
+        options->info = options->json = true;
+        return true;
+    case kCpu:
+        if (CpuMaskFromName(value, &options->cpu_mask))
+            return true;
+        *error = std::string("--cpu: unknown level '") + value + "' (choose from " +
+                 CpuLevelNames() + ")";
+        return false;
     case qv::kOptionQuiet:
         options->quiet = true;
         return true;
@@ -143,7 +174,24 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         return false;
     if (options->help || options->version)
         return true;
-    return TakeInput(operands, options, error) && SettleOutput(options, error);
+    if (!TakeInput(operands, options, error))
+        return false;
+    // The loaded plug-in keeps its own level: the mask is internal to each
+    // copy of the core.
+    if (options->use_plugin && options->cpu_mask != ~0u) {
+        *error = "--cpu applies to the core path, not to --plugin";
+        return false;
+    }
+    if (options->info) {
+        if (!options->muxer.empty()) {
+            *error = "--info decodes nothing and writes no --muxer output";
+            return false;
+        }
+        if (options->output.empty())
+            options->output = "-";
+        return true;
+    }
+    return SettleOutput(options, error);
 }
 
 std::string UsageText() {

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "framework/CpuFeatures.h"
 #include "tools/common/Interrupt.h"
+#include "tools/common/OutputFile.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/Options.h"
 #include "tools/qvdec/PluginLocation.h"
 #include "tools/qvdec/Progress.h"
+#include "tools/qvdec/StreamInspector.h"
 
 namespace qvdec {
 namespace {
@@ -176,6 +179,28 @@ int ExitStatusOf(const Tally& tally, bool output_ok) {
     return tally.failed != 0 ? kExitFramesFailed : kExitOk;
 }
 
+// --info: the stream's description instead of decoding. 0 when every
+// header could be read, 2 when some could not, 1 when the input failed.
+int Describe(const Options& options, Progress* progress) {
+    std::string error;
+    std::unique_ptr<FrameSource> source = OpenFrameSource(options.input, &error);
+    if (source == nullptr) {
+        progress->Message(error);
+        return kExitFatal;
+    }
+    StreamReport report =
+        InspectStream(source.get(), options.input == "-" ? "standard input" : options.input);
+    qv::OutputFile out;
+    if (!out.Open(options.output, source->id()) ||
+        !out.WriteText(options.json ? ReportJson(report) : ReportText(report)) || !out.Commit()) {
+        progress->Message(out.error());
+        return kExitFatal;
+    }
+    if (!report.input_error.empty())
+        return kExitFatal;
+    return ReportClean(report) ? kExitOk : kExitFramesFailed;
+}
+
 }  // namespace
 
 int Run(int argc, char** argv, std::FILE* log) {
@@ -193,10 +218,13 @@ int Run(int argc, char** argv, std::FILE* log) {
         std::printf("%s\n", qv::VersionLine("qvdec").c_str());
         return kExitOk;
     }
+    SetCpuFeatureMask(options.cpu_mask);
     qv::ClearInterrupt();
     qv::CatchInterrupts();
     bool live = !options.quiet && isatty(fileno(log));
     Progress progress(log, live, !options.quiet);
+    if (options.info)
+        return Describe(options, &progress);
     Session session;
     if (!OpenSession(options, argc > 0 ? argv[0] : "qvdec", &session, &error)) {
         progress.Message(error);
