@@ -47,6 +47,7 @@ void CheckpointAllocator::DropCheckpoint() {
 
 void* CheckpointAllocator::Allocate(unsigned long size, bool zero) {
     ++requests_;
+    touched_ = true;
     if (fail_at_ != 0 && requests_ == fail_at_)
         return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);
@@ -64,6 +65,7 @@ bool CheckpointAllocator::InCheckpoint(const void* block) const {
 }
 
 void CheckpointAllocator::Release(void* block) {
+    touched_ = true;
     auto it = live_.find(block);
     if (it == live_.end()) {
         ++bad_deletes_;
@@ -90,6 +92,7 @@ void CheckpointAllocator::Checkpoint() {
         kept_.push_back({block.first, block.second, offset});
         offset += block.second;
     }
+    touched_ = false;
 }
 
 void CheckpointAllocator::Restore() {
@@ -103,6 +106,7 @@ void CheckpointAllocator::Restore() {
         live_[k.block] = k.size;
     }
     fail_at_ = 0;
+    touched_ = false;
 }
 
 void* CheckpointAllocator::New(IAllocator* a, unsigned long size) {

@@ -40,6 +40,9 @@ public:
     unsigned long requests() const { return requests_; }
 
     size_t live_blocks() const { return live_.size(); }
+    // No block was allocated or released since the checkpoint or the last
+    // restore: the live blocks are exactly those of the checkpoint.
+    bool untouched() const { return !touched_; }
     // Deletes of blocks this allocator never made (or already released).
     size_t bad_deletes() const { return bad_deletes_; }
 
@@ -78,6 +81,7 @@ private:
     unsigned long fail_at_ = 0;
     unsigned long requests_ = 0;
     size_t bad_deletes_ = 0;
+    bool touched_ = false;
 };
 
 }  // namespace qvfuzz

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "decoder/DecodeInstance.h"
+#include "fuzz/FuzzFraming.h"
 
 namespace qvfuzz {
 
@@ -45,14 +46,12 @@ inline bool AnnouncedSize(const uint8_t* data, size_t size, uint64_t* width, uin
     if (bits <= 16 || read(17) != 1 || read(5) > 1)
         return false;
     read(8);  // temporal reference
-    static const uint16_t kFixed[8][2] = {{0, 0},     {0, 0},     {352, 288}, {176, 144},
-                                          {128, 96},  {320, 240}, {160, 120}, {0, 0}};
     const uint32_t code = read(3);
     if (code == 7)
         return false;
     const unsigned field = code == 0 ? 8 : code == 1 ? 16 : 0;
-    *width = field ? read(field) : kFixed[code][0];
-    *height = field ? read(field) : kFixed[code][1];
+    *width = field ? read(field) : static_cast<uint64_t>(kFixedSizes[code].width);
+    *height = field ? read(field) : static_cast<uint64_t>(kFixedSizes[code].height);
     return true;
 }
 

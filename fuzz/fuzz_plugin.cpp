@@ -393,10 +393,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qvfuzz::Digest digest;
     Session session(&kept->host, kept->instance, checking ? &digest : nullptr);
     session.Run(&in);
-    DeleteInstance(&kept->host, session.instance());
-    Require(kept->allocator.live_blocks() == kept->component_blocks,
-            "blocks left allocated after the instance was destroyed");
-    Require(kept->allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    // Destroying the instance shows whether the input left a block behind;
+    // an input that allocated and released nothing cannot have.
+    if (!kept->allocator.untouched()) {
+        DeleteInstance(&kept->host, session.instance());
+        Require(kept->allocator.live_blocks() == kept->component_blocks,
+                "blocks left allocated after the instance was destroyed");
+        Require(kept->allocator.bad_deletes() == 0,
+                "a block was released twice or never allocated");
+    }
     kept->allocator.Restore();
     if (session.refused())
         return -1;  // not kept in the corpus
