@@ -129,13 +129,15 @@ TEST(RoundTrip, NaturalClips) {
     Options rate{};
     rate.version = 1;
     rate.bitrate = 150000;
+    // Picture numbers are those of the trimmed clips in tests/media (its
+    // README maps them to the original clips).
     RunCases({
         {"astronaut v0 disposable", Clip("astronaut_352x288.y4m"), 3, v0, 30.0, true},
-        {"astronaut v1 fine", Clip("astronaut_352x288.y4m", 20), 3, v1, 36.0, false},
+        {"astronaut v1 fine", Clip("astronaut_352x288.y4m", 3), 3, v1, 36.0, false},
         {"coffee v0 disposable", Clip("coffee_176x144.y4m"), 4, v0, 30.0, true},
-        {"coffee v1 fine", Clip("coffee_176x144.y4m", 30), 3, v1, 36.0, false},
+        {"coffee v1 fine", Clip("coffee_176x144.y4m", 20), 3, v1, 36.0, false},
         {"coffee v1 quantiser sweep", Clip("coffee_176x144.y4m", 5), 3, sweep, 24.0, false},
-        {"coffee rate control", Clip("coffee_176x144.y4m", 40), 4, rate, 26.0, false},
+        {"coffee rate control", Clip("coffee_176x144.y4m", 23), 4, rate, 26.0, false},
     });
 }
 

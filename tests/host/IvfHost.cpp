@@ -9,6 +9,7 @@
 // Usage: plugin_ivf_host libplumeviddec_quorvane.so stream.ivf...
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,8 +62,11 @@ bool BlitsMatchImage(IVideoDecompressorInstance* instance, const std::vector<uin
 bool DecodeFrame(IVideoDecompressorInstance* instance, const std::vector<uint8_t>& frame,
                  StreamCounts* counts) {
     const IVideoDecompressorInstanceFunctions* f = instance->functions;
-    std::vector<uint8_t> bytes(1, kPrefixByte);
-    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    // Sized once and filled: growing a one-byte vector by insert() draws a
+    // false array-bounds warning from GCC 12 under ThreadSanitizer.
+    std::vector<uint8_t> bytes(frame.size() + 1);
+    bytes[0] = kPrefixByte;
+    std::copy(frame.begin(), frame.end(), bytes.begin() + 1);
     uint32_t width = 0, height = 0;
     bool flag = true;
     IVideoDecompressDataStruct record{};
