@@ -48,8 +48,10 @@ void CheckpointAllocator::DropCheckpoint() {
 void* CheckpointAllocator::Allocate(unsigned long size, bool zero) {
     ++requests_;
     touched_ = true;
-    if (fail_at_ != 0 && requests_ == fail_at_)
+    if (fail_at_ != 0 && requests_ == fail_at_) {
+        ++failures_;
         return nullptr;
+    }
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
         return nullptr;

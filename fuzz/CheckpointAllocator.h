@@ -38,6 +38,8 @@ public:
         requests_ = 0;
     }
     unsigned long requests() const { return requests_; }
+    // Requests refused because a failure was armed for them.
+    unsigned long failures() const { return failures_; }
 
     size_t live_blocks() const { return live_.size(); }
     // No block was allocated or released since the checkpoint or the last
@@ -80,6 +82,7 @@ private:
     std::vector<uint8_t> saved_;
     unsigned long fail_at_ = 0;
     unsigned long requests_ = 0;
+    unsigned long failures_ = 0;
     size_t bad_deletes_ = 0;
     bool touched_ = false;
 };

@@ -27,12 +27,19 @@ inline bool OverFuzzLimit(uint64_t width, uint64_t height) {
     return width <= max && height <= max && width * height > kMaxFuzzArea;
 }
 
-// The picture size a frame's header announces, read the way the decoder
-// reads it (most significant bit first; a field that runs past the end
-// reads as 0 and consumes nothing). False for a frame the decoder refuses
-// before reading a size: no start code, a version above 1, the reserved
-// size code.
-inline bool AnnouncedSize(const uint8_t* data, size_t size, uint64_t* width, uint64_t* height) {
+// What a frame's picture header announces, read the way the decoder reads
+// it (most significant bit first; a field that runs past the end reads as 0
+// and consumes nothing). `valid` is false for a frame the decoder refuses
+// before its size: 16 bits or fewer, no start code, a version above 1, the
+// reserved size code.
+struct AnnouncedHeader {
+    bool valid = false;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint32_t type = 0;
+};
+
+inline AnnouncedHeader PeekHeader(const uint8_t* data, size_t size) {
     const uint64_t bits = static_cast<uint64_t>(size) * 8;
     uint64_t pos = 0;
     auto read = [&](unsigned n) -> uint32_t {
@@ -43,16 +50,25 @@ inline bool AnnouncedSize(const uint8_t* data, size_t size, uint64_t* width, uin
             v = v << 1 | ((data[pos >> 3] >> (7 - (pos & 7))) & 1u);
         return v;
     };
+    AnnouncedHeader header;
     if (bits <= 16 || read(17) != 1 || read(5) > 1)
-        return false;
+        return header;
     read(8);  // temporal reference
     const uint32_t code = read(3);
     if (code == 7)
-        return false;
+        return header;
     const unsigned field = code == 0 ? 8 : code == 1 ? 16 : 0;
-    *width = field ? read(field) : static_cast<uint64_t>(kFixedSizes[code].width);
-    *height = field ? read(field) : static_cast<uint64_t>(kFixedSizes[code].height);
-    return true;
+    header.width = field ? read(field) : static_cast<uint64_t>(kFixedSizes[code].width);
+    header.height = field ? read(field) : static_cast<uint64_t>(kFixedSizes[code].height);
+    header.type = read(2);
+    header.valid = true;
+    return header;
+}
+
+// A frame whose decode would open a decoder above the fuzzing limit.
+inline bool AnnouncesOverLimit(const uint8_t* data, size_t size) {
+    const AnnouncedHeader header = PeekHeader(data, size);
+    return header.valid && OverFuzzLimit(header.width, header.height);
 }
 
 // FNV-1a over everything a run of an input produced.

@@ -324,9 +324,7 @@ private:
         const size_t skip = embedded ? 0 : 1;
         if (bytes.size() <= skip || (!embedded && bytes[0] < 0x10))
             return false;
-        uint64_t width = 0, height = 0;
-        return qvfuzz::AnnouncedSize(bytes.data() + skip, bytes.size() - skip, &width, &height) &&
-               qvfuzz::OverFuzzLimit(width, height);
+        return qvfuzz::AnnouncesOverLimit(bytes.data() + skip, bytes.size() - skip);
     }
 
     void Record(int64_t value) {

@@ -20,12 +20,13 @@ rm -rf "$run"
 mkdir -p "$run/artifacts"
 
 mapfile -t streams < <(find tests/streams samples fuzz/streams -name '*.ivf' 2>/dev/null | sort)
-targets=(fuzz_context fuzz_plugin)
+targets=(fuzz_context fuzz_plugin fuzz_host_calls)
 for target in "${targets[@]}"; do
   [ -x "$bin/$target" ] || { echo "fuzz: $bin/$target was not built"; exit 1; }
   mkdir -p "$run/seeds/$target" "$run/corpus/$target"
 done
-"$bin/fuzz_seeds" "$run/seeds/fuzz_context" "$run/seeds/fuzz_plugin" "${streams[@]}"
+"$bin/fuzz_seeds" "$run/seeds/fuzz_context" "$run/seeds/fuzz_plugin" "$run/seeds/fuzz_host_calls" \
+  "${streams[@]}"
 
 # Seed folders of a target beyond the generated ones: kept corpus and
 # regressions, where the tree has them.
