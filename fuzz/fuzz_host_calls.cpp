@@ -133,9 +133,9 @@ void CheckDecodeRecord(const DecodeCall& call, int result, size_t size) {
     }
     const size_t skipped = embedded ? 0 : 1;
     Require(!call.flag, "DecompressFrame left the host flag set");
-    Require(call.record.data == call.bytes.data() + skipped &&
-                call.record.data_size == size - skipped,
-            "DecompressFrame moved the data by other than the prefix");
+    Require(
+        call.record.data == call.bytes.data() + skipped && call.record.data_size == size - skipped,
+        "DecompressFrame moved the data by other than the prefix");
 }
 
 // One host instance and the course it is compared with.
@@ -144,6 +144,10 @@ struct Slot {
     IVideoDecompressorInstance* reference = nullptr;  // null: not compared
     size_t position = 0;                              // the next frame to decode
     uint32_t width = 0, height = 0;                   // the size the host knows
+    // Queries are held to the frame's header only while the instance surely
+    // has a decoder: not after a frame of a size no decoder opens for, until
+    // a decode succeeds again.
+    bool queries_checked = true;
 };
 
 class Sequence {
@@ -171,7 +175,7 @@ public:
     // back. A world that allocated and released nothing cannot have lost a
     // block, and keeps its instances for the restore.
     void Finish() {
-        IVideoDecompressorInstance* real[kSlots], *reference[kSlots];
+        IVideoDecompressorInstance *real[kSlots], *reference[kSlots];
         for (int i = 0; i < kSlots; ++i) {
             real[i] = slots_[i].real;
             reference[i] = slots_[i].reference;
@@ -264,9 +268,9 @@ private:
         }
         if (options & qvfuzz::kDecAskFirst)
             AskDimensions(slot, bytes, embedded);
-        const bool with_pixels = (options & qvfuzz::kDecPixels) &&
-                                 static_cast<uint64_t>(slot->width) * slot->height <=
-                                     qvfuzz::kMaxFuzzArea;
+        const bool with_pixels =
+            (options & qvfuzz::kDecPixels) &&
+            static_cast<uint64_t>(slot->width) * slot->height <= qvfuzz::kMaxFuzzArea;
         DecodeCall call(bytes, embedded, deblocking, slot->width, slot->height, with_pixels);
         const unsigned long failures = real_->allocator.failures();
         const int result = call.Run(slot->real);
@@ -278,6 +282,10 @@ private:
             Forget(slot);
         else
             Compare(slot, call, result);
+        if (result == 1)
+            slot->queries_checked = true;
+        else if (AnnouncesUnopenable(bytes, embedded))
+            slot->queries_checked = false;
         slot->width = call.width;
         slot->height = call.height;
     }
@@ -296,6 +304,20 @@ private:
         Require(mirror.Run(slot->reference) == result,
                 "decode result differs from the reference course");
         Require(mirror.SameOutcome(call), "decoded frame differs from the reference course");
+    }
+
+    static bool AnnouncesUnopenable(const Bytes& bytes, bool embedded) {
+        const size_t skip = embedded ? 0 : 1;
+        if (bytes.size() <= skip)
+            return false;
+        const qvfuzz::AnnouncedHeader header =
+            qvfuzz::PeekHeader(bytes.data() + skip, bytes.size() - skip);
+        const uint64_t max = kMaxPictureDimension;
+        return header.valid && (header.width > max || header.height > max);
+    }
+
+    static bool QueriesChecked(const Slot& slot) {
+        return slot.reference != nullptr && slot.queries_checked;
     }
 
     void Forget(Slot* slot) {
@@ -319,7 +341,7 @@ private:
                 "GetFrameDimensions moved the record's data");
         Require(result == 1 || (width == kUnset && height == kUnset),
                 "GetFrameDimensions stored sizes and returned 0");
-        if (slot->reference != nullptr)
+        if (QueriesChecked(*slot))
             CheckDimensions(bytes, embedded, result, width, height);
         Record(result);
         Record(static_cast<int64_t>(width) << 32 | height);
@@ -337,7 +359,8 @@ private:
         Require(result == (accepted ? 1 : 0), "GetFrameDimensions: wrong result");
         if (!accepted)
             return;
-        const qvfuzz::AnnouncedHeader header = qvfuzz::PeekHeader(bytes.data() + 1, bytes.size() - 1);
+        const qvfuzz::AnnouncedHeader header =
+            qvfuzz::PeekHeader(bytes.data() + 1, bytes.size() - 1);
         Require(width == (header.valid ? header.width : 0) &&
                     height == (header.valid ? header.height : 0),
                 "GetFrameDimensions: sizes differ from the header's");
@@ -358,9 +381,10 @@ private:
             return;
         Bytes bytes = QueriedFrame(*slot, which);
         const int result =
-            Table(slot->real)->EmbeddedIsKeyFrame(slot->real, bytes.data(), bytes.size(), which & 8);
+            Table(slot->real)
+                ->EmbeddedIsKeyFrame(slot->real, bytes.data(), bytes.size(), which & 8);
         Require(result == 0 || result == 1, "EmbeddedIsKeyFrame: result not 0 or 1");
-        if (slot->reference != nullptr) {
+        if (QueriesChecked(*slot)) {
             const qvfuzz::AnnouncedHeader header = qvfuzz::PeekHeader(bytes.data(), bytes.size());
             Require(result == ((!header.valid || header.type == 0) ? 1 : 0),
                     "EmbeddedIsKeyFrame: differs from the header's picture type");
@@ -420,9 +444,8 @@ private:
 
     static Bytes BlitDestination(const BlitRequest& r) {
         const bool run = r.op == qvfuzz::kHostBlit32 || r.op == qvfuzz::kHostBlit16;
-        const size_t pixel = (r.op == qvfuzz::kHostBlit32 || r.op == qvfuzz::kHostBlit32Single)
-                                 ? 4
-                                 : 2;
+        const size_t pixel =
+            (r.op == qvfuzz::kHostBlit32 || r.op == qvfuzz::kHostBlit32Single) ? 4 : 2;
         const size_t count = run ? (r.count > 0 ? static_cast<size_t>(r.count) : 0) : 1;
         return Bytes(count * pixel, kFill);
     }
