@@ -173,8 +173,9 @@ public:
 
     // Destroys what the sequence left and checks that every block came
     // back. A world that allocated and released nothing cannot have lost a
-    // block, and keeps its instances for the restore.
-    void Finish() {
+    // block, and keeps its instances for the restore. The reference world
+    // runs the same code without failures; a kept one is only restored.
+    void Finish(bool with_reference) {
         IVideoDecompressorInstance *real[kSlots], *reference[kSlots];
         for (int i = 0; i < kSlots; ++i) {
             real[i] = slots_[i].real;
@@ -183,7 +184,7 @@ public:
         }
         if (!real_->allocator.untouched())
             real_->DestroyAndCheck(real, kSlots);
-        if (!reference_->allocator.untouched())
+        if (with_reference && !reference_->allocator.untouched())
             reference_->DestroyAndCheck(reference, kSlots);
     }
 
@@ -528,7 +529,7 @@ uint64_t RunOnFreshWorlds(const uint8_t* data, size_t size) {
     qvfuzz::ByteSource in(data, size);
     Sequence sequence(real.get(), reference.get(), &digest);
     sequence.Run(&in);
-    sequence.Finish();
+    sequence.Finish(true);
     for (World* world : {real.get(), reference.get()}) {
         world->host.ReleaseComponent();
         Require(world->host.released_calls() == 1, "owner not told once of the release");
@@ -546,7 +547,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qvfuzz::ByteSource in(data, size);
     Sequence sequence(&kept->real, &kept->reference, checking ? &digest : nullptr);
     sequence.Run(&in);
-    sequence.Finish();
+    sequence.Finish(false);
     kept->real.allocator.Restore();
     kept->reference.allocator.Restore();
     if (sequence.refused())
