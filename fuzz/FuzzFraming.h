@@ -147,17 +147,17 @@ enum DecodeOption : uint8_t {
 constexpr unsigned kHostMaxFrames = 6;
 
 enum HostOp : uint8_t {
-    kHostDecode = 0,     // options byte (DecodeOption, kHostBadPrefix), deblocking byte
-    kHostDimensions,     // frame byte (HostFrame), options byte
-    kHostKeyFrame,       // frame byte (HostFrame)
-    kHostBlit32,         // options byte, x, y, count (16-bit each)
-    kHostBlit32Single,   // options byte, x, y
-    kHostBlit16,         // options byte, x, y, count, format byte
-    kHostBlit16Single,   // options byte, x, y, format byte
-    kHostFlushAndSeek,   // byte: the next frame to decode, modulo the frame count
-    kHostDestroy,        // none: destroys the instance
-    kHostCreate,         // none: destroys the instance if there is one, makes a new one
-    kHostFailAllocation, // byte: allocation 1 + value % 48 from now fails
+    kHostDecode = 0,      // options byte (DecodeOption, kHostBadPrefix), deblocking byte
+    kHostDimensions,      // frame byte (HostFrame), options byte
+    kHostKeyFrame,        // frame byte (HostFrame)
+    kHostBlit32,          // options byte, x, y, count (16-bit each)
+    kHostBlit32Single,    // options byte, x, y
+    kHostBlit16,          // options byte, x, y, count, format byte
+    kHostBlit16Single,    // options byte, x, y, format byte
+    kHostFlushAndSeek,    // byte: the next frame to decode, modulo the frame count
+    kHostDestroy,         // none: destroys the instance
+    kHostCreate,          // none: destroys the instance if there is one, makes a new one
+    kHostFailAllocation,  // byte: allocation 1 + value % 48 from now fails
     kHostOpCount,
 };
 

@@ -70,8 +70,7 @@ void DeleteInstance(qvtest::PluginHost* host, IVideoDecompressorInstance* instan
 
 class Session {
 public:
-    Session(qvtest::PluginHost* host, IVideoDecompressorInstance* instance,
-            qvfuzz::Digest* digest)
+    Session(qvtest::PluginHost* host, IVideoDecompressorInstance* instance, qvfuzz::Digest* digest)
         : host_(host), instance_(instance), digest_(digest) {}
 
     IVideoDecompressorInstance* instance() const { return instance_; }
@@ -340,7 +339,6 @@ private:
     uint32_t known_width_ = 0;
     uint32_t known_height_ = 0;
 };
-
 
 // The component and instance kept across inputs, checkpointed right after
 // they were made.
