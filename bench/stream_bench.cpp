@@ -1,6 +1,7 @@
 // Whole-stream decoding of natural content: the shipped sample (astronaut,
 // 352 x 288, fixed quantiser) and the rate-controlled corpus stream, through
-// the decompress context, with and without BGRA output. Items are frames, so
+// the decompress context by the adapter's stream rule, with and without BGRA
+// output. Items are frames, so
 // items_per_second is frames per second.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "color/BgraImage.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
+#include "plugin/StreamContext.h"
 #include "tools/common/Ivf.h"
 
 namespace {
@@ -46,11 +48,14 @@ void DecodeStream(benchmark::State& state, const char* path, bool bgra) {
     QVImage_t image{kImageFormatBGRA, width, height, 0, 4 * width, pixels.data()};
     int failures = 0;
     for (auto _ : state) {
-        // A fresh context per pass: the stream starts with its key frame.
-        void* context = DecompressOpen(width, height, allocator);
+        // A fresh context per pass, opened at the size of the stream's first
+        // frame (its key frame), as the stream rule does for a caller with none.
+        void* context = nullptr;
+        StreamFrame_t header;
         for (std::vector<uint8_t>& frame : stream.frames)
-            failures += DecompressFrame(context, frame.data(), static_cast<unsigned>(frame.size()),
-                                        bgra ? &image : nullptr) != 0;
+            failures += DecompressStreamFrame(&context, allocator, frame.data(),
+                                              static_cast<unsigned>(frame.size()),
+                                              bgra ? &image : nullptr, &header) != 0;
         DecompressClose(context);
     }
     if (failures != 0)

@@ -32,6 +32,10 @@ int H263DecompressFrame(void* decoder, unsigned char* data, int len,
 // decoder's reader for its next frame decode.
 int GetFrameAttributes(void* decoder, unsigned char* data, unsigned len, unsigned* type,
                        unsigned* width, unsigned* height);
+// The same parse with a reader of its own on the stack, for a caller that has
+// no decoder yet: whatever the header leaves in the reader goes with it.
+int ReadFrameAttributes(unsigned char* data, unsigned len, unsigned* type, unsigned* width,
+                        unsigned* height);
 
 void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride);
 

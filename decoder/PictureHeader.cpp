@@ -83,10 +83,12 @@ int ParseFrameStart(fifo_t* fifo, unsigned char* data, unsigned len, Picture_t* 
     return GetPictureHeader(fifo, picture);
 }
 
-int GetFrameAttributes(void* decoder, unsigned char* data, unsigned len, unsigned* type,
-                       unsigned* width, unsigned* height) {
+namespace {
+
+int ParseAttributes(fifo_t* fifo, unsigned char* data, unsigned len, unsigned* type,
+                    unsigned* width, unsigned* height) {
     Picture_t picture;
-    int result = ParseFrameStart(static_cast<DecodeInstance_t*>(decoder)->fifo, data, len, &picture);
+    int result = ParseFrameStart(fifo, data, len, &picture);
     if (result != kDecodeOk)
         return result;
     if (type != nullptr)
@@ -96,4 +98,18 @@ int GetFrameAttributes(void* decoder, unsigned char* data, unsigned len, unsigne
     if (height != nullptr)
         *height = static_cast<unsigned>(picture.height);
     return kDecodeOk;
+}
+
+}  // namespace
+
+int GetFrameAttributes(void* decoder, unsigned char* data, unsigned len, unsigned* type,
+                       unsigned* width, unsigned* height) {
+    return ParseAttributes(static_cast<DecodeInstance_t*>(decoder)->fifo, data, len, type, width,
+                           height);
+}
+
+int ReadFrameAttributes(unsigned char* data, unsigned len, unsigned* type, unsigned* width,
+                        unsigned* height) {
+    fifo_t fifo{};
+    return ParseAttributes(&fifo, data, len, type, width, height);
 }

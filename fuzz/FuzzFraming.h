@@ -109,13 +109,15 @@ inline void AppendPictureSize(std::vector<uint8_t>* out, PictureSize size) {
 
 // fuzz_context: after the picture size, one byte of options, then frames.
 enum ContextOption : uint8_t {
-    kCtxImage = 1,        // convert each decoded picture into a BGRA image
-    kCtxBottomUp = 2,     // ... written bottom-up
-    kCtxBadFormat = 4,    // ... with an image format the output refuses
-    kCtxAlpha = 8,        // attach the context's own luma as alpha plane
-    kCtxAttributes = 16,  // read each frame's attributes before decoding it
-    kCtxPaddedRows = 32,  // image rows longer than the picture
-    kCtxSettings = 64,    // exchange a settings record before each frame
+    kCtxImage = 1,         // convert each decoded picture into a BGRA image
+    kCtxBottomUp = 2,      // ... written bottom-up
+    kCtxBadFormat = 4,     // ... with an image format the output refuses
+    kCtxAlpha = 8,         // attach the context's own luma as alpha plane
+    kCtxAttributes = 16,   // read each frame's attributes before decoding it
+    kCtxPaddedRows = 32,   // image rows longer than the picture
+    kCtxSettings = 64,     // exchange a settings record before each frame
+    kCtxFollowSize = 128,  // decode by the adapter's stream rule: the context
+                           // follows each frame's size (and the image with it)
 };
 
 // fuzz_plugin: a sequence of host calls, each an operation byte followed by

@@ -1,9 +1,11 @@
 // Feeds arbitrary frames to one decompress context: the input picks the
 // context's size and output options, then every frame is decoded (and, when
-// asked, converted to BGRA). Beyond the sanitizers it checks what a caller
-// relies on: only the documented result codes, an image written only inside
-// its rows and only when its format is accepted, nothing allocated after the
-// open, and nothing left allocated after the close.
+// asked, converted to BGRA), on that context or by the adapter's stream rule,
+// which replaces the context whenever a frame's size differs. Beyond the
+// sanitizers it checks what a caller relies on: only the documented result
+// codes, an image written only inside its rows and only when its format is
+// accepted, nothing allocated after the open but by the stream rule's opens,
+// and nothing left allocated after the close.
 //
 // Opening costs far more than decoding a small frame, so one context per
 // picture size is kept across inputs and put back, between inputs, to the
@@ -20,15 +22,21 @@
 #include <vector>
 
 #include "color/BgraImage.h"
+#include "color/DecompressContextRecord.h"
+#include "decoder/H263Decoder.h"
 #include "fuzz/CheckpointAllocator.h"
 #include "fuzz/FuzzFraming.h"
 #include "fuzz/FuzzLimits.h"
 #include "plugin/DecompressDispatch.h"
+#include "plugin/StreamContext.h"
 
 namespace {
 
 constexpr uint8_t kUntouched = 0xEE;
 constexpr int kRowPadding = 16;
+// The stream rule remakes the image at a frame's size only up to this many
+// pixels; larger frames are decoded without one.
+constexpr unsigned long kMaxImagePixels = 1ul << 20;
 
 void Require(bool ok, const char* what) {
     if (!ok) {
@@ -105,41 +113,96 @@ void AddPlane(qvfuzz::Digest* digest, const uint8_t* origin, int stride, int wid
 }
 
 // The visible samples of the context's current picture.
-void AddCurrentPicture(qvfuzz::Digest* digest, void* context, qvfuzz::PictureSize size) {
+void AddCurrentPicture(qvfuzz::Digest* digest, void* context) {
     const auto* ctx = static_cast<const DecompressContext_t*>(context);
     const FramePlanes_t* p = ctx->planes;
     Require(p->y_plane != nullptr && p->u_plane != nullptr && p->v_plane != nullptr,
             "decode: no current picture after success");
-    const int cw = (size.width + 1) / 2, ch = (size.height + 1) / 2;
-    AddPlane(digest, p->y_plane, ctx->luma_stride, size.width, size.height);
+    const int cw = (ctx->width + 1) / 2, ch = (ctx->height + 1) / 2;
+    AddPlane(digest, p->y_plane, ctx->luma_stride, ctx->width, ctx->height);
     AddPlane(digest, p->u_plane, ctx->chroma_stride, cw, ch);
     AddPlane(digest, p->v_plane, ctx->chroma_stride, cw, ch);
 }
 
-// Decodes every frame of the input; with a digest, records every result and
-// every picture produced.
-void DecodeAll(void* context, qvfuzz::PictureSize size, uint8_t options, qvfuzz::ByteSource* in,
-               qvfuzz::Digest* digest) {
+// The stream rule's promises: no size change is left to the caller, a failed
+// open leaves no context, and a decoded frame's context has the frame's size.
+int DecodeFollowingSize(void** context, IAllocator* allocator, std::vector<uint8_t>& frame,
+                        uint8_t options, ImageBuffer* buffer) {
+    const unsigned size = static_cast<unsigned>(frame.size());
+    QVImage_t* image = (options & qvfuzz::kCtxImage) ? &buffer->image : nullptr;
+    StreamFrame_t header{};
+    int result = DecompressStreamFrame(context, allocator, frame.data(), size, image, &header);
+    if (result == kStreamImageSizeDiffers) {
+        const unsigned long pixels = static_cast<unsigned long>(header.width) * header.height;
+        if (pixels <= kMaxImagePixels)
+            buffer->Make(static_cast<int>(header.width), static_cast<int>(header.height), options);
+        else
+            image = nullptr;
+        result = DecompressStreamFrame(context, allocator, frame.data(), size, image, &header);
+        Require(result != kStreamImageSizeDiffers,
+                "stream rule: image of the frame's size refused");
+    }
+    Require(IsDocumentedResult(result) || result == kStreamOpenFailed ||
+                result == kStreamImageSizeDiffers,
+            "stream rule: undocumented result");
+    Require(result != kDecodeSizeChange, "stream rule: size change left to the caller");
+    Require(result != kStreamOpenFailed || *context == nullptr,
+            "stream rule: a context held after a failed open");
+    if (result == kDecodeOk) {
+        const auto* ctx = static_cast<const DecompressContext_t*>(*context);
+        Require(static_cast<unsigned>(ctx->width) == header.width &&
+                    static_cast<unsigned>(ctx->height) == header.height,
+                "stream rule: decoded on a context of another size");
+    }
+    return result;
+}
+
+int DecodeOne(void** context, IAllocator* allocator, std::vector<uint8_t>& frame, uint8_t options,
+              ImageBuffer* buffer) {
+    if (options & qvfuzz::kCtxFollowSize)
+        return DecodeFollowingSize(context, allocator, frame, options, buffer);
+    int result = DecompressFrame(*context, frame.data(), static_cast<unsigned>(frame.size()),
+                                 (options & qvfuzz::kCtxImage) ? &buffer->image : nullptr);
+    Require(IsDocumentedResult(result), "decode: undocumented result");
+    return result;
+}
+
+// Without kCtxFollowSize the context stays the one opened first; with it the
+// context may be replaced, or be missing after a failed open. Decodes every
+// frame of the input; with a digest, records every result and every picture
+// produced. Stops, setting *refused, before a frame the stream rule would
+// open a context above the fuzzing limit for.
+void DecodeAll(void** context, IAllocator* allocator, qvfuzz::PictureSize size, uint8_t options,
+               qvfuzz::ByteSource* in, qvfuzz::Digest* digest, bool* refused) {
     ImageBuffer buffer;
-    if (options & qvfuzz::kCtxImage)
-        buffer.Make(size.width, size.height, options);
+    if (options & qvfuzz::kCtxImage) {
+        // A size the context refused gets an empty image, which the stream
+        // rule then remakes at the first frame's size.
+        if (*context != nullptr)
+            buffer.Make(size.width, size.height, options);
+        else
+            buffer.Make(0, 0, options);
+    }
     while (!in->empty()) {
-        if (options & qvfuzz::kCtxSettings)
-            ExchangeSettings(context, in, digest);
+        if (*context != nullptr && (options & qvfuzz::kCtxSettings))
+            ExchangeSettings(*context, in, digest);
         std::vector<uint8_t> frame = in->Frame();
-        if (options & qvfuzz::kCtxAttributes)
-            CheckAttributes(context, frame, digest);
-        int result = DecompressFrame(context, frame.data(), static_cast<unsigned>(frame.size()),
-                                     (options & qvfuzz::kCtxImage) ? &buffer.image : nullptr);
-        Require(IsDocumentedResult(result), "decode: undocumented result");
+        if ((options & qvfuzz::kCtxFollowSize) &&
+            qvfuzz::AnnouncesOverLimit(frame.data(), frame.size())) {
+            *refused = true;
+            return;
+        }
+        if (*context != nullptr && (options & qvfuzz::kCtxAttributes))
+            CheckAttributes(*context, frame, digest);
+        int result = DecodeOne(context, allocator, frame, options, &buffer);
         if (result == 0 && (options & qvfuzz::kCtxAlpha))
-            DecompressSetAlpha(context, context);
+            DecompressSetAlpha(*context, *context);
         if (options & qvfuzz::kCtxImage)
             buffer.CheckUntouched();
         if (digest != nullptr) {
             digest->Add(result);
             if (result == 0)
-                AddCurrentPicture(digest, context, size);
+                AddCurrentPicture(digest, *context);
             digest->Add(buffer.bytes.data(), buffer.bytes.size());
         }
     }
@@ -154,11 +217,15 @@ struct KeptContext {
 
 constexpr size_t kMaxKeptContexts = 256;
 
+void CheckAllReturned(const qvfuzz::CheckpointAllocator& allocator) {
+    Require(allocator.live_blocks() == 0, "blocks left allocated after close");
+    Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+}
+
 void CloseKept(KeptContext* kept) {
     kept->allocator.Restore();
     DecompressClose(kept->context);
-    Require(kept->allocator.live_blocks() == 0, "blocks left allocated after close");
-    Require(kept->allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    CheckAllReturned(kept->allocator);
 }
 
 // The kept context of this size, opened (and checkpointed) on first use;
@@ -184,21 +251,45 @@ KeptContext* KeptFor(qvfuzz::PictureSize size) {
         .first->second.get();
 }
 
+struct FreshRun {
+    uint64_t digest;
+    bool refused;
+};
+
 // The input on a context opened for it alone, closed afterwards.
-uint64_t DecodeOnFreshContext(const uint8_t* data, size_t size) {
+FreshRun DecodeOnFreshContext(const uint8_t* data, size_t size) {
     qvfuzz::ByteSource in(data, size);
     const qvfuzz::PictureSize picture = qvfuzz::ReadPictureSize(&in);
     const uint8_t options = in.Byte();
     qvfuzz::Digest digest;
+    bool refused = false;
     qvfuzz::CheckpointAllocator allocator;
     void* context = DecompressOpen(picture.width, picture.height, allocator.get());
-    if (context != nullptr) {
-        DecodeAll(context, picture, options, &in, &digest);
+    if (context != nullptr || (options & qvfuzz::kCtxFollowSize))
+        DecodeAll(&context, allocator.get(), picture, options, &in, &digest, &refused);
+    DecompressClose(context);
+    CheckAllReturned(allocator);
+    return {digest.value(), refused};
+}
+
+// The input on the kept context of its size. Without the stream rule
+// nothing may be allocated; with it, a context it opened in place of the
+// kept one is closed here, and then every block must be back.
+bool DecodeOnKeptContext(KeptContext* kept, qvfuzz::PictureSize picture, uint8_t options,
+                         qvfuzz::ByteSource* in, qvfuzz::Digest* digest) {
+    bool refused = false;
+    void* context = kept->context;
+    const unsigned long requests = kept->allocator.requests();
+    DecodeAll(&context, kept->allocator.get(), picture, options, in, digest, &refused);
+    Require((options & qvfuzz::kCtxFollowSize) || kept->allocator.requests() == requests,
+            "memory requested after the open");
+    Require(kept->allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    if (context != kept->context) {
         DecompressClose(context);
+        CheckAllReturned(kept->allocator);
     }
-    Require(allocator.live_blocks() == 0, "blocks left allocated after close");
-    Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
-    return digest.value();
+    kept->allocator.Restore();
+    return refused;
 }
 
 }  // namespace
@@ -211,17 +302,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               static_cast<uint64_t>(picture.height)))
         return -1;  // not kept in the corpus
     KeptContext* kept = KeptFor(picture);
-    if (kept == nullptr)
-        return 0;
+    if (kept == nullptr) {
+        // A size no context opens for: only the stream rule decodes, on
+        // contexts of the frames' sizes, opened for this input alone.
+        if (!(options & qvfuzz::kCtxFollowSize))
+            return 0;
+        return DecodeOnFreshContext(data, size).refused ? -1 : 0;
+    }
     const bool checking = qvfuzz::CheckingReset();
     qvfuzz::Digest digest;
-    const unsigned long requests = kept->allocator.requests();
-    DecodeAll(kept->context, picture, options, &in, checking ? &digest : nullptr);
-    Require(kept->allocator.requests() == requests, "memory requested after the open");
-    Require(kept->allocator.bad_deletes() == 0, "a block was released twice or never allocated");
-    kept->allocator.Restore();
+    if (DecodeOnKeptContext(kept, picture, options, &in, checking ? &digest : nullptr))
+        return -1;
     if (checking)
-        Require(DecodeOnFreshContext(data, size) == digest.value(),
+        Require(DecodeOnFreshContext(data, size).digest == digest.value(),
                 "the kept context decodes differently from a fresh one");
     return 0;
 }

@@ -31,6 +31,7 @@ constexpr uint8_t kContextOptions[] = {
     qvfuzz::kCtxImage | qvfuzz::kCtxAttributes,
     qvfuzz::kCtxImage | qvfuzz::kCtxAlpha | qvfuzz::kCtxBottomUp,
     qvfuzz::kCtxImage | qvfuzz::kCtxPaddedRows | qvfuzz::kCtxSettings,
+    qvfuzz::kCtxImage | qvfuzz::kCtxFollowSize | qvfuzz::kCtxAttributes,
     0,
 };
 

@@ -7,6 +7,7 @@
 #include "color/RgbBlitters.h"
 #include "decoder/H263Decoder.h"
 #include "plugin/DecompressDispatch.h"
+#include "plugin/StreamContext.h"
 
 namespace {
 
@@ -34,20 +35,12 @@ EPixelFormat PixelFormatFor(int32_t host_format) {
     }
 }
 
-struct FrameAttributes {
-    unsigned type = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-};
-
 // A header that cannot be read leaves every attribute 0, which callers take
 // as they come (a key frame of size 0 x 0).
-FrameAttributes ReadAttributes(void* context, const unsigned char* data, unsigned long size) {
-    FrameAttributes attributes;
-    DecompressGetFrameAttributes(context, const_cast<unsigned char*>(data),
-                                 static_cast<unsigned>(size), &attributes.type,
-                                 &attributes.width, &attributes.height);
-    return attributes;
+StreamFrame_t ReadAttributes(void* context, const unsigned char* data, unsigned long size) {
+    StreamFrame_t frame;
+    ReadStreamFrame(context, const_cast<unsigned char*>(data), static_cast<unsigned>(size), &frame);
+    return frame;
 }
 
 const DecompressContext_t* AsContext(const void* context) {
@@ -78,7 +71,7 @@ void IVideoDecompressor::operator delete(void* block) noexcept { IAllocator_Free
 
 QuorvaneVideoDecompressor::QuorvaneVideoDecompressor(IAllocator* allocator_)
     : context(nullptr), allocator(allocator_) {
-    Create(kAdapterInitialWidth, kAdapterInitialHeight);
+    Create(kFirstContextWidth, kFirstContextHeight);
 }
 
 QuorvaneVideoDecompressor::~QuorvaneVideoDecompressor() { Destroy(); }
@@ -93,18 +86,6 @@ void QuorvaneVideoDecompressor::Destroy() {
         return;
     DecompressClose(context);
     context = nullptr;
-}
-
-// A context that cannot be opened for the new size must not end the stream:
-// the adapter goes back to a context of its initial size, so that the next
-// frame takes the size-change course again. Only if that fails as well is the
-// adapter left without a context.
-bool QuorvaneVideoDecompressor::ReplaceContext(int width, int height) {
-    Destroy();
-    if (Create(width, height) != nullptr)
-        return true;
-    Create(kAdapterInitialWidth, kAdapterInitialHeight);
-    return false;
 }
 
 int QuorvaneVideoDecompressor::CodecSubType(unsigned long index) {
@@ -129,41 +110,35 @@ int QuorvaneVideoDecompressor::DecompressFrame(IVideoDecompressDataStruct* recor
     return DecompressVideo(record);
 }
 
+// The size-change course is the stream rule's: a frame of another size gets
+// a context of its own size within this call, and after an open has failed
+// the adapter holds no context until the next frame opens one at that frame's
+// size. The deblocking request goes to the context that exists now; one the
+// course opens starts with the default method.
 int QuorvaneVideoDecompressor::DecompressVideo(IVideoDecompressDataStruct* record) {
-    if (context == nullptr)
-        return 0;
-    if (record->deblocking != 0) {
+    if (context != nullptr && record->deblocking != 0) {
         DecompressSettings_t settings{static_cast<int32_t>(sizeof(DecompressSettings_t)),
                                       DeblockingMethodFor(record->deblocking)};
         DecompressSetSettings(context, &settings);
     }
-    // The second pass runs on a context of the frame's own size, so it cannot
-    // meet a size change again; the flag only bounds the loop.
-    for (bool replaced = false;; replaced = true) {
-        FrameAttributes frame = ReadAttributes(context, record->data, record->data_size);
-        int result;
-        if (record->pixels != nullptr) {
-            if (*record->height_ptr != frame.height || *record->width_ptr != frame.width)
-                return 0;
-            QVImage_t image{kImageFormatBGRA,
-                            static_cast<int32_t>(*record->width_ptr),
-                            static_cast<int32_t>(*record->height_ptr),
-                            0,
-                            record->row_bytes,
-                            record->pixels};
-            result = ::DecompressFrame(context, record->data, record->data_size, &image);
-        } else {
-            result = ::DecompressFrame(context, record->data, record->data_size, nullptr);
-        }
-        *record->height_ptr = frame.height;
-        *record->width_ptr = frame.width;
-        if (result == kDecodeOk)
-            return 1;
-        if (result != kDecodeSizeChange || replaced)
-            return 0;
-        if (!ReplaceContext(static_cast<int>(frame.width), static_cast<int>(frame.height)))
-            return 0;
-    }
+    // The host's expected sizes are the image's; the course refuses an image
+    // that is not of the frame's size.
+    QVImage_t image{};
+    if (record->pixels != nullptr)
+        image = QVImage_t{kImageFormatBGRA,
+                          static_cast<int32_t>(*record->width_ptr),
+                          static_cast<int32_t>(*record->height_ptr),
+                          0,
+                          record->row_bytes,
+                          record->pixels};
+    StreamFrame_t frame;
+    int result = DecompressStreamFrame(&context, allocator, record->data, record->data_size,
+                                       record->pixels != nullptr ? &image : nullptr, &frame);
+    if (result == kStreamImageSizeDiffers)
+        return 0;
+    *record->height_ptr = frame.height;
+    *record->width_ptr = frame.width;
+    return result == kDecodeOk ? 1 : 0;
 }
 
 int QuorvaneVideoDecompressor::BlitTo32(IVideoBlitTo32Struct* record) {
@@ -201,7 +176,7 @@ int QuorvaneVideoDecompressor::FlushAfterSeek() { return 1; }
 int QuorvaneVideoDecompressor::GetFrameDimensions(IVideoDecompressDataStruct* record) {
     if (context == nullptr || record->embedded || !PrefixAccepted(record))
         return 0;
-    FrameAttributes frame = ReadAttributes(context, record->data + 1, record->data_size - 1);
+    StreamFrame_t frame = ReadAttributes(context, record->data + 1, record->data_size - 1);
     *record->height_ptr = frame.height;
     *record->width_ptr = frame.width;
     return 1;

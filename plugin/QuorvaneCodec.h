@@ -1,6 +1,6 @@
 // The decoder adapter: turns the host's decode and blit records into calls
-// on one decompress context, and replaces that context when the picture size
-// changes in mid-stream.
+// on one decompress context, which follows the stream's picture size as
+// plugin/StreamContext.h lays down.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +39,9 @@ protected:
 
 class QuorvaneVideoDecompressor : public IVideoDecompressor {
 public:
-    // Opens a 128 x 96 context; if that fails the adapter has no context.
+    // Opens a context of the first size (kFirstContextWidth x
+    // kFirstContextHeight); if that fails the adapter has no context until a
+    // DecompressFrame opens one.
     explicit QuorvaneVideoDecompressor(IAllocator* allocator);
     ~QuorvaneVideoDecompressor() override;
     QuorvaneVideoDecompressor(const QuorvaneVideoDecompressor&) = delete;
@@ -67,13 +69,6 @@ public:
     void* Context() const { return context; }
 
 private:
-    bool ReplaceContext(int width, int height);
-
     void* context;  // DecompressContext_t, owned
     IAllocator* allocator;
 };
-
-// The context size an adapter starts with, and falls back to when a size
-// change cannot be opened.
-constexpr int kAdapterInitialWidth = 128;
-constexpr int kAdapterInitialHeight = 96;

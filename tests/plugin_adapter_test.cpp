@@ -394,50 +394,21 @@ TEST_F(AdapterTest, DecodingAndBlittingAllocateNothing) {
     EXPECT_EQ(allocator.requests(), before);
 }
 
-// A header announcing a size the decoder cannot open costs that frame only:
-// the adapter goes back to a 128 x 96 context and the stream goes on.
-TEST_F(AdapterTest, FailedReopenFallsBackToThe128x96Context) {
-    ASSERT_EQ(Decode(TestPictureOfCode(kSize176x144)), 1);
-    DecodeCall damaged(BuildTestFrame(TestPictureOfSize(5000, 4000)), true);
-    EXPECT_EQ(adapter->DecompressFrame(&damaged.record), 0);
-    EXPECT_EQ(damaged.width, 5000u);
-    EXPECT_EQ(damaged.height, 4000u);
-    ASSERT_NE(Context(), nullptr);
-    EXPECT_EQ(Context()->width, 128);
-    EXPECT_EQ(Context()->height, 96);
-    EXPECT_EQ(Context()->planes->y_plane, nullptr);
-
-    const void* fallback = adapter->Context();
-    const TestPicture same = TestPictureOfCode(kSize128x96, kTestIntra, 2);
-    EXPECT_EQ(Decode(same), 1);
-    EXPECT_EQ(adapter->Context(), fallback);
-    EXPECT_EQ(Pixel32(20, 20), TestColourAt(same, 20, 20).argb);
-
-    const TestPicture other = TestPictureOfCode(kSize176x144, kTestIntra, 1);
-    EXPECT_EQ(Decode(other), 1);
-    EXPECT_EQ(Context()->width, 176);
-    EXPECT_EQ(Pixel32(170, 140), TestColourAt(other, 170, 140).argb);
-}
-
-TEST_F(AdapterTest, FailedReopenAndFallbackLeaveNoContext) {
-    adapter.reset();
-    GatedAllocator gate(&allocator);
-    adapter.emplace(gate.get());
-    ASSERT_EQ(Decode(TestPictureOfCode(kSize128x96)), 1);
-
-    gate.refuse = true;
-    EXPECT_EQ(Decode(TestPictureOfCode(kSize176x144)), 0);
-    EXPECT_EQ(adapter->Context(), nullptr);
-    gate.refuse = false;
-
-    // No later call opens a context again.
-    const std::vector<uint8_t> frame = BuildTestFrame(TestPictureOfCode(kSize176x144));
-    DecodeCall call(WithPrefix(0x10, frame), false);
-    EXPECT_EQ(adapter->GetFrameDimensions(&call.record), 0);
-    EXPECT_EQ(adapter->DecompressFrame(&call.record), 0);
+// Without a context every query and blit answers 0 and writes nothing.
+void ExpectNoContextAnswers(QuorvaneVideoDecompressor* adapter, const std::vector<uint8_t>& frame) {
+    ASSERT_EQ(adapter->Context(), nullptr);
+    DecodeCall query(WithPrefix(0x10, frame), false);
+    query.width = query.height = 77;
+    EXPECT_EQ(adapter->GetFrameDimensions(&query.record), 0);
+    EXPECT_EQ(query.width, 77u);
+    EXPECT_EQ(query.height, 77u);
     EXPECT_EQ(adapter->EmbeddedIsKeyFrame(frame.data(), frame.size(), false), 0);
-    uint32_t p32[2];
-    uint16_t p16[2];
+    const uint8_t zeros[3] = {0, 0, 0};
+    EXPECT_EQ(adapter->EmbeddedIsKeyFrame(zeros, 3, false), 0);
+    constexpr uint32_t kCanary32 = 0xA5A5A5A5u;
+    constexpr uint16_t kCanary16 = 0xA5A5;
+    uint32_t p32[2] = {kCanary32, kCanary32};
+    uint16_t p16[2] = {kCanary16, kCanary16};
     IVideoBlitTo32Struct r32{0, 0, 2, p32};
     IVideoBlitTo32SingleStruct s32{0, 0, p32};
     IVideoBlitTo16Struct r16{0, 0, 2, p16, 4};
@@ -446,24 +417,155 @@ TEST_F(AdapterTest, FailedReopenAndFallbackLeaveNoContext) {
     EXPECT_EQ(adapter->BlitTo32Single(&s32), 0);
     EXPECT_EQ(adapter->BlitTo16(&r16), 0);
     EXPECT_EQ(adapter->BlitTo16Single(&s16), 0);
+    EXPECT_EQ(p32[0], kCanary32);
+    EXPECT_EQ(p32[1], kCanary32);
+    EXPECT_EQ(p16[0], kCanary16);
+    EXPECT_EQ(p16[1], kCanary16);
     EXPECT_EQ(adapter->CodecSubType(0), 2);
     EXPECT_EQ(adapter->FlushAfterSeek(), 1);
     EXPECT_EQ(adapter->Context(), nullptr);
-    EXPECT_EQ(allocator.live_blocks(), 0u);
+}
+
+// A header announcing a size the decoder cannot open costs that frame: the
+// adapter then holds no context, and the next DecompressFrame opens one at
+// its own frame's size, whatever that is.
+TEST_F(AdapterTest, FailedOpenLeavesNoContextUntilTheNextDecode) {
+    const struct {
+        const char* what;
+        TestPicture next;
+    } cases[] = {
+        {"same size as before", TestPictureOfCode(kSize176x144, kTestIntra, 2)},
+        {"first size", TestPictureOfCode(kSize128x96, kTestIntra, 3)},
+        {"new size", TestPictureOfCode(kSize352x288, kTestIntra, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Decode(TestPictureOfCode(kSize176x144)), 1);
+        const std::vector<uint8_t> damaged = BuildTestFrame(TestPictureOfSize(5000, 4000));
+        DecodeCall call(damaged, true);
+        EXPECT_EQ(adapter->DecompressFrame(&call.record), 0);
+        EXPECT_EQ(call.width, 5000u);
+        EXPECT_EQ(call.height, 4000u);
+        ExpectNoContextAnswers(&*adapter, damaged);
+
+        EXPECT_EQ(Decode(c.next), 1);
+        ASSERT_NE(Context(), nullptr);
+        EXPECT_EQ(Context()->width, c.next.width);
+        EXPECT_EQ(Context()->height, c.next.height);
+        EXPECT_EQ(Pixel32(c.next.width - 1, c.next.height - 1),
+                  TestColourAt(c.next, c.next.width - 1, c.next.height - 1).argb);
+    }
+}
+
+// A host re-querying a failed frame whose header is cut short: the queries
+// parse nothing without a context, and the header parse that opens the next
+// context leaves nothing in its reader, so the next good frame decodes even
+// when it has the size of the context that was there before.
+TEST_F(AdapterTest, NoReaderErrorOfAFailedFrameReachesTheNextContext) {
+    std::vector<uint8_t> cut = BuildTestFrame(TestPictureOfSize(5000, 4000));
+    cut.resize(9);  // ends inside the quantiser: the parse leaves error 4
+    for (unsigned code : {kSize128x96, kSize176x144}) {
+        const TestPicture good = TestPictureOfCode(code, kTestIntra, 5);
+        SCOPED_TRACE(good.width);
+        ASSERT_EQ(Decode(good), 1);
+        DecodeCall failed(WithPrefix(0x10, cut), false);
+        EXPECT_EQ(adapter->DecompressFrame(&failed.record), 0);
+        DecodeCall again(cut, true);  // the host tries the frame once more
+        EXPECT_EQ(adapter->DecompressFrame(&again.record), 0);
+        DecodeCall query(WithPrefix(0x10, cut), false);  // and asks about it
+        EXPECT_EQ(adapter->GetFrameDimensions(&query.record), 0);
+        ExpectNoContextAnswers(&*adapter, cut);
+
+        EXPECT_EQ(Decode(good), 1);
+        EXPECT_EQ(Pixel32(good.width - 1, 0), TestColourAt(good, good.width - 1, 0).argb);
+    }
+}
+
+// A host with a pixel buffer: the DecompressFrame after a failed open opens
+// the context even though the host's sizes are stale, decodes nothing, and
+// from then on the host learns the size and decodes as after any size change.
+TEST_F(AdapterTest, AfterAFailedOpenAHostWithPixelsLearnsTheSizeAgain) {
+    ASSERT_EQ(Decode(TestPictureOfCode(kSize128x96)), 1);
+    DecodeCall damaged(BuildTestFrame(TestPictureOfSize(5000, 4000)), true);
+    ASSERT_EQ(adapter->DecompressFrame(&damaged.record), 0);
+    ASSERT_EQ(adapter->Context(), nullptr);
+
+    const TestPicture picture = TestPictureOfCode(kSize176x144, kTestIntra, 3);
+    const std::vector<uint8_t> frame = WithPrefix(0x10, BuildTestFrame(picture));
+    std::vector<uint8_t> image;
+    DecodeCall stale(frame, false);
+    stale.WantPixels(image, 128, 96);
+    EXPECT_EQ(adapter->DecompressFrame(&stale.record), 0);
+    EXPECT_EQ(stale.width, 128u);
+    EXPECT_EQ(stale.height, 96u);
+    EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0x5A));
+    ASSERT_NE(Context(), nullptr);
+    EXPECT_EQ(Context()->width, 176);
+    EXPECT_EQ(Context()->planes->y_plane, nullptr);
+
+    DecodeCall query(frame, false);
+    ASSERT_EQ(adapter->GetFrameDimensions(&query.record), 1);
+    EXPECT_EQ(query.width, 176u);
+    EXPECT_EQ(query.height, 144u);
+    DecodeCall fresh(frame, false);
+    fresh.WantPixels(image, query.width, query.height);
+    EXPECT_EQ(adapter->DecompressFrame(&fresh.record), 1);
+    EXPECT_TRUE(ImageShows(image, fresh.record.row_bytes, picture));
+}
+
+// Out of memory for a size change: no context until the next DecompressFrame,
+// which opens one once memory is there again (a query alone does not).
+TEST_F(AdapterTest, OpenRefusedForASizeChangeIsTriedAgainByTheNextDecode) {
+    adapter.reset();
+    GatedAllocator gate(&allocator);
+    adapter.emplace(gate.get());
+    ASSERT_EQ(Decode(TestPictureOfCode(kSize128x96)), 1);
+
+    gate.refuse = true;
+    const TestPicture picture = TestPictureOfCode(kSize176x144, kTestIntra, 1);
+    EXPECT_EQ(Decode(picture), 0);
+    EXPECT_EQ(Decode(picture), 0);  // still refused: still none
+    const std::vector<uint8_t> frame = BuildTestFrame(picture);
+    ExpectNoContextAnswers(&*adapter, frame);
+    gate.refuse = false;
+    ExpectNoContextAnswers(&*adapter, frame);
+
+    EXPECT_EQ(Decode(picture), 1);
+    ASSERT_NE(Context(), nullptr);
+    EXPECT_EQ(Context()->width, 176);
+    EXPECT_EQ(Pixel32(100, 100), TestColourAt(picture, 100, 100).argb);
     adapter.reset();  // before the gate goes
 }
 
-TEST_F(AdapterTest, WithoutContextFromTheStartOnlySubTypeAndFlushAnswer) {
+// The first context, opened when the adapter is made, may fail too: the
+// first DecompressFrame then opens one at its frame's size.
+TEST_F(AdapterTest, WithoutAFirstContextTheFirstDecodeOpensOne) {
+    adapter.reset();
+    allocator.FailAt(1);
+    adapter.emplace(allocator.get());
+    const TestPicture picture = TestPictureOfCode(kSize128x96, kTestIntra, 4);
+    const std::vector<uint8_t> frame = BuildTestFrame(picture);
+    ExpectNoContextAnswers(&*adapter, frame);
+
+    EXPECT_EQ(Decode(picture), 1);
+    ASSERT_NE(Context(), nullptr);
+    EXPECT_EQ(Context()->width, 128);
+    EXPECT_EQ(Pixel32(127, 95), TestColourAt(picture, 127, 95).argb);
+}
+
+// A header that cannot be read opens nothing: there is no size to open at.
+TEST_F(AdapterTest, WithoutContextAnUnreadableHeaderOpensNothing) {
     adapter.reset();
     allocator.FailAt(1);
     adapter.emplace(allocator.get());
     ASSERT_EQ(adapter->Context(), nullptr);
-    EXPECT_EQ(Decode(TestPictureOfCode(kSize128x96)), 0);
-    const uint8_t zeros[3] = {0, 0, 0};
-    EXPECT_EQ(adapter->EmbeddedIsKeyFrame(zeros, 3, false), 0);
+    DecodeCall call({0xFF, 0xFF, 0xFF, 0xFF}, true);
+    call.width = call.height = 77;
+    EXPECT_EQ(adapter->DecompressFrame(&call.record), 0);
+    EXPECT_EQ(call.width, 0u);
+    EXPECT_EQ(call.height, 0u);
     EXPECT_EQ(adapter->Context(), nullptr);
-    EXPECT_EQ(adapter->CodecSubType(0), 2);
-    EXPECT_EQ(adapter->FlushAfterSeek(), 1);
+    EXPECT_EQ(allocator.live_blocks(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/robustness/ContextDecoder.h"
 
 #include "plugin/DecompressDispatch.h"
+#include "plugin/StreamContext.h"
 
 namespace qvtest {
 
@@ -9,6 +10,11 @@ bool ContextDecoder::Open(int width, int height) {
     context_ = DecompressOpen(width, height, allocator_);
     if (context_ == nullptr)
         return false;
+    SizeImage(width, height);
+    return true;
+}
+
+void ContextDecoder::SizeImage(int width, int height) {
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
@@ -18,7 +24,6 @@ bool ContextDecoder::Open(int width, int height) {
     image_.bottom_up = 0;
     image_.row_bytes = 4 * width;
     image_.pixels = pixels_.data();
-    return true;
 }
 
 void ContextDecoder::Close() {
@@ -37,15 +42,18 @@ int ContextDecoder::Attributes(const uint8_t* data, size_t size, unsigned* type,
                                         static_cast<unsigned>(size), type, width, height);
 }
 
+// The stream rule decodes only into an image of the frame's size, so a size
+// change takes two calls here, as it does for a host with a pixel buffer.
 int ContextDecoder::DecodeFollowingSize(const uint8_t* data, size_t size) {
-    int result = Decode(data, size);
-    if (result != 30)
-        return result;
-    unsigned type = 0, width = 0, height = 0;
-    Attributes(data, size, &type, &width, &height);
-    if (!Open(static_cast<int>(width), static_cast<int>(height)))
-        return -1;
-    return Decode(data, size);
+    unsigned char* bytes = const_cast<uint8_t*>(data);
+    const unsigned len = static_cast<unsigned>(size);
+    StreamFrame_t frame;
+    int result = DecompressStreamFrame(&context_, allocator_, bytes, len, &image_, &frame);
+    if (result == kStreamImageSizeDiffers) {
+        SizeImage(static_cast<int>(frame.width), static_cast<int>(frame.height));
+        result = DecompressStreamFrame(&context_, allocator_, bytes, len, &image_, &frame);
+    }
+    return result;
 }
 
 bool ContextDecoder::FollowSize(const uint8_t* data, size_t size) {

@@ -1,6 +1,7 @@
 // Decodes frames through one decompress context into a BGRA image, and
-// follows size changes the way the decoder adapter does: a frame of another
-// size replaces the context by one of the frame's size.
+// follows size changes by the decoder adapter's stream rule
+// (plugin/StreamContext.h): a frame of another size replaces the context by
+// one of the frame's size.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,10 @@ public:
 
     // One decode as it stands: 0 or the decoder's code.
     int Decode(const uint8_t* data, size_t size);
-    // Like Decode, but a result of 30 replaces the context by one of the
-    // frame's size and decodes again; -1 when that open fails.
+    // Like Decode, but by the stream rule: a frame of another size replaces
+    // the context (and the image) by one of the frame's size and is decoded
+    // again; 1 (kStreamOpenFailed) when that open fails, after which the next
+    // call opens a context at its frame's size.
     int DecodeFollowingSize(const uint8_t* data, size_t size);
     // The attribute query the adapter makes before each decode: 0 or 12.
     int Attributes(const uint8_t* data, size_t size, unsigned* type, unsigned* width,
@@ -40,6 +43,8 @@ public:
     const std::vector<uint8_t>& pixels() const { return pixels_; }
 
 private:
+    void SizeImage(int width, int height);
+
     IAllocator* allocator_;
     void* context_ = nullptr;
     int width_ = 0;

@@ -5,10 +5,11 @@
 // Only opens allocate (the component, the instance with its adapter, and
 // every decompress context, the first one and those of each size change),
 // so a failure shows as exactly one of: the factory answering -2; no
-// instance; an instance without context, whose every call answers 0; or
-// one frame of a new size that fails while the stream goes on (see
-// RecoveryProblem). Every run returns every block, and a run whose failure
-// shows nowhere is a fault too.
+// instance; an instance without its first context, whose queries before the
+// first decode answer 0 while that decode opens one and the stream goes on
+// as in the reference; or one frame of a new size that fails while the
+// stream goes on (see RecoveryProblem). Every run returns every block, and a
+// run whose failure shows nowhere is a fault too.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,6 +33,7 @@ struct HostRun {
     bool instance = false;
     std::vector<FrameOutcome> frames;
     std::vector<int> key_frame;  // EmbeddedIsKeyFrame after each decode
+    int key_frame_first = 0;     // EmbeddedIsKeyFrame on the first frame, before it
     int released_calls = 0;
     bool failure_met = false;
     size_t live_blocks = 0;
@@ -48,6 +50,7 @@ HostRun RunHostPath(const Stream& stream, unsigned long fail_at) {
         IVideoDecompressorInstance* instance = run.component == 0 ? host.CreateInstance() : nullptr;
         run.instance = instance != nullptr;
         if (instance != nullptr) {
+            run.key_frame_first = IsKeyFrame(instance, stream.frames.front());
             for (const Frame& frame : stream.frames) {
                 run.frames.push_back(DecodeAndRead(instance, frame));
                 run.key_frame.push_back(IsKeyFrame(instance, frame));
@@ -73,16 +76,9 @@ size_t FirstDifference(const HostRun& run, const HostRun& reference) {
     return i;
 }
 
-bool NoContextFrom(const HostRun& run, size_t from) {
-    for (size_t i = from; i < run.frames.size(); ++i)
-        if (run.frames[i].result != 0 || run.key_frame[i] != 0)
-            return false;
-    return true;
-}
-
-// A failed open for a new size: that frame fails, the adapter falls back to
-// a context of its first size, and the next frame takes the size-change
-// course again. Inter pictures until the next intra picture then predict
+// A failed open for a new size: that frame fails and the adapter holds no
+// context, so its key-frame query answers 0; the next frame opens a context
+// at its own size. Inter pictures until the next intra picture then predict
 // from a fresh picture buffer; from that intra picture on, the run is the
 // reference run again.
 std::string RecoveryProblem(const HostRun& run, const HostRun& reference, size_t failed) {
@@ -91,10 +87,13 @@ std::string RecoveryProblem(const HostRun& run, const HostRun& reference, size_t
     bool in_step = false;
     for (size_t i = failed; i < run.frames.size(); ++i) {
         const std::string at = "frame " + std::to_string(i) + " after the failure: ";
+        if (i == failed) {
+            if (run.key_frame[i] != 0)
+                return at + "a key-frame answer without a context";
+            continue;
+        }
         if (run.key_frame[i] != reference.key_frame[i])
             return at + "key frame answer " + std::to_string(run.key_frame[i]);
-        if (i == failed)
-            continue;
         if (run.frames[i].result != 1)
             return at + "not decoded";
         in_step = in_step || reference.key_frame[i] == 1;
@@ -115,11 +114,15 @@ std::string WrongOutcome(const HostRun& run, const HostRun& reference) {
     if (!run.instance)
         return "";
     const size_t from = FirstDifference(run, reference);
-    if (from == run.frames.size())
+    if (from == run.frames.size()) {
+        // The first context could not be opened: only the query before the
+        // first decode shows it.
+        if (run.key_frame_first == 0 && reference.key_frame_first == 1)
+            return "";
         return "the failure changed nothing the host sees";
-    // The first context could not be opened: the adapter has none at all.
-    if (from == 0 && NoContextFrom(run, 0))
-        return "";
+    }
+    if (run.key_frame_first != reference.key_frame_first)
+        return "key frame answer before the first decode " + std::to_string(run.key_frame_first);
     return RecoveryProblem(run, reference, from);
 }
 

@@ -1,6 +1,7 @@
 // Decoding through the core's decompress context, with the decoder adapter's
-// rule for a picture size that changes in mid-stream: a frame refused with
-// "size differs" is decoded again by a context opened at the frame's size.
+// stream rule (plugin/StreamContext.h) for a picture size that changes in
+// mid-stream: the context starts at the adapter's first size and follows
+// each frame's size.
 #include <vector>
 
 #include "color/BgraImage.h"
@@ -8,25 +9,19 @@
 #include "decoder/H263Decoder.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
+#include "plugin/StreamContext.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/ResultWords.h"
 
 namespace qvdec {
 namespace {
 
-// The size every context starts with, as a freshly made adapter does.
-constexpr int kFirstWidth = 128;
-constexpr int kFirstHeight = 96;
-
-struct Attributes {
-    unsigned type = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-};
-
 class CorePath : public DecodePath {
 public:
-    CorePath(IAllocator* allocator, PixelLayout layout) : allocator_(allocator), layout_(layout) {}
+    // As a freshly made adapter, the stream starts on a context of the first
+    // size; DecompressStreamFrame opens one itself whenever there is none.
+    CorePath(IAllocator* allocator, PixelLayout layout)
+        : allocator_(allocator), layout_(layout), context_(OpenFirstContext(allocator)) {}
     ~CorePath() override {
         DecompressClose(context_);
         CFAllocator_FreeComponentSingleton(allocator_);
@@ -35,68 +30,32 @@ public:
     void Decode(uint8_t* data, size_t size, DecodedFrame* frame) override;
 
 private:
-    // A header that cannot be read leaves all three at 0.
-    Attributes ReadAttributes(uint8_t* data, unsigned size) {
-        Attributes a;
-        DecompressGetFrameAttributes(context_, data, size, &a.type, &a.width, &a.height);
-        return a;
-    }
-    int DecodeOnce(uint8_t* data, unsigned size, Attributes* attributes);
-    int ReopenAndDecode(uint8_t* data, unsigned size, Attributes* attributes);
-    void Describe(int status, const Attributes& attributes, FrameInfo* info) const;
+    void Describe(int status, const StreamFrame_t& attributes, FrameInfo* info) const;
     void DeliverPicture(Picture* picture);
 
     IAllocator* allocator_;
     PixelLayout layout_;
-    void* context_ = nullptr;
+    void* context_;
     std::vector<uint8_t> bgra_;
 };
 
-int CorePath::DecodeOnce(uint8_t* data, unsigned size, Attributes* attributes) {
-    *attributes = ReadAttributes(data, size);
-    return DecompressFrame(context_, data, size, nullptr);
-}
-
-// A failed open at the frame's size (a damaged header may announce a size
-// above the decoder's limit) costs that one frame: the next one starts again
-// from a context of the first size.
-int CorePath::ReopenAndDecode(uint8_t* data, unsigned size, Attributes* attributes) {
-    DecompressClose(context_);
-    context_ = DecompressOpen(static_cast<int>(attributes->width),
-                              static_cast<int>(attributes->height), allocator_);
-    if (context_ == nullptr) {
-        context_ = DecompressOpen(kFirstWidth, kFirstHeight, allocator_);
-        return kStatusOpenFailed;
-    }
-    return DecodeOnce(data, size, attributes);
-}
-
 void CorePath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
-    Attributes attributes;
-    int status = kStatusOpenFailed;
-    if (context_ == nullptr)
-        context_ = DecompressOpen(kFirstWidth, kFirstHeight, allocator_);
-    if (context_ != nullptr) {
-        unsigned len = static_cast<unsigned>(size);
-        status = DecodeOnce(data, len, &attributes);
-        if (status == kDecodeSizeChange)
-            status = ReopenAndDecode(data, len, &attributes);
-    }
+    StreamFrame_t attributes;
+    int status = DecompressStreamFrame(&context_, allocator_, data, static_cast<unsigned>(size),
+                                       nullptr, &attributes);
     Describe(status, attributes, &frame->info);
-    if (context_ == nullptr)
-        frame->info.reason = "cannot open a decoder (out of memory)";
     if (status == kDecodeOk)
         DeliverPicture(&frame->picture);
 }
 
-void CorePath::Describe(int status, const Attributes& attributes, FrameInfo* info) const {
+void CorePath::Describe(int status, const StreamFrame_t& attributes, FrameInfo* info) const {
     info->ok = status == kDecodeOk;
     info->status = std::to_string(status);
     info->width = attributes.width;
     info->height = attributes.height;
     info->type = std::to_string(attributes.type);
     info->reason.clear();
-    if (status == kStatusOpenFailed)
+    if (status == kStreamOpenFailed)
         info->reason = "cannot open a decoder for " + std::to_string(attributes.width) + "x" +
                        std::to_string(attributes.height) +
                        " (a size above the decoder's limit, or out of memory)";

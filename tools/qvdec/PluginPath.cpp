@@ -20,6 +20,9 @@ constexpr uint8_t kFramePrefix = 0x10;
 // many gigabytes, and it counts as failed.
 constexpr uint32_t kLargestSide = 4096;
 
+// A picture side is at most 16 bits, so no frame has this size.
+constexpr uint32_t kNoFrameSize = 0xffffffffu;
+
 std::string SizeText(uint32_t width, uint32_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
@@ -64,14 +67,26 @@ IVideoDecompressDataStruct PluginPath::Record() {
     return record;
 }
 
-// With a valid prefix the instance refuses only when it has no decoder left
-// (it could not open one even at its first size): out of memory.
+// With a valid prefix the instance refuses only when it holds no decoder:
+// after an open failed (a size it could not open, or out of memory) it holds
+// none until a DecompressFrame opens one at that frame's size. A decode that
+// expects a size no frame has opens it and decodes nothing; the size can be
+// asked then. Refused again, the instance could not open one.
 bool PluginPath::AskSize(std::string* error) {
     width_ = height_ = 0;
     IVideoDecompressDataStruct query = Record();
     if (host_.table().GetFrameDimensions(host_.instance(), &query) == 1)
         return true;
-    *error = "the plug-in has no decoder left (out of memory)";
+    uint8_t unused[4];
+    width_ = height_ = kNoFrameSize;
+    DecodeInto(unused, 0);
+    width_ = height_ = 0;
+    query = Record();
+    if (host_.table().GetFrameDimensions(host_.instance(), &query) == 1)
+        return true;
+    *error =
+        "the plug-in could not open a decoder for the frame (a size beyond its limit, or out of "
+        "memory)";
     return false;
 }
 

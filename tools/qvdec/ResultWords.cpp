@@ -1,6 +1,7 @@
 #include "tools/qvdec/ResultWords.h"
 
 #include "decoder/H263Decoder.h"
+#include "plugin/StreamContext.h"
 
 namespace qvdec {
 
@@ -8,7 +9,7 @@ std::string DecodeResultWords(int code) {
     switch (code) {
     case kDecodeOk:
         return "decoded";
-    case kStatusOpenFailed:
+    case kStreamOpenFailed:
         return "no decoder could be opened for the frame's size";
     case kDecodeOutOfData:
         return "truncated data (the frame ran out of bits)";

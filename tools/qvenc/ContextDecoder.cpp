@@ -7,12 +7,15 @@
 #include "decoder/H263Decoder.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
+#include "plugin/StreamContext.h"
 
 namespace qv {
 
 ContextDecoder::ContextDecoder() {
     if (CFAllocator_CreateComponentSingleton(&allocator_) != 0)
         allocator_ = nullptr;
+    else
+        context_ = OpenFirstContext(allocator_);
 }
 
 ContextDecoder::~ContextDecoder() {
@@ -21,39 +24,19 @@ ContextDecoder::~ContextDecoder() {
         CFAllocator_FreeComponentSingleton(allocator_);
 }
 
-bool ContextDecoder::Reopen(int width, int height) {
-    DecompressClose(context_);
-    context_ = DecompressOpen(width, height, allocator_);
-    return context_ != nullptr;
-}
-
 DecodedFrame ContextDecoder::Decode(const uint8_t* data, size_t size) {
     DecodedFrame frame;
+    if (allocator_ == nullptr) {
+        frame.status = kStreamOpenFailed;
+        return frame;
+    }
     std::vector<unsigned char> bytes(data, data + size);
-    unsigned len = static_cast<unsigned>(size);
-    unsigned type = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    // The header parse needs a decoder's reader; any open context will do.
-    if (context_ == nullptr && !Reopen(128, 96)) {
-        frame.status = -1;
-        return frame;
-    }
-    frame.status = DecompressGetFrameAttributes(context_, bytes.data(), len, &type, &width,
-                                                &height);
-    if (frame.status != 0)
-        return frame;
-    frame.type = static_cast<int>(type);
-    frame.width = static_cast<int>(width);
-    frame.height = static_cast<int>(height);
-    frame.status = DecompressFrame(context_, bytes.data(), len, nullptr);
-    if (frame.status == kDecodeSizeChange) {
-        if (!Reopen(frame.width, frame.height)) {
-            frame.status = -1;
-            return frame;
-        }
-        frame.status = DecompressFrame(context_, bytes.data(), len, nullptr);
-    }
+    StreamFrame_t header;
+    frame.status = DecompressStreamFrame(&context_, allocator_, bytes.data(),
+                                         static_cast<unsigned>(size), nullptr, &header);
+    frame.type = static_cast<int>(header.type);
+    frame.width = static_cast<int>(header.width);
+    frame.height = static_cast<int>(header.height);
     if (frame.status != 0)
         return frame;
     const DecompressContext_t* ctx = static_cast<const DecompressContext_t*>(context_);

@@ -1,6 +1,6 @@
 // Decodes frames through the decompress context the way the plug-in's
-// adapter drives it: the context is opened for the first frame's size and
-// replaced by one of the new size when a frame of another size arrives.
+// adapter drives it (plugin/StreamContext.h): the context starts at the
+// adapter's first size and follows each frame's size.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 namespace qv {
 
 struct DecodedFrame {
-    int status = 0;  // the decoder's result, 0 on success
+    int status = 0;  // DecompressStreamFrame's result, 0 on success
     int type = 0;    // from the picture header
     int width = 0;
     int height = 0;
@@ -35,8 +35,6 @@ public:
     DecodedFrame Decode(const uint8_t* data, size_t size);
 
 private:
-    bool Reopen(int width, int height);
-
     IAllocator* allocator_ = nullptr;
     void* context_ = nullptr;
 };

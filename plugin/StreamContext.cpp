@@ -1,0 +1,56 @@
+#include "plugin/StreamContext.h"
+
+#include "decoder/H263Decoder.h"
+#include "plugin/DecompressDispatch.h"
+
+namespace {
+
+bool ImageFitsFrame(const QVImage_t* image, const StreamFrame_t& frame) {
+    return static_cast<unsigned>(image->width) == frame.width &&
+           static_cast<unsigned>(image->height) == frame.height;
+}
+
+// Replaces the context (if any) by one of the frame's size.
+bool OpenAtFrameSize(void** context, IAllocator* allocator, const StreamFrame_t& frame) {
+    DecompressClose(*context);
+    *context =
+        DecompressOpen(static_cast<int>(frame.width), static_cast<int>(frame.height), allocator);
+    return *context != nullptr;
+}
+
+}  // namespace
+
+void* OpenFirstContext(IAllocator* allocator) {
+    return DecompressOpen(kFirstContextWidth, kFirstContextHeight, allocator);
+}
+
+int ReadStreamFrame(void* context, unsigned char* data, unsigned len, StreamFrame_t* frame) {
+    *frame = StreamFrame_t{0, 0, 0};
+    if (context == nullptr)
+        return ReadFrameAttributes(data, len, &frame->type, &frame->width, &frame->height);
+    return DecompressGetFrameAttributes(context, data, len, &frame->type, &frame->width,
+                                        &frame->height);
+}
+
+int DecompressStreamFrame(void** context, IAllocator* allocator, unsigned char* data, unsigned len,
+                          QVImage_t* image, StreamFrame_t* frame) {
+    const int parsed = ReadStreamFrame(*context, data, len, frame);
+    // Opened before the image is looked at: a host whose buffer does not fit
+    // can then learn the frame's size from the new context and call again.
+    if (*context == nullptr) {
+        if (parsed != kDecodeOk)
+            return parsed;
+        if (!OpenAtFrameSize(context, allocator, *frame))
+            return kStreamOpenFailed;
+    }
+    if (image != nullptr && !ImageFitsFrame(image, *frame))
+        return kStreamImageSizeDiffers;
+    int result = DecompressFrame(*context, data, len, image);
+    if (result != kDecodeSizeChange)
+        return result;
+    // The new context has the frame's own size, so the second decode cannot
+    // meet a size change again.
+    if (!OpenAtFrameSize(context, allocator, *frame))
+        return kStreamOpenFailed;
+    return DecompressFrame(*context, data, len, image);
+}
