@@ -10,11 +10,14 @@
 // queries, no flushes, no neighbour), made fresh wherever the sequence makes
 // a fresh start. Decodes and blits must give the same results and pixels as
 // the reference; queries must give what the frame's header says. After an
-// allocation failure an instance is no longer compared (only the results a
-// host may see, and that refused calls write nothing), until a decode
-// succeeds on it again: from then on it must decode as a fresh instance
-// would. At the end every instance is destroyed and every block must be
-// back.
+// allocation failure an instance is held only to the results a host may see
+// (and refused calls must write nothing) until its next decode: that decode
+// finds no decoder, or a fresh one, so from it on the instance must decode as
+// a fresh instance given the same decodes would. (A successful frame can
+// still show what an earlier, failed frame wrote: a block whose coefficients
+// run past the end of the scan keeps the samples it had, so the new course
+// must start at the first decode, not the first success.) At the end every
+// instance is destroyed and every block must be back.
 //
 // As in fuzz_plugin, the component and the instances are kept across inputs
 // and restored from a checkpoint; QV_FUZZ_CHECK_RESET=1 compares every input
@@ -141,13 +144,17 @@ void CheckDecodeRecord(const DecodeCall& call, int result, size_t size) {
 // One host instance and the course it is compared with.
 struct Slot {
     IVideoDecompressorInstance* real = nullptr;
-    IVideoDecompressorInstance* reference = nullptr;  // null: not compared
+    IVideoDecompressorInstance* reference = nullptr;  // null: compared from the next decode
     size_t position = 0;                              // the next frame to decode
     uint32_t width = 0, height = 0;                   // the size the host knows
+    // Blits are compared with the reference while both are surely in the
+    // same state: not after a failure (the reference then has a decoder the
+    // instance may lack), until a decode succeeds on both.
+    bool in_step = true;
     // Queries are held to the frame's header only while the instance surely
-    // has a decoder: not after a frame of a size no decoder opens for, until
-    // a decode succeeds again.
-    bool queries_checked = true;
+    // has a decoder: not after a failure or a frame of a size no decoder
+    // opens for, until a decode succeeds again.
+    bool surely_open = true;
 };
 
 class Sequence {
@@ -284,19 +291,17 @@ private:
         else
             Compare(slot, call, result);
         if (result == 1)
-            slot->queries_checked = true;
+            slot->in_step = slot->surely_open = true;
         else if (AnnouncesUnopenable(bytes, embedded))
-            slot->queries_checked = false;
+            slot->surely_open = false;
         slot->width = call.width;
         slot->height = call.height;
     }
 
-    // The same decode on the reference course; one that succeeds on an
-    // instance not compared since a failure starts a new course.
+    // The same decode on the reference course; the first decode after a
+    // failure starts a new one.
     void Compare(Slot* slot, const DecodeCall& call, int result) {
         if (slot->reference == nullptr) {
-            if (result != 1)
-                return;
             slot->reference = reference_->NewInstance();
             Require(slot->reference != nullptr, "reference instance not created");
         }
@@ -318,13 +323,14 @@ private:
     }
 
     static bool QueriesChecked(const Slot& slot) {
-        return slot.reference != nullptr && slot.queries_checked;
+        return slot.reference != nullptr && slot.surely_open;
     }
 
     void Forget(Slot* slot) {
         if (slot->reference != nullptr)
             reference_->DeleteInstance(slot->reference);
         slot->reference = nullptr;
+        slot->in_step = slot->surely_open = false;
     }
 
     void AskDimensions(Slot* slot, const Bytes& bytes, bool embedded) {
@@ -459,7 +465,7 @@ private:
         const int result = RunBlit(slot->real, request, &dest);
         Require(result == 0 || result == 1, "blit: result not 0 or 1");
         Require(result == 1 || dest == BlitDestination(request), "refused blit wrote pixels");
-        if (slot->reference != nullptr) {
+        if (slot->reference != nullptr && slot->in_step) {
             Bytes expected = BlitDestination(request);
             Require(RunBlit(slot->reference, request, &expected) == result && expected == dest,
                     "blit differs from the reference course");
@@ -483,15 +489,19 @@ private:
         *slot = Slot{};
     }
 
-    // A new instance starts a new course, unless an allocation failed while
-    // it was made (it may then have no decoder).
+    // A new instance starts a new course; one made while an allocation
+    // failed (it may have no decoder) starts it at its first decode.
     void Create(Slot* slot) {
         Destroy(slot);
         const unsigned long failures = real_->allocator.failures();
         slot->real = real_->NewInstance();
         Record(slot->real != nullptr);
-        if (slot->real == nullptr || real_->allocator.failures() != failures)
+        if (slot->real == nullptr)
             return;
+        if (real_->allocator.failures() != failures) {
+            slot->in_step = slot->surely_open = false;
+            return;
+        }
         slot->reference = reference_->NewInstance();
         Require(slot->reference != nullptr, "reference instance not created");
     }

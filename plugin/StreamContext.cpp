@@ -38,8 +38,13 @@ int DecompressStreamFrame(void** context, IAllocator* allocator, unsigned char* 
     // Opened before the image is looked at: a host whose buffer does not fit
     // can then learn the frame's size from the new context and call again.
     if (*context == nullptr) {
+        // A header that cannot be read opens nothing. An image is refused
+        // for it as a context's course refuses it (its size is not the
+        // frame's 0 x 0), so that the caller's expected size stands either
+        // way.
         if (parsed != kDecodeOk)
-            return parsed;
+            return image != nullptr && !ImageFitsFrame(image, *frame) ? kStreamImageSizeDiffers
+                                                                      : parsed;
         if (!OpenAtFrameSize(context, allocator, *frame))
             return kStreamOpenFailed;
     }

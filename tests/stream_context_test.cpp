@@ -57,9 +57,23 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
          {176, 144},
          false},
         {"no context, unreadable header", kNone, unreadable, kNone, kDecodeInvalid, kNone, false},
+        {"no context, unreadable header into an image",
+         kNone,
+         unreadable,
+         {176, 144},
+         kStreamImageSizeDiffers,
+         kNone,
+         false},
         {"no context, unopenable size", kNone, huge, kNone, kStreamOpenFailed, kNone, false},
         {"unopenable size change", {176, 144}, huge, kNone, kStreamOpenFailed, kNone, false},
         {"unreadable header", {176, 144}, unreadable, kNone, kDecodeInvalid, {176, 144}, true},
+        {"unreadable header into an image",
+         {176, 144},
+         unreadable,
+         {176, 144},
+         kStreamImageSizeDiffers,
+         {176, 144},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
