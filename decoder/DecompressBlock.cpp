@@ -2,6 +2,7 @@
 // zigzag scan and the choice of inverse DCT.
 #include "decoder/DecompressBlock.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "decoder/CodeTables.h"
@@ -9,7 +10,7 @@
 #include "decoder/Huffman.h"
 
 // RUN and |LEVEL| of TCOEF symbols 0 to 101; symbols above 57 have LAST 1.
-const unsigned char RunTable[102] = {
+constexpr unsigned char RunTable[102] = {
     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // 0-11
     1,  1,  1,  1,  1,  1,                           // 12-17
     2,  2,  2,  2,                                   // 18-21
@@ -24,7 +25,7 @@ const unsigned char RunTable[102] = {
     38, 39, 40,                                      // 99-101
 };
 
-const unsigned char LevelTable[102] = {
+constexpr unsigned char LevelTable[102] = {
     1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,  // 0-11
     1, 2, 3, 4, 5, 6,                       // 12-17
     1, 2, 3, 4,                             // 18-21
@@ -58,6 +59,47 @@ constexpr unsigned kEscapeBits = 15;          // H.263: LAST 1, RUN 6, LEVEL 8
 constexpr unsigned kShortEscapeBits = 14;     // LAST 1, RUN 6, LEVEL 7
 constexpr unsigned kLongEscapeBits = 18;      // LAST 1, RUN 6, LEVEL 11
 
+// One event with its LEVEL as magnitude and sign, the form dequantisation
+// takes without a branch on the sign.
+struct Event {
+    int last;
+    int run;
+    int magnitude;  // |LEVEL|
+    int negate;     // -1 for a negative LEVEL, else 0
+    int nonzero;    // -1 unless LEVEL is 0, which gives a coefficient of 0
+};
+
+Event EventOf(int last, int run, int level) {
+    const int negate = level >> 31;
+    return {last, run, (level ^ negate) - negate, negate, -static_cast<int>(level != 0)};
+}
+
+int LevelOf(Event ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
+
+// RUN, LAST and |LEVEL| of every event symbol in one load: RUN in bits 0 to
+// 5, LAST in bit 6, |LEVEL| from bit 8 on.
+struct EventTable {
+    uint16_t packed[kTcoefEscape];
+};
+
+constexpr EventTable MakeEventTable() {
+    EventTable t{};
+    for (int s = 0; s < kTcoefEscape; ++s) {
+        const int last = s > kLastOfFirstGroup ? 1 : 0;
+        t.packed[s] = static_cast<uint16_t>(RunTable[s] | last << 6 | LevelTable[s] << 8);
+    }
+    return t;
+}
+
+constexpr EventTable kEvents = MakeEventTable();
+
+// The event of a table symbol 0 to 101 and its sign bit.
+Event TableEvent(int symbol, unsigned sign) {
+    const unsigned packed = kEvents.packed[symbol];
+    return {static_cast<int>(packed >> 6) & 1, static_cast<int>(packed & 63u),
+            static_cast<int>(packed >> 8), -static_cast<int>(sign), -1};
+}
+
 // Two's complement value of the low `bits` bits of v.
 int SignExtend(unsigned v, unsigned bits) {
     const unsigned sign = 1u << (bits - 1);
@@ -65,79 +107,157 @@ int SignExtend(unsigned v, unsigned bits) {
     return static_cast<int>(field ^ sign) - static_cast<int>(sign);
 }
 
-// Splits a LAST / RUN / LEVEL field of `level_bits` LEVEL bits.
-void SplitEscape(unsigned v, unsigned level_bits, int* last, int* run, int* level) {
-    *last = static_cast<int>(v >> (level_bits + 6)) & 1;
-    *run = static_cast<int>(v >> level_bits) & 63;
-    *level = SignExtend(v, level_bits);
+// The event of a LAST / RUN / LEVEL field of `level_bits` LEVEL bits in the
+// low bits of v; bits above LAST are ignored.
+Event SplitEscape(unsigned v, unsigned level_bits) {
+    return EventOf(static_cast<int>(v >> (level_bits + 6)) & 1,
+                   static_cast<int>(v >> level_bits) & 63, SignExtend(v, level_bits));
 }
 
-void ReadEscape(fifo_t* fifo, int version, int* last, int* run, int* level) {
+// The escape fields read one by one, with the failure rules at the end of
+// the data.
+Event ReadEscape(fifo_t* fifo, int version) {
     if (version == 0) {
         // The whole field or nothing: a short escape gives the event (0, 0, 0).
         if (FifoBitsLeft(fifo) < kEscapeBits) {
             fifo->error = kFifoOutOfBits;
-            *last = *run = *level = 0;
-            return;
+            return {0, 0, 0, 0, 0};
         }
-        SplitEscape(FifoRead(fifo, kEscapeBits), 8, last, run, level);
-        return;
+        return SplitEscape(FifoRead(fifo, kEscapeBits), 8);
     }
     // A missing selector reads as 0; a missing layout reads as all zero.
     if (FifoRead1(fifo) == 0)
-        SplitEscape(FifoRead(fifo, kShortEscapeBits), 7, last, run, level);
-    else
-        SplitEscape(FifoRead(fifo, kLongEscapeBits), 11, last, run, level);
+        return SplitEscape(FifoRead(fifo, kShortEscapeBits), 7);
+    return SplitEscape(FifoRead(fifo, kLongEscapeBits), 11);
+}
+
+// Any event, step by step, with every failure rule: what the fast path
+// below leaves to it. A failed lookup (error recorded here) ends the block:
+// LAST 1 with a zero coefficient at the current position.
+Event ReadEventCarefully(fifo_t* fifo, HuffDecodeEntry e, int version) {
+    if (e.length == 0 || FifoBitsLeft(fifo) < e.length) {
+        fifo->error = e.length == 0 ? kFifoInvalidCode : kFifoOutOfBits;
+        return {1, 0, 0, 0, 0};
+    }
+    fifo->bit_pos += e.length;
+    if (e.symbol == kTcoefEscape)
+        return ReadEscape(fifo, version);
+    if (e.symbol < 0 || e.symbol > kTcoefEscape)
+        return {1, 0, 0, 0, 0};
+    // A missing sign bit reads as 0: positive.
+    return TableEvent(e.symbol, FifoRead1(fifo));
+}
+
+// The escape fields from the window `rest` that follows the escape code:
+// bits needed (format selector included) and LEVEL bits.
+struct EscapeLayout {
+    unsigned bits;
+    unsigned level_bits;
+};
+
+EscapeLayout EscapeLayoutOf(int version, uint32_t rest) {
+    if (version == 0)
+        return {kEscapeBits, 8};
+    if ((rest >> 31) == 0)
+        return {1 + kShortEscapeBits, 7};
+    return {1 + kLongEscapeBits, 11};
+}
+
+// One event whenever all its bits are in the data and its code is a table
+// code or the escape: then advances past it and returns true; otherwise
+// consumes nothing, leaves the entry in *e for ReadEventCarefully and
+// returns false. Code, sign bit and escape fields all come from one window:
+// TCOEF codes are at most 12 bits and the longest escape is the 7-bit code
+// and 19 bits of fields, inside the 32 bits peeked.
+inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, int version, Event* ev,
+                      HuffDecodeEntry* e) {
+    const uint32_t w = FifoPeek32(f);
+    *e = HuffFind(tree, w);
+    const uint32_t length = e->length;
+    if (length == 0)
+        return false;
+    const uint32_t left = FifoBitsLeft(f);
+    if (e->symbol >= 0 && e->symbol < kTcoefEscape) {
+        if (left <= length)
+            return false;
+        f->bit_pos += length + 1;
+        *ev = TableEvent(e->symbol, (w << length) >> 31);
+        return true;
+    }
+    if (e->symbol != kTcoefEscape)
+        return false;
+    const uint32_t rest = w << length;
+    const EscapeLayout layout = EscapeLayoutOf(version, rest);
+    if (left < length + layout.bits)
+        return false;
+    f->bit_pos += length + layout.bits;
+    *ev = SplitEscape(rest >> (32 - layout.bits), layout.level_bits);
+    return true;
+}
+
+int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
+
+// DequantizeLevel without a branch on the sign, which is as good as random.
+inline int Dequantize(Event ev, int quant, int odd_part) {
+    // The clip on the level's own side: 2047 above, -2048 below.
+    const int limit = 2047 - ev.negate;
+    int c = 2 * ev.magnitude * quant + (odd_part & ev.nonzero);
+    c = c < limit ? c : limit;
+    return (c ^ ev.negate) - ev.negate;
 }
 
 // Reads the events of one block from scan position `pos` on into `block`.
 // Returns the scan position after the last coefficient, or 0 when a RUN
-// carries the position past the end of the block.
+// carries the position past the end of the block. The reader is worked on
+// as a local copy, so that its position and cache stay in registers while
+// coefficients are stored; events near the end of the data are read on the
+// reader itself, so that the copy's address never escapes.
 int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
                      int* block) {
-    int last = 0;
-    do {
-        int run, level;
-        HuffLastRunLevel(decoder, fifo, version, &last, &run, &level);
-        pos += run;
+    const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
+    const int odd_part = OddPart(quant);
+    fifo_t f = *fifo;
+    for (;;) {
+        Event ev;
+        HuffDecodeEntry e;
+        if (!TakeEvent(&f, tree, version, &ev, &e)) {
+            *fifo = f;
+            ev = ReadEventCarefully(fifo, e, version);
+            f = *fifo;
+        }
+        pos += ev.run;
         if (pos > kLastPosition)
-            return 0;
-        block[nInverseZigzag[pos]] = DequantizeLevel(level, quant);
+            break;
+        block[nInverseZigzag[pos]] = Dequantize(ev, quant, odd_part);
         ++pos;
-    } while (last == 0);
-    return pos;
+        if (ev.last != 0) {
+            *fifo = f;
+            return pos;
+        }
+    }
+    *fifo = f;
+    return 0;
 }
 
 }  // namespace
 
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level) {
-    int symbol = -1;
-    // A failed lookup (error recorded by the lookup) ends the block: LAST 1
-    // with a zero coefficient at the current position.
-    if (!HuffLookup(fifo, decoder->support->tcoef_table, &symbol) || symbol < 0 ||
-        symbol > kTcoefEscape) {
-        *last = 1;
-        *run = 0;
-        *level = 0;
-        return;
-    }
-    if (symbol == kTcoefEscape) {
-        ReadEscape(fifo, version, last, run, level);
-        return;
-    }
-    *last = symbol > kLastOfFirstGroup ? 1 : 0;
-    *run = RunTable[symbol];
-    // A missing sign bit reads as 0: positive.
-    const int magnitude = LevelTable[symbol];
-    *level = FifoRead1(fifo) != 0 ? -magnitude : magnitude;
+    const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
+    Event ev;
+    HuffDecodeEntry e;
+    if (!TakeEvent(fifo, tree, version, &ev, &e))
+        ev = ReadEventCarefully(fifo, e, version);
+    *last = ev.last;
+    *run = ev.run;
+    *level = LevelOf(ev);
 }
 
 int DequantizeLevel(int level, int quant) {
     if (level == 0)
         return 0;
     // |REC| = q (2|L| + 1) for odd q, one less for even q.
-    const int odd_part = (quant & 1) != 0 ? quant : quant - 1;
+    const int odd_part = OddPart(quant);
     if (level > 0) {
         const int c = 2 * level * quant + odd_part;
         return c < 2047 ? c : 2047;

@@ -5,9 +5,15 @@
 // few bits remain yields 0, leaves the position alone and records error 4.
 // The error is sticky: it keeps the last failure until GetLastFifoError.
 //
-// Window loads never touch a byte at or past ceil(bit_count / 8): bytes past
-// the end of the data read as zero, so a frame buffer of exactly the frame's
-// length is enough.
+// Bit cache: `cache` always holds the eight bytes that start at byte
+// cache_pos / 8, first byte most significant, with every byte at or past
+// ceil(bit_count / 8) read as zero; so a frame buffer of exactly the frame's
+// length is enough. While bit_pos lies in cache_pos .. cache_pos + 32 the
+// cache covers the 32-bit window at bit_pos, and a peek is two shifts; once
+// bit_pos leaves that range the next peek reloads the cache at bit_pos's
+// byte. bit_pos stays the one position of the reader: anything may move it
+// (a skip, a caller resetting it) without touching the cache, which stays
+// right for its own position.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +25,8 @@ struct fifo_t {
     uint32_t bit_pos;    // read position, in bits from the first byte
     unsigned char* buffer;
     int32_t error;       // 0 none, 4 out of bits, 12 invalid code
+    uint32_t cache_pos;  // bit position of the cache's first bit; a multiple of 8
+    uint64_t cache;      // the 8 bytes from cache_pos / 8 on
 };
 
 enum : int32_t {
@@ -40,22 +48,42 @@ unsigned GetFifo8(fifo_t* fifo, unsigned n);  // 1..8 bits
 // Bits remaining before the end of the data.
 static inline uint32_t FifoBitsLeft(const fifo_t* f) { return f->bit_count - f->bit_pos; }
 
-// 32 bits starting at bit_pos, first bit most significant; bits past the end
-// of the data are zero. The top 25 bits are always valid.
-static inline uint32_t FifoPeek32(const fifo_t* f) {
-    const uint32_t byte = f->bit_pos >> 3;
-    const uint32_t end = (f->bit_count + 7) >> 3;
-    const unsigned char* p = f->buffer + byte;
-    uint32_t w;
-    if (byte + 4 <= end) {
-        w = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-            static_cast<uint32_t>(p[2]) << 8 | p[3];
-    } else {
-        w = 0;
-        for (uint32_t i = 0; i < 4; ++i)
-            w = w << 8 | (byte + i < end ? p[i] : 0u);
+// Farthest bit_pos may be past cache_pos for the cache to hold a whole
+// 32-bit window at bit_pos.
+constexpr uint32_t kFifoCacheReach = 32;
+
+// The eight bytes from `byte` on, first most significant; bytes at or past
+// `end` are zero. Away from the end of the data the expression below
+// compiles to one unaligned load and a byte swap.
+static inline uint64_t FifoLoad64(const unsigned char* buffer, uint32_t byte, uint32_t end) {
+    if (byte + 8 <= end) {
+        const unsigned char* p = buffer + byte;
+        return uint64_t{p[0]} << 56 | uint64_t{p[1]} << 48 | uint64_t{p[2]} << 40 |
+               uint64_t{p[3]} << 32 | uint64_t{p[4]} << 24 | uint64_t{p[5]} << 16 |
+               uint64_t{p[6]} << 8 | uint64_t{p[7]};
     }
-    return w << (f->bit_pos & 7);
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        v = v << 8 | (byte + i < end ? buffer[byte + i] : 0u);
+    return v;
+}
+
+// Reloads the cache at bit_pos's byte.
+static inline void FifoRefill(fifo_t* f) {
+    f->cache_pos = f->bit_pos & ~7u;
+    f->cache = FifoLoad64(f->buffer, f->bit_pos >> 3, (f->bit_count + 7) >> 3);
+}
+
+// 32 bits starting at bit_pos, first bit most significant; bits past the end
+// of the data are zero. All 32 bits are the data's.
+static inline uint32_t FifoPeek32(fifo_t* f) {
+    // Unsigned: a bit_pos before cache_pos reloads as well.
+    uint32_t shift = f->bit_pos - f->cache_pos;
+    if (shift > kFifoCacheReach) {
+        FifoRefill(f);
+        shift = f->bit_pos & 7u;
+    }
+    return static_cast<uint32_t>((f->cache << shift) >> 32);
 }
 
 // Reads n bits (1..25) with the reader's failure contract.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,35 @@
 #include "tests/support/CountingAllocator.h"
 
 namespace {
+
+// The reader's contract bit by bit: bytes up to the last one of the buffer
+// are the data's (even past a bit_count that ends inside the last byte),
+// bytes past it read as zero.
+struct ModelReader {
+    const std::vector<uint8_t>& data;
+    unsigned count;
+    unsigned pos;
+    int error = 0;
+
+    unsigned Bit(unsigned p) const {
+        return p / 8 < data.size() ? (data[p / 8] >> (7 - p % 8)) & 1u : 0u;
+    }
+    uint32_t Window() const {
+        uint32_t w = 0;
+        for (unsigned i = 0; i < 32; ++i)
+            w = w << 1 | Bit(pos + i);
+        return w;
+    }
+    unsigned Read(unsigned n) {
+        if (count - pos < n) {
+            error = 4;
+            return 0;
+        }
+        const unsigned v = Window() >> (32 - n);
+        pos += n;
+        return v;
+    }
+};
 
 class BitStreamTest : public ::testing::Test {
 protected:
@@ -124,6 +154,58 @@ TEST_F(BitStreamTest, WindowPastTheEndReadsZero) {
         EXPECT_EQ(FifoPeek32(fifo_), 0x80000000u) << len;
         EXPECT_EQ(FifoRead1(fifo_), 1u);
         EXPECT_EQ(FifoPeek32(fifo_), 0u);
+    }
+}
+
+// Runs of reads from every start near the front of buffers of every length
+// up to 20 bytes, ending on every bit of their last byte: the cache is
+// refilled away from the end, at the end and across it, reads straddle its
+// words, and reads past the end fail the same way as the model's. Now and
+// then the position is moved without a read, backwards or forwards, as a
+// skip or a caller pointing the reader elsewhere does. Every buffer is an
+// exact-size heap block, so the sanitizer build sees any load past its end.
+TEST_F(BitStreamTest, ReadRunsMatchTheModelToTheEnd) {
+    std::mt19937 rng(11);
+    for (size_t len = 0; len <= 20; ++len) {
+        std::vector<uint8_t> data(len);
+        for (auto& b : data)
+            b = static_cast<uint8_t>(rng());
+        std::unique_ptr<unsigned char[]> exact(new unsigned char[len == 0 ? 1 : len]);
+        std::copy(data.begin(), data.end(), exact.get());
+        for (unsigned cut = 0; cut < (len == 0 ? 1u : 8u); ++cut) {
+            const unsigned count = static_cast<unsigned>(len * 8) - cut;
+            for (unsigned start = 0; start <= count && start < 40; ++start) {
+                SetFifoBuffer(fifo_, exact.get(), static_cast<int>(len), count, start);
+                GetLastFifoError(fifo_);
+                ModelReader model{data, count, start};
+                for (int step = 0; step < 16; ++step) {
+                    const unsigned r = static_cast<unsigned>(rng());
+                    if (r % 11 == 0) {
+                        model.pos = static_cast<unsigned>(rng() % (count + 1));
+                        fifo_->bit_pos = model.pos;
+                    }
+                    const unsigned n = 1 + r % 25;
+                    ASSERT_EQ(FifoPeek32(fifo_), model.Window()) << len << " " << model.pos;
+                    ASSERT_EQ(GetFifo(fifo_, n), model.Read(n)) << len << " " << n;
+                    ASSERT_EQ(fifo_->bit_pos, model.pos);
+                    ASSERT_EQ(fifo_->error, model.error);
+                }
+            }
+        }
+    }
+}
+
+// Where a frame leaves the reader does not matter to the next one: a new
+// buffer reads from its own bytes whatever the cache held.
+TEST_F(BitStreamTest, NewBufferReadsItsOwnBytes) {
+    std::vector<uint8_t> first(16, 0xFF);
+    std::vector<uint8_t> second = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    Point(first);
+    EXPECT_EQ(GetFifo(fifo_, 20), 0xFFFFFu);
+    for (unsigned pos : {0u, 4u, 20u}) {
+        SetFifoBuffer(fifo_, second.data(), static_cast<int>(second.size()), 40, pos);
+        ModelReader model{second, 40, pos};
+        EXPECT_EQ(GetFifo(fifo_, 12), model.Read(12)) << pos;
     }
 }
 

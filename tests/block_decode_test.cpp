@@ -358,6 +358,139 @@ std::vector<BlockCase> FixedInterCases() {
     };
 }
 
+// The event rules read one field at a time on a model of the reader: the
+// code found by searching the list in a window where bytes past the buffer
+// are zero, then the sign bit or the escape fields, each read with the
+// reader's own failure rule.
+struct ModelEventReader {
+    const std::vector<uint8_t>& data;
+    unsigned count;
+    unsigned pos;
+    int error = 0;
+
+    unsigned Bit(unsigned p) const {
+        return p / 8 < data.size() ? (data[p / 8] >> (7 - p % 8)) & 1u : 0u;
+    }
+    unsigned Read(unsigned n) {
+        if (count - pos < n) {
+            error = 4;
+            return 0;
+        }
+        unsigned v = 0;
+        for (unsigned i = 0; i < n; ++i)
+            v = v << 1 | Bit(pos + i);
+        pos += n;
+        return v;
+    }
+    static int SignExtend(unsigned v, unsigned bits) {
+        const int field = static_cast<int>(v & ((1u << bits) - 1u));
+        return field >= (1 << (bits - 1)) ? field - (1 << bits) : field;
+    }
+    static Event Split(unsigned v, unsigned level_bits) {
+        return {static_cast<int>(v >> (level_bits + 6)) & 1, static_cast<int>(v >> level_bits) & 63,
+                SignExtend(v, level_bits)};
+    }
+    Event Next(int version) {
+        unsigned w = 0;
+        for (unsigned i = 0; i < 16; ++i)
+            w = w << 1 | Bit(pos + i);
+        int symbol = -1;
+        unsigned length = 0;
+        for (int i = 0; i < runlen_vlc[0]; ++i) {
+            const unsigned l = static_cast<unsigned>(runlen_vlc[2 + 2 * i]);
+            if ((w >> (16 - l)) == static_cast<unsigned short>(runlen_vlc[3 + 2 * i])) {
+                symbol = runlen_vlc[1] + i;
+                length = l;
+            }
+        }
+        if (length == 0 || count - pos < length) {
+            error = length == 0 ? 12 : 4;
+            return {1, 0, 0};
+        }
+        pos += length;
+        if (symbol == kTcoefEscape) {
+            if (version == 0) {
+                if (count - pos < 15) {
+                    error = 4;
+                    return {0, 0, 0};
+                }
+                return Split(Read(15), 8);
+            }
+            return Read(1) == 0 ? Split(Read(14), 7) : Split(Read(18), 11);
+        }
+        const auto& key = model::EventKeys()[static_cast<size_t>(symbol)];
+        return {key.last, key.run, Read(1) != 0 ? -key.level : key.level};
+    }
+};
+
+// Runs of events after 0 to 7 lead bits, cut at every bit: table codes of
+// every length with both signs, and escapes of every layout. Each event,
+// position and error equals the model's, both through the event call and
+// through whole inter blocks read by the block loop; the end of the data
+// falls inside codes, before sign bits, inside escape fields and inside the
+// last bytes, where the reader's cache is filled byte by byte.
+TEST_F(BlockTest, EventRunsCutAtEveryBitMatchTheModel) {
+    std::mt19937 rng(21);
+    const auto& keys = model::EventKeys();
+    for (int version = 0; version <= 1; ++version) {
+        for (int run_index = 0; run_index < 6; ++run_index) {
+            BitWriter w;
+            const unsigned lead = static_cast<unsigned>(rng() % 8);
+            w.Put(static_cast<uint32_t>(rng()), lead);
+            for (int k = 0; k < 24; ++k) {
+                const unsigned r = static_cast<unsigned>(rng());
+                const int last = k % 5 == 4 ? 1 : 0;
+                if (r % 4 != 0) {
+                    const auto& key = keys[rng() % keys.size()];
+                    model::PutEvent(w, {key.last, key.run, r & 16 ? -key.level : key.level},
+                                    version);
+                } else {
+                    const int run = static_cast<int>(rng() % 64);
+                    const int level = static_cast<int>(rng() % 2048) - 1024;
+                    const int level_v0 = static_cast<int>(rng() % 255) - 127;
+                    model::PutEvent(w, {last, run, version == 0 ? level_v0 : level}, version, true);
+                }
+            }
+            const std::vector<uint8_t> all = w.bytes();
+            for (unsigned end = lead; end <= w.bits(); ++end) {
+                const std::vector<uint8_t> data(all.begin(), all.begin() + (end + 7) / 8);
+                Point(w, end);
+                GetLastFifoError(fifo_);
+                fifo_->bit_pos = lead;
+                ModelEventReader model{data, end, lead};
+                for (int k = 0; k < 26; ++k) {
+                    const Event want = model.Next(version);
+                    const Event got = Read(version);
+                    ASSERT_EQ(got.last, want.last) << end << " " << k;
+                    ASSERT_EQ(got.run, want.run) << end << " " << k;
+                    ASSERT_EQ(got.level, want.level) << end << " " << k;
+                    ASSERT_EQ(fifo_->bit_pos, model.pos) << end << " " << k;
+                    ASSERT_EQ(fifo_->error, model.error) << end << " " << k;
+                }
+                // The same data as inter blocks: the loop stops where the
+                // model's block does.
+                Point(w, end);
+                GetLastFifoError(fifo_);
+                fifo_->bit_pos = lead;
+                ModelEventReader blocks{data, end, lead};
+                for (int b = 0; b < 7; ++b) {
+                    for (int scan = 0;;) {
+                        const Event e = blocks.Next(version);
+                        scan += e.run;
+                        if (scan > 63 || e.last != 0)
+                            break;
+                        ++scan;
+                    }
+                    ResidualArea r(16);
+                    DecompressInterBlock(d_, 1, fifo_, version, 9, r.block(), 16);
+                    ASSERT_EQ(fifo_->bit_pos, blocks.pos) << end << " " << b;
+                    ASSERT_EQ(fifo_->error, blocks.error) << end << " " << b;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BlockTest, CodedInterBlocksMatchTheModel) {
     std::vector<BlockCase> cases = FixedInterCases();
     for (const BlockCase& c : RandomCases(300, 0, 12))

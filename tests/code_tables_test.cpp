@@ -68,6 +68,7 @@ protected:
         OpenFifo(alloc_.get(), &fifo_);
         ASSERT_NE(fifo_, nullptr);
         decoder_.fifo = fifo_;
+        fifo_bytes_ = alloc_.live_bytes();
     }
     void TearDown() override {
         CloseFifo(fifo_);
@@ -86,14 +87,21 @@ protected:
     alignas(CQuorvaneSupport) unsigned char support_storage_[sizeof(CQuorvaneSupport)];
     DecodeInstance_t decoder_{};
     fifo_t* fifo_ = nullptr;
+    size_t fifo_bytes_ = 0;
 };
 
-int CountTables(const HuffDecodeEntry* table) {
+// Tables reachable from `table`, itself included.
+int CountTables(const HuffDecodeEntry* tree, const HuffDecodeEntry* table) {
     int n = 1;
     for (int i = 0; i < kHuffTableEntries; ++i)
-        if (table[i].next != nullptr)
-            n += CountTables(table[i].next);
+        if (const HuffDecodeEntry* next = HuffNextTable(tree, table[i]))
+            n += CountTables(tree, next);
     return n;
+}
+
+int CountTables(const void* tree) {
+    const auto* root = static_cast<const HuffDecodeEntry*>(tree);
+    return CountTables(root, root);
 }
 
 TEST(CodeListTest, ShapeAndPrefixFreedom) {
@@ -170,9 +178,14 @@ TEST_F(TreeTest, TableCountsAndAllocations) {
         SCOPED_TRACE(c.name);
         void* tree = Build(c.list);
         ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(CountTables(static_cast<HuffDecodeEntry*>(tree)), c.tables);
-        // Root and sub-tables, one block each, besides the reader.
-        EXPECT_EQ(alloc_.live_blocks(), static_cast<size_t>(c.tables) + 1);
+        EXPECT_EQ(CountTables(tree), c.tables);
+        // Root and sub-tables in one block of four-byte entries, besides the
+        // reader.
+        EXPECT_EQ(alloc_.live_blocks(), 2u);
+        EXPECT_EQ(sizeof(HuffDecodeEntry), 4u);
+        const unsigned tree_bytes = static_cast<unsigned>(c.tables) * kHuffTableEntries * 4u;
+        EXPECT_EQ(alloc_.live_bytes() - fifo_bytes_,
+                  QVAllocPtrRequest(tree_bytes) + kAllocHeaderSize);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(tree) % 32, 0u);
         FreeHuffDecodeTable(&decoder_, tree);
         EXPECT_EQ(alloc_.live_blocks(), 1u);
@@ -217,12 +230,13 @@ TEST_F(TreeTest, McbpcIntraEntries) {
     for (int i = 128; i < 256; ++i) {
         EXPECT_EQ(root[i].symbol, 0);
         EXPECT_EQ(root[i].length, 1);
-        EXPECT_EQ(root[i].next, nullptr);
+        EXPECT_EQ(HuffNextTable(root, root[i]), nullptr);
     }
-    ASSERT_NE(root[0].next, nullptr);
+    const HuffDecodeEntry* sub = HuffNextTable(root, root[0]);
+    ASSERT_NE(sub, nullptr);
     for (int i = 128; i < 256; ++i) {
-        EXPECT_EQ(root[0].next[i].symbol, kMcbpcIntraStuffing);
-        EXPECT_EQ(root[0].next[i].length, 9);
+        EXPECT_EQ(sub[i].symbol, kMcbpcIntraStuffing);
+        EXPECT_EQ(sub[i].length, 9);
     }
     FreeHuffDecodeTable(&decoder_, root);
 }
@@ -300,23 +314,92 @@ TEST_F(TreeTest, SpecialPatterns) {
     }
 }
 
-// A build that fails at any of its allocations returns 1, leaves *out alone
-// and leaves nothing of the tree allocated.
+// A build whose allocation fails returns 1, leaves *out alone and leaves
+// nothing of the tree allocated.
 TEST_F(TreeTest, FailedBuildsReleaseEverything) {
     for (const ListCase& c : Lists()) {
         SCOPED_TRACE(c.name);
-        for (int k = 1; k <= c.tables; ++k) {
-            alloc_.FailAt(static_cast<unsigned long>(k));
-            void* out = &alloc_;
-            EXPECT_EQ(BuildHuffDecodeTable(&decoder_, c.list, &out), 1) << k;
-            EXPECT_EQ(out, static_cast<void*>(&alloc_));
-            EXPECT_EQ(alloc_.live_blocks(), 1u) << k;
-        }
-        alloc_.FailAt(static_cast<unsigned long>(c.tables) + 1);
+        alloc_.FailAt(1);
+        void* out = &alloc_;
+        EXPECT_EQ(BuildHuffDecodeTable(&decoder_, c.list, &out), 1);
+        EXPECT_EQ(out, static_cast<void*>(&alloc_));
+        EXPECT_EQ(alloc_.live_blocks(), 1u);
+        alloc_.FailAt(2);
         void* tree = nullptr;
         EXPECT_EQ(BuildHuffDecodeTable(&decoder_, c.list, &tree), 0);
         FreeHuffDecodeTable(&decoder_, tree);
         alloc_.FailAt(0);
+    }
+}
+
+// A stored list from (length, code) pairs, symbols from `first` on.
+std::vector<short> MakeList(int first, const std::vector<std::pair<int, unsigned>>& codes) {
+    std::vector<short> list = {static_cast<short>(codes.size()), static_cast<short>(first)};
+    for (const auto& c : codes) {
+        list.push_back(static_cast<short>(c.first));
+        list.push_back(static_cast<short>(c.second));
+    }
+    return list;
+}
+
+// Lists beyond the stored ones: a unary code of up to 24 bits takes three
+// table steps, as many 16-bit codes as the entries can number still build,
+// and lists the four-byte entries cannot hold are refused with nothing
+// allocated.
+TEST_F(TreeTest, ListsOfOtherShapes) {
+    // "1", "01", ..., twenty-three 0 bits and a 1: the codes longer than 8
+    // bits share the root's entry 0, those longer than 16 entry 0 of that
+    // sub-table.
+    std::vector<std::pair<int, unsigned>> unary;
+    for (int length = 1; length <= 24; ++length)
+        unary.push_back({length, 1u});
+    const std::vector<short> unary_list = MakeList(5, unary);
+    void* tree = Build(unary_list.data());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(CountTables(tree), 3);
+    for (int length = 1; length <= 24; ++length) {
+        BitWriter w;
+        w.Put(1, static_cast<unsigned>(length)).Put(0x2b, 8);
+        std::vector<uint8_t> data = w.Take();
+        Point(data, static_cast<unsigned>(w.bits()));
+        int symbol = -1;
+        EXPECT_TRUE(HuffLookup(fifo_, tree, &symbol)) << length;
+        EXPECT_EQ(symbol, 4 + length);
+        EXPECT_EQ(fifo_->bit_pos, static_cast<uint32_t>(length));
+    }
+    FreeHuffDecodeTable(&decoder_, tree);
+
+    // 255 16-bit codes with distinct first bytes need the root and 255
+    // sub-tables, as many as an entry can number; one more is refused.
+    std::vector<std::pair<int, unsigned>> wide;
+    for (unsigned i = 0; i < 256; ++i)
+        wide.push_back({16, i << 8 | 0x5a});
+    const std::vector<short> most(MakeList(0, {wide.begin(), wide.end() - 1}));
+    tree = Build(most.data());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(CountTables(tree), 256);
+    std::vector<uint8_t> data = {0xfe, 0x5a};
+    Point(data, 16);
+    int symbol = -1;
+    EXPECT_TRUE(HuffLookup(fifo_, tree, &symbol));
+    EXPECT_EQ(symbol, 254);
+    FreeHuffDecodeTable(&decoder_, tree);
+
+    struct Refused {
+        const char* name;
+        std::vector<short> list;
+    };
+    const Refused refused[] = {
+        {"256 sub-tables", MakeList(0, wide)},
+        {"a code of 0 bits", MakeList(0, {{1, 1u}, {0, 0u}})},
+        {"a code of 33 bits", MakeList(0, {{1, 1u}, {33, 1u}})},
+        {"symbols past int16", MakeList(32767, {{1, 1u}, {1, 0u}})},
+    };
+    for (const Refused& r : refused) {
+        void* out = &alloc_;
+        EXPECT_EQ(BuildHuffDecodeTable(&decoder_, r.list.data(), &out), 1) << r.name;
+        EXPECT_EQ(out, static_cast<void*>(&alloc_)) << r.name;
+        EXPECT_EQ(alloc_.live_blocks(), 1u) << r.name;
     }
 }
 

@@ -20,9 +20,9 @@ DecodeInstance_t* Open(CountingAllocator& alloc, int width, int height) {
     return static_cast<DecodeInstance_t*>(handle);
 }
 
-// Allocations of one open: record, support object, the tables of the five
-// trees, reader, six planes, mb_type, mb_quant, mb_vectors, residual.
-constexpr unsigned long kOpenAllocations = 1 + 1 + (2 + 4 + 1 + 7 + 18) + 1 + 6 + 4;
+// Allocations of one open: record, support object, the five trees (one block
+// each), reader, six planes, mb_type, mb_quant, mb_vectors, residual.
+constexpr unsigned long kOpenAllocations = 1 + 1 + 5 + 1 + 6 + 4;
 
 TEST(DecoderStateTest, Geometry) {
     struct Case {
@@ -169,8 +169,8 @@ TEST(DecoderStateTest, PlaneRequestsOn32Bit) {
     const unsigned long expected[6] = {36680, 12552, 12552, 36680, 12552, 12552};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(sizes[first_plane + i], expected[i]) << i;
-    // Tree tables: 256 entries of 12 bytes.
-    EXPECT_EQ(sizes[2], 3112u);
+    // The mcbpc_intra tree: two tables of 256 four-byte entries.
+    EXPECT_EQ(sizes[2], ((2u * 1024 + 39) & ~3u) + 4);
     // mb_type, mb_quant, mb_vectors, residual.
     EXPECT_EQ(sizes[first_plane + 6], ((99u * 2 + 39) & ~3u) + 4);
     EXPECT_EQ(sizes[first_plane + 7], ((99u * 4 + 39) & ~3u) + 4);

@@ -20,9 +20,9 @@ qv::ParseResult Parse(std::vector<std::string> args, qv::EncoderOptions* options
 TEST(CommandLine, OptionsReachTheConfiguration) {
     qv::EncoderOptions o;
     std::string error;
-    ASSERT_EQ(Parse({"-q", "12", "--keyint", "30", "-d", "2", "-e", "1", "-f", "9", "--start",
+    ASSERT_EQ(Parse({"-Q", "12", "--keyint", "30", "-d", "2", "-e", "1", "-f", "9", "--start",
                      "3", "--no-4v", "--no-skip", "--no-intra-mb", "--stuffing", "7",
-                     "--extra-info", "2", "--recon", "r.y4m", "--verify", "--stats", "-Q",
+                     "--extra-info", "2", "--recon", "r.y4m", "--verify", "--stats", "-q",
                      "in.y4m", "out.ivf"},
                     &o, &error),
               qv::ParseResult::kRun)
@@ -49,8 +49,11 @@ TEST(CommandLine, OptionsReachTheConfiguration) {
     ASSERT_EQ(Parse({"-b", "250000", "--dquant-sweep", "a", "b"}, &both, &error),
               qv::ParseResult::kError);  // the sweep and rate control exclude each other
     qv::EncoderOptions rate;
-    ASSERT_EQ(Parse({"--bitrate", "250000", "a", "b"}, &rate, &error), qv::ParseResult::kRun);
+    ASSERT_EQ(Parse({"--bitrate", "250000", "--qp", "9", "--quiet", "a", "b"}, &rate, &error),
+              qv::ParseResult::kRun);
     EXPECT_EQ(rate.config.bitrate, 250000);
+    EXPECT_EQ(rate.config.quant, 9);
+    EXPECT_TRUE(rate.quiet);
 }
 
 TEST(CommandLine, RefusesBadArguments) {
@@ -59,14 +62,15 @@ TEST(CommandLine, RefusesBadArguments) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {{"-q", "0", "a", "b"}, "bad value '0'"},
-        {{"-q", "32", "a", "b"}, "bad value '32'"},
-        {{"-q", "8x", "a", "b"}, "bad value '8x'"},
-        {{"-e", "2", "a", "b"}, "bad value '2'"},
-        {{"-b", "-5", "a", "b"}, "bad value '-5'"},
-        {{"--extra-info", "65", "a", "b"}, "bad value '65'"},
-        {{"--frobnicate", "a", "b"}, "unknown option"},
-        {{"a", "-q"}, "needs a value"},
+        {{"-Q", "0", "a", "b"}, "--qp needs a whole number from 1 to 31, not '0'"},
+        {{"--qp=32", "a", "b"}, "--qp needs a whole number from 1 to 31, not '32'"},
+        {{"-Q", "8x", "a", "b"}, "--qp needs a whole number from 1 to 31, not '8x'"},
+        {{"-e", "2", "a", "b"}, "--escape-version needs a whole number from 0 to 1, not '2'"},
+        {{"-b", "-5", "a", "b"}, "--bitrate needs a whole number from 1 to"},
+        {{"--extra-info", "65", "a", "b"}, "--extra-info needs a whole number from 0 to 64"},
+        {{"--frobnicate", "a", "b"}, "unrecognised option '--frobnicate'"},
+        {{"-q", "8", "a", "b"}, "expected an input"},
+        {{"a", "-Q"}, "missing value for '-Q'"},
         {{"a"}, "expected an input"},
         {{"a", "b", "c"}, "expected an input"},
     };
@@ -79,6 +83,7 @@ TEST(CommandLine, RefusesBadArguments) {
     qv::EncoderOptions o;
     std::string error;
     EXPECT_EQ(Parse({"--help"}, &o, &error), qv::ParseResult::kHelp);
+    EXPECT_EQ(Parse({"--version"}, &o, &error), qv::ParseResult::kVersion);
 }
 
 }  // namespace

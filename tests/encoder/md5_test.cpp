@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/common/FrameMd5.h"
+#include "tools/common/PictureTypes.h"
 #include "tools/common/Md5.h"
 
 namespace {
@@ -100,25 +101,28 @@ TEST(FrameMd5, LineFormatRoundTrips) {
     e.type = 2;
     e.md5 = "0123456789abcdef0123456789abcdef";
     const std::string line = qv::FormatFrameMd5(e);
-    EXPECT_EQ(line, "frame=7 status=0 size=352x288 type=2 md5=0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(line, "frame=7 status=0 size=352x288 type=D md5=0123456789abcdef0123456789abcdef");
     qv::FrameMd5Entry parsed;
     ASSERT_TRUE(qv::ParseFrameMd5(line, &parsed));
     EXPECT_EQ(qv::FormatFrameMd5(parsed), line);
-    ASSERT_TRUE(qv::ParseFrameMd5("frame=3 status=12 size=0x0 type=0 md5=-", &parsed));
+    ASSERT_TRUE(qv::ParseFrameMd5("frame=3 status=12 size=0x0 type=- md5=-", &parsed));
     EXPECT_EQ(parsed.status, 12);
+    EXPECT_EQ(parsed.type, qv::kUnknownPictureType);
     EXPECT_EQ(parsed.md5, "-");
 }
 
 TEST(FrameMd5, RejectsMalformedLines) {
     const char* const lines[] = {
         "",
-        "frame=1 status=0 size=16x16 type=0",
-        "frame=1 status=0 size=16x16 type=0 md5=0123",
-        "frame=1 status=0 size=16x16 type=0 md5=0123456789ABCDEF0123456789abcdef",
-        "frame=1 status=0 size=16x16 type=0 md5=0123456789abcdef0123456789abcdef extra",
-        "frame=1  status=0 size=16x16 type=0 md5=-",
-        "frame=01 status=0 size=16x16 type=0 md5=-",
-        "frame=1 status=0 size=16*16 type=0 md5=-",
+        "frame=1 status=0 size=16x16 type=I",
+        "frame=1 status=0 size=16x16 type=I md5=0123",
+        "frame=1 status=0 size=16x16 type=I md5=0123456789ABCDEF0123456789abcdef",
+        "frame=1 status=0 size=16x16 type=I md5=0123456789abcdef0123456789abcdef extra",
+        "frame=1  status=0 size=16x16 type=I md5=-",
+        "frame=01 status=0 size=16x16 type=I md5=-",
+        "frame=1 status=0 size=16*16 type=I md5=-",
+        "frame=1 status=0 size=16x16 type=0 md5=-",
+        "frame=1 status=0 size=16x16 type=X md5=-",
     };
     qv::FrameMd5Entry parsed;
     for (const char* line : lines)

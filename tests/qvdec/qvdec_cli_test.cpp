@@ -103,8 +103,8 @@ Expectation FromCorePath(const std::string& input) {
             at += bytes;
         }
         e.plugin_lines.push_back("frame=" + Field(line, "frame") + " status=" +
-                                 (ok ? "0" : "failed") + " size=" + size + " type=" +
-                                 (Field(line, "type") == "0" ? "key" : "inter") + " md5=" + md5);
+                                 (ok ? "0" : "failed") + " size=" + size +
+                                 " type=" + Field(line, "type") + " md5=" + md5);
     }
     EXPECT_EQ(at, e.bgra.size()) << input;
     return e;
@@ -125,8 +125,10 @@ TEST(QvdecCorpus, FrameMd5EqualsTheExpectedFiles) {
     }
 }
 
-// Inputs that cannot be decoded at all: one line saying why, status 1.
-TEST(QvdecInput, RefusedWithOneLineAndStatus1) {
+// Inputs that cannot be decoded at all: one line saying why, status 1. An
+// input that ends inside its last frame is a damaged last frame: the frames
+// before it are written, it is reported and fails (status 2).
+TEST(QvdecInput, RefusedWithOneLineAndStatus1OrCutShortWithStatus2) {
     Frames good = {IntraFrame(64, 48), IntraFrame(64, 48, 1)};
     std::string ivf = StreamOf("good", good, 64, 48);
     std::vector<uint8_t> bytes = ReadBytes(ivf);
@@ -154,26 +156,42 @@ TEST(QvdecInput, RefusedWithOneLineAndStatus1) {
     raw_bytes.insert(raw_bytes.end(), {2, 0});
     WriteBytes(raw, raw_bytes);
 
+    // The file header alone.
+    std::string header_only = TempPath("header_only.ivf");
+    WriteBytes(header_only, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 32));
+    // The second frame's data cut off after 3 bytes.
+    std::string cut_data = TempPath("cut_data.ivf");
+    WriteBytes(cut_data, std::vector<uint8_t>(bytes.begin(),
+                                              bytes.begin() + 32 + 12 + good[0].size() + 12 + 3));
+
     struct Case {
         std::string input;
         const char* says;
+        int status;
         size_t frames_written;
+        size_t log_lines;
     };
     const Case cases[] = {
-        {TempPath("missing.ivf"), "cannot open", 0},
-        {::testing::TempDir(), "cannot read", 0},
-        {empty, "is empty", 0},
-        {wrong_fourcc, "unsupported fourcc 'XVH3'", 0},
-        {short_header, "truncated IVF file header", 0},
-        {cut_frame_header, "truncated IVF frame header at frame 2", 2},
-        {raw, "truncated frame length at frame 1", 1},
+        {TempPath("missing.ivf"), "cannot open", 1, 0, 1},
+        {::testing::TempDir(), "cannot read", 1, 0, 1},
+        {empty, "is empty", 1, 0, 1},
+        {wrong_fourcc, "unsupported fourcc 'XVH3'", 1, 0, 1},
+        {short_header, "truncated IVF file header", 1, 0, 1},
+        {header_only, "the stream holds no frames", 1, 0, 1},
+        {cut_frame_header, "truncated IVF frame header at frame 2", 2, 3, 2},
+        {cut_data, "truncated IVF frame data (3 of", 2, 2, 2},
+        {raw, "truncated frame length at frame 1", 2, 2, 2},
     };
     for (const Case& c : cases) {
         Decoded d = Decode(c.input, "refused.framemd5");
-        EXPECT_EQ(d.status, 1) << c.input;
-        ASSERT_EQ(d.log.size(), 1u) << c.input;
+        EXPECT_EQ(d.status, c.status) << c.input;
+        ASSERT_EQ(d.log.size(), c.log_lines) << c.input;
         EXPECT_TRUE(Contains(d.log[0], c.says)) << d.log[0];
-        EXPECT_EQ(SplitLines(ReadText(d.output)).size(), c.frames_written) << c.input;
+        std::vector<std::string> lines = SplitLines(ReadText(d.output));
+        EXPECT_EQ(lines.size(), c.frames_written) << c.input;
+        if (c.status == 2 && !lines.empty()) {
+            EXPECT_EQ(Field(lines.back(), "md5"), "-") << c.input;
+        }
     }
 }
 
@@ -241,7 +259,7 @@ TEST(QvdecDamage, UnopenableSizeCostsOneFrame) {
     EXPECT_TRUE(Contains(d.log[0], "frame 1: cannot open a decoder for 5000x100")) << d.log[0];
     std::vector<std::string> lines = SplitLines(ReadText(d.output));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "frame=1 status=1 size=5000x100 type=0 md5=-");
+    EXPECT_EQ(lines[1], "frame=1 status=1 size=5000x100 type=I md5=-");
     std::vector<std::string> alone = FrameMd5Lines(StreamOf("alone", {frames[2]}));
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_EQ(Field(lines[2], "md5"), Field(alone[0], "md5"));

@@ -126,11 +126,12 @@ TEST(Options, RefusedCommandLines) {
         {{"in.ivf", "--limit", "x"}, "--limit needs a whole number"},
         {{"in.ivf", "--skip=-1"}, "--skip needs a whole number"},
         {{"in.ivf", "--limit", "99999999999"}, "--limit needs a whole number"},
-        {{"in.ivf", "--muxer", "avi"}, "unknown muxer 'avi'"},
+        {{"in.ivf", "--muxer", "avi"}, "--muxer: unknown format 'avi'"},
         {{"in.ivf", "-o", "out.mkv"}, "cannot tell the output format from 'out.mkv'"},
-        {{"in.ivf", "--muxer", "png"}, "png output needs -o"},
+        {{"in.ivf", "--muxer", "png"}, "--muxer png needs -o"},
         {{"in.ivf", "--frobnicate"}, "unrecognised option '--frobnicate'"},
-        {{"in.ivf", "-o"}, "missing argument for '-o'"},
+        {{"in.ivf", "-o"}, "missing value for '-o'"},
+        {{"in.ivf", "--skip", "7x"}, "--skip needs a whole number from 0 to 4294967295, not '7x'"},
     };
     for (const Case& c : cases) {
         qvdec::Options o;
@@ -150,18 +151,25 @@ std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
     return path;
 }
 
-TEST(RawSource, ReadsFramesAndRefusesTruncation) {
+// Input cut off inside a frame hands over what there is of that frame, as
+// the last one; a length beyond the limit is an error.
+TEST(RawSource, ReadsFramesAndTruncatedLastFrames) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         size_t frames;  // read before the end or the error
         const char* error;  // null: a clean end
+        qvdec::ReadStatus last;
+        std::vector<uint8_t> last_frame;  // what a truncated frame holds
     };
+    using qvdec::ReadStatus;
     const Case cases[] = {
-        {"two", {2, 0, 0, 0, 0xaa, 0xbb, 0, 0, 0, 0}, 2, nullptr},
-        {"short_length", {1, 0, 0, 0, 0xaa, 3, 0}, 1, "truncated frame length at frame 1"},
-        {"short_data", {4, 0, 0, 0, 1, 2, 3}, 0, "truncated frame data at frame 0"},
-        {"huge", {0, 0, 0, 0x7f}, 0, "claims"},
+        {"two", {2, 0, 0, 0, 0xaa, 0xbb, 0, 0, 0, 0}, 2, nullptr, ReadStatus::kEnd, {}},
+        {"short_length", {1, 0, 0, 0, 0xaa, 3, 0}, 1, "truncated frame length at frame 1",
+         ReadStatus::kTruncated, {}},
+        {"short_data", {4, 0, 0, 0, 1, 2, 3}, 0, "truncated frame data (3 of 4 bytes) at frame 0",
+         ReadStatus::kTruncated, {1, 2, 3}},
+        {"huge", {0, 0, 0, 0x7f}, 0, "claims", ReadStatus::kError, {}},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -171,23 +179,28 @@ TEST(RawSource, ReadsFramesAndRefusesTruncation) {
         std::vector<uint8_t> frame;
         std::vector<std::vector<uint8_t>> frames;
         qvdec::ReadStatus status;
-        while ((status = source->Read(&frame)) == qvdec::ReadStatus::kFrame)
+        qvdec::FrameMeta meta;
+        while ((status = source->Read(&frame, &meta)) == qvdec::ReadStatus::kFrame)
             frames.push_back(frame);
         EXPECT_EQ(frames.size(), c.frames) << c.name;
-        if (c.error == nullptr) {
-            EXPECT_EQ(status, qvdec::ReadStatus::kEnd) << c.name;
-        } else {
-            EXPECT_EQ(status, qvdec::ReadStatus::kError) << c.name;
+        EXPECT_EQ(status, c.last) << c.name;
+        if (c.error != nullptr) {
             EXPECT_NE(source->error().find(c.error), std::string::npos) << source->error();
+        }
+        if (status == ReadStatus::kTruncated) {
+            EXPECT_EQ(frame, c.last_frame) << c.name;
         }
     }
     std::string error;
     auto two = qvdec::OpenFrameSource(WriteFile("two", cases[0].bytes), &error);
     std::vector<uint8_t> frame;
-    ASSERT_EQ(two->Read(&frame), qvdec::ReadStatus::kFrame);
+    qvdec::FrameMeta meta;
+    ASSERT_EQ(two->Read(&frame, &meta), qvdec::ReadStatus::kFrame);
     EXPECT_EQ(frame, (std::vector<uint8_t>{0xaa, 0xbb}));
-    ASSERT_EQ(two->Read(&frame), qvdec::ReadStatus::kFrame);
+    EXPECT_EQ(meta.offset, 0u);
+    ASSERT_EQ(two->Read(&frame, &meta), qvdec::ReadStatus::kFrame);
     EXPECT_TRUE(frame.empty());
+    EXPECT_EQ(meta.offset, 6u);
 }
 
 // The plug-in built with qvdec is found from the program's file: the program

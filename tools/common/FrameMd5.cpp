@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/common/Md5.h"
+#include "tools/common/PictureTypes.h"
 
 namespace qv {
 
@@ -23,16 +24,17 @@ std::string PictureMd5(const uint8_t* y, int luma_stride, const uint8_t* u, cons
 std::string FormatFrameMd5(const FrameMd5Entry& e) {
     return "frame=" + std::to_string(e.frame) + " status=" + std::to_string(e.status) +
            " size=" + std::to_string(e.width) + "x" + std::to_string(e.height) +
-           " type=" + std::to_string(e.type) + " md5=" + e.md5;
+           " type=" + PictureTypeLetter(e.type) + " md5=" + e.md5;
 }
 
 bool ParseFrameMd5(const std::string& line, FrameMd5Entry* entry) {
     FrameMd5Entry e;
     char digest[40] = {0};
+    char type[2] = {0};
     int consumed = 0;
-    if (std::sscanf(line.c_str(), "frame=%d status=%d size=%dx%d type=%d md5=%39s%n", &e.frame,
-                    &e.status, &e.width, &e.height, &e.type, digest, &consumed) != 6 ||
-        static_cast<size_t>(consumed) != line.size())
+    if (std::sscanf(line.c_str(), "frame=%d status=%d size=%dx%d type=%1s md5=%39s%n", &e.frame,
+                    &e.status, &e.width, &e.height, type, digest, &consumed) != 6 ||
+        static_cast<size_t>(consumed) != line.size() || !PictureTypeFromLetter(type, &e.type))
         return false;
     e.md5 = digest;
     bool hex = e.md5.size() == 32;

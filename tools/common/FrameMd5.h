@@ -1,5 +1,6 @@
 // Per-frame checksum lines of decoded streams:
 //   frame=<n> status=<code> size=<w>x<h> type=<t> md5=<hex>
+// with the picture type as its letter (I, P, D, E; - when unknown).
 // The MD5 covers the visible picture: the Y rows (w bytes each, h rows), then
 // U, then V ((w + 1) / 2 bytes each, (h + 1) / 2 rows); a failed frame has
 // `-` in place of the digest.
@@ -19,7 +20,7 @@ struct FrameMd5Entry {
     int status = 0;
     int width = 0;
     int height = 0;
-    int type = 0;
+    int type = 0;  // 0..3, or kUnknownPictureType
     std::string md5;  // 32 hex digits, or "-"
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -69,11 +70,24 @@ bool DecodeIvfHeader(const uint8_t in[32], IvfHeader* h, std::string* error) {
 IvfWriter::~IvfWriter() { Close(); }
 
 bool IvfWriter::Open(const std::string& path, const IvfHeader& header) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr)
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
         return false;
+    bool ok = Open(file, true, header);
+    owns_file_ = true;
+    return ok;
+}
+
+bool IvfWriter::Open(std::FILE* file, bool seekable, const IvfHeader& header) {
+    file_ = file;
+    owns_file_ = false;
+    seekable_ = seekable;
     header_ = header;
     frames_ = 0;
+    return WriteHeader();
+}
+
+bool IvfWriter::WriteHeader() {
     uint8_t bytes[kFileHeaderSize];
     EncodeIvfHeader(header_, bytes);
     return std::fwrite(bytes, 1, sizeof bytes, file_) == sizeof bytes;
@@ -94,43 +108,58 @@ bool IvfWriter::WriteFrame(const uint8_t* data, size_t size, uint64_t timestamp)
 bool IvfWriter::Close() {
     if (file_ == nullptr)
         return true;
-    header_.frame_count = frames_;
-    uint8_t bytes[kFileHeaderSize];
-    EncodeIvfHeader(header_, bytes);
-    bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
-              std::fwrite(bytes, 1, sizeof bytes, file_) == sizeof bytes;
-    ok = std::fclose(file_) == 0 && ok;
+    bool ok = true;
+    if (seekable_) {
+        header_.frame_count = frames_;
+        ok = std::fseek(file_, 0, SEEK_SET) == 0 && WriteHeader() &&
+             std::fseek(file_, 0, SEEK_END) == 0;
+    }
+    ok = std::fflush(file_) == 0 && ok;
+    if (owns_file_)
+        ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     return ok;
 }
 
-IvfReader::~IvfReader() {
-    if (file_ != nullptr)
-        std::fclose(file_);
-}
+IvfReader::~IvfReader() = default;
 
 bool IvfReader::Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) {
-        error_ = "cannot open '" + path + "': " + std::strerror(errno);
+    InputStream input;
+    if (!input.Open(path)) {
+        error_ = "cannot open '" + path + "': " + input.ReadError();
         return false;
     }
+    return Open(std::move(input));
+}
+
+bool IvfReader::Open(InputStream&& input) {
+    input_ = std::move(input);
     uint8_t bytes[kFileHeaderSize];
-    if (std::fread(bytes, 1, sizeof bytes, file_) != sizeof bytes) {
-        error_ = "truncated IVF file header";
+    if (input_.Read(bytes, sizeof bytes) != sizeof bytes) {
+        error_ = input_.failed() ? "cannot read: " + input_.ReadError()
+                                 : std::string("truncated IVF file header");
         return false;
     }
     return DecodeIvfHeader(bytes, &header_, &error_);
 }
 
+IvfStatus IvfReader::Truncated(const std::string& what) {
+    error_ = input_.failed() ? "read error at frame " + std::to_string(index_) + ": " +
+                                   input_.ReadError()
+                             : what + " at frame " + std::to_string(index_);
+    ++index_;
+    return input_.failed() ? IvfStatus::kError : IvfStatus::kTruncated;
+}
+
 IvfStatus IvfReader::ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp) {
     uint8_t head[kFrameHeaderSize];
-    size_t got = std::fread(head, 1, sizeof head, file_);
-    if (got == 0 && std::feof(file_))
+    frame_offset_ = input_.offset();
+    size_t got = input_.Read(head, sizeof head);
+    if (got == 0 && !input_.failed())
         return IvfStatus::kEnd;
     if (got != sizeof head) {
-        error_ = "truncated IVF frame header at frame " + std::to_string(index_);
-        return IvfStatus::kError;
+        frame->clear();
+        return Truncated("truncated IVF frame header");
     }
     uint32_t size = Get32(head);
     if (size > kMaxFrameSize) {
@@ -141,9 +170,11 @@ IvfStatus IvfReader::ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp)
     if (timestamp != nullptr)
         *timestamp = Get64(head + 4);
     frame->resize(size);
-    if (size != 0 && std::fread(frame->data(), 1, size, file_) != size) {
-        error_ = "truncated IVF frame data at frame " + std::to_string(index_);
-        return IvfStatus::kError;
+    size_t data = size != 0 ? input_.Read(frame->data(), size) : 0;
+    if (data != size) {
+        frame->resize(data);
+        return Truncated("truncated IVF frame data (" + std::to_string(data) + " of " +
+                         std::to_string(size) + " bytes)");
     }
     ++index_;
     return IvfStatus::kOk;

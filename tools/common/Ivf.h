@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/InputStream.h"
+
 namespace qv {
 
 constexpr char kIvfFourcc[] = "QVH3";
@@ -30,16 +32,26 @@ public:
 
     // Opens `path` and writes a header; frame_count is patched on Close.
     bool Open(const std::string& path, const IvfHeader& header);
+    // Writes to an open file that stays the caller's. Only a `seekable` one
+    // gets its frame_count patched; a pipe keeps the header's count.
+    bool Open(std::FILE* file, bool seekable, const IvfHeader& header);
     bool WriteFrame(const uint8_t* data, size_t size, uint64_t timestamp);
     bool Close();
+    uint32_t frames() const { return frames_; }
 
 private:
+    bool WriteHeader();
+
     std::FILE* file_ = nullptr;
+    bool owns_file_ = false;
+    bool seekable_ = false;
     IvfHeader header_;
     uint32_t frames_ = 0;
 };
 
-enum class IvfStatus { kOk, kEnd, kError };
+// kTruncated: the file ends inside a frame, whose bytes that are there
+// (perhaps none) the frame holds; error() says where.
+enum class IvfStatus { kOk, kEnd, kError, kTruncated };
 
 class IvfReader {
 public:
@@ -50,13 +62,21 @@ public:
 
     // Opens and checks the file header; on failure error() says why.
     bool Open(const std::string& path);
+    // The same on an input already open (its signature may have been peeked).
+    bool Open(InputStream&& input);
     // Reads the next frame into `frame`; kEnd at a clean end of file.
     IvfStatus ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp);
     const IvfHeader& header() const { return header_; }
     const std::string& error() const { return error_; }
+    // File offset of the last frame's 12-byte frame header.
+    uint64_t frame_offset() const { return frame_offset_; }
+    const FileId& id() const { return input_.id(); }
 
 private:
-    std::FILE* file_ = nullptr;
+    IvfStatus Truncated(const std::string& what);
+
+    InputStream input_;
+    uint64_t frame_offset_ = 0;
     IvfHeader header_;
     std::string error_;
     uint32_t index_ = 0;

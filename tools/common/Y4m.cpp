@@ -170,20 +170,34 @@ Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
 
 Y4mWriter::~Y4mWriter() { Close(); }
 
+namespace {
+
+bool ValidInfo(const Y4mInfo& info) {
+    return info.width >= 1 && info.height >= 1 && info.width <= kY4mMaxDimension &&
+           info.height <= kY4mMaxDimension && info.rate != 0 && info.scale != 0;
+}
+
+}  // namespace
+
 bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info) {
-    if (info.width < 1 || info.height < 1 || info.width > kY4mMaxDimension ||
-        info.height > kY4mMaxDimension || info.rate == 0 || info.scale == 0)
+    if (!ValidInfo(info))
+        return false;
+    if (path == "-")
+        return Open(stdout, info);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = Open(file, info);
+    owns_file_ = true;
+    return ok;
+}
+
+bool Y4mWriter::Open(std::FILE* file, const Y4mInfo& info) {
+    if (!ValidInfo(info))
         return false;
     info_ = info;
-    if (path == "-") {
-        file_ = stdout;
-        owns_file_ = false;
-    } else {
-        file_ = std::fopen(path.c_str(), "wb");
-        owns_file_ = true;
-        if (file_ == nullptr)
-            return false;
-    }
+    file_ = file;
+    owns_file_ = false;
     return std::fprintf(file_, "%s W%d H%d F%u:%u Ip A1:1 C420jpeg\n", kMagic, info.width,
                         info.height, info.rate, info.scale) > 0;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/FileIdentity.h"
+
 namespace qv {
 
 constexpr int kY4mMaxDimension = 4096;
@@ -56,6 +58,7 @@ public:
     Y4mStatus ReadFrame(YuvPicture* picture);
     const Y4mInfo& info() const { return info_; }
     const std::string& error() const { return error_; }
+    FileId id() const { return FileIdOfStream(file_); }
 
 private:
     bool ReadLine(std::string* line, size_t limit);
@@ -76,6 +79,8 @@ public:
 
     // Creates `path` ("-" is standard output) and writes the header.
     bool Open(const std::string& path, const Y4mInfo& info);
+    // Writes the header to an open file that stays the caller's.
+    bool Open(std::FILE* file, const Y4mInfo& info);
     bool WriteFrame(const YuvPicture& picture);
     // Writes the visible info().width x info().height area of planes given by
     // their first sample and row strides.

@@ -10,18 +10,26 @@
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
+#include "tools/common/PictureTypes.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/ResultWords.h"
 
 namespace qvdec {
 namespace {
 
+// The stream rule gives all-zero attributes for a header it cannot parse,
+// and the parse's code 12; a readable header of size 0 x 0 has no
+// macroblocks that could fail with 12.
+bool HeaderRead(int status, const StreamFrame_t& a) {
+    return status != kDecodeInvalid || a.width != 0 || a.height != 0 || a.type != 0;
+}
+
 class CorePath : public DecodePath {
 public:
     // As a freshly made adapter, the stream starts on a context of the first
     // size; DecompressStreamFrame opens one itself whenever there is none.
-    CorePath(IAllocator* allocator, PixelLayout layout)
-        : allocator_(allocator), layout_(layout), context_(OpenFirstContext(allocator)) {}
+    CorePath(IAllocator* allocator, bool bgra)
+        : allocator_(allocator), bgra_wanted_(bgra), context_(OpenFirstContext(allocator)) {}
     ~CorePath() override {
         DecompressClose(context_);
         CFAllocator_FreeComponentSingleton(allocator_);
@@ -31,10 +39,11 @@ public:
 
 private:
     void Describe(int status, const StreamFrame_t& attributes, FrameInfo* info) const;
-    void DeliverPicture(Picture* picture);
+    void DeliverPicture(DecodedFrame* frame);
+    void DeliverBgra(Picture* picture);
 
     IAllocator* allocator_;
-    PixelLayout layout_;
+    bool bgra_wanted_;
     void* context_;
     std::vector<uint8_t> bgra_;
 };
@@ -45,7 +54,7 @@ void CorePath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
                                        nullptr, &attributes);
     Describe(status, attributes, &frame->info);
     if (status == kDecodeOk)
-        DeliverPicture(&frame->picture);
+        DeliverPicture(frame);
 }
 
 void CorePath::Describe(int status, const StreamFrame_t& attributes, FrameInfo* info) const {
@@ -53,7 +62,9 @@ void CorePath::Describe(int status, const StreamFrame_t& attributes, FrameInfo* 
     info->status = std::to_string(status);
     info->width = attributes.width;
     info->height = attributes.height;
-    info->type = std::to_string(attributes.type);
+    info->type = qv::PictureTypeLetter(HeaderRead(status, attributes)
+                                           ? static_cast<int>(attributes.type)
+                                           : qv::kUnknownPictureType);
     info->reason.clear();
     if (status == kStreamOpenFailed)
         info->reason = "cannot open a decoder for " + std::to_string(attributes.width) + "x" +
@@ -63,21 +74,28 @@ void CorePath::Describe(int status, const StreamFrame_t& attributes, FrameInfo* 
         info->reason = DecodeResultWords(status);
 }
 
-void CorePath::DeliverPicture(Picture* picture) {
+void CorePath::DeliverPicture(DecodedFrame* frame) {
     const auto* ctx = static_cast<const DecompressContext_t*>(context_);
-    picture->layout = layout_;
+    Picture* picture = &frame->yuv;
+    picture->layout = PixelLayout::kYuv420;
     picture->width = ctx->width;
     picture->height = ctx->height;
-    if (layout_ == PixelLayout::kYuv420) {
-        picture->plane[0] = ctx->planes->y_plane;
-        picture->plane[1] = ctx->planes->u_plane;
-        picture->plane[2] = ctx->planes->v_plane;
-        picture->stride[0] = ctx->luma_stride;
-        picture->stride[1] = ctx->chroma_stride;
-        picture->stride[2] = ctx->chroma_stride;
-        return;
-    }
-    // The same conversion the plug-in applies to a host's pixel buffer.
+    picture->plane[0] = ctx->planes->y_plane;
+    picture->plane[1] = ctx->planes->u_plane;
+    picture->plane[2] = ctx->planes->v_plane;
+    picture->stride[0] = ctx->luma_stride;
+    picture->stride[1] = ctx->chroma_stride;
+    picture->stride[2] = ctx->chroma_stride;
+    if (bgra_wanted_)
+        DeliverBgra(&frame->bgra);
+}
+
+// The same conversion the plug-in applies to a host's pixel buffer.
+void CorePath::DeliverBgra(Picture* picture) {
+    const auto* ctx = static_cast<const DecompressContext_t*>(context_);
+    picture->layout = PixelLayout::kBgra;
+    picture->width = ctx->width;
+    picture->height = ctx->height;
     int row_bytes = 4 * ctx->width;
     bgra_.resize(static_cast<size_t>(row_bytes) * static_cast<size_t>(ctx->height) + 4);
     QVImage_t image{kImageFormatBGRA, ctx->width, ctx->height, 0, row_bytes, bgra_.data()};
@@ -88,13 +106,13 @@ void CorePath::DeliverPicture(Picture* picture) {
 
 }  // namespace
 
-std::unique_ptr<DecodePath> OpenCorePath(PixelLayout layout, std::string* error) {
+std::unique_ptr<DecodePath> OpenCorePath(bool bgra, std::string* error) {
     IAllocator* allocator = nullptr;
     if (CFAllocator_CreateComponentSingleton(&allocator) != 0) {
         *error = "cannot create the default allocator";
         return nullptr;
     }
-    return std::make_unique<CorePath>(allocator, layout);
+    return std::make_unique<CorePath>(allocator, bgra);
 }
 
 }  // namespace qvdec

@@ -19,9 +19,10 @@ public:
     virtual void Decode(uint8_t* data, size_t size, DecodedFrame* frame) = 0;
 };
 
-// The core path delivers the decoded YUV samples, or their BGRA conversion.
-// Null with *error set when the default allocator cannot be made.
-std::unique_ptr<DecodePath> OpenCorePath(PixelLayout layout, std::string* error);
+// The core path delivers the decoded YUV samples and, with `bgra`, their
+// BGRA conversion as well. Null with *error set when the default allocator
+// cannot be made.
+std::unique_ptr<DecodePath> OpenCorePath(bool bgra, std::string* error);
 
 // The plug-in path delivers the BGRA pixels of the library at `library`.
 std::unique_ptr<DecodePath> OpenPluginPath(const std::string& library, std::string* error);

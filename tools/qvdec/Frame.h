@@ -43,10 +43,12 @@ bool ForEachRow(const Picture& picture, RowFunction row) {
 
 // The outcome of one frame. `status` is what the per-frame MD5 line shows:
 // the decoder's result code on the core path, "0" or "failed" through the
-// plug-in. `type` is the picture type, or what the plug-in tells of it.
+// plug-in, "concealed" for a failed frame shown concealed. `type` is the
+// picture type's letter (I, P, D, E), "-" when the header cannot be read.
 struct FrameInfo {
     uint32_t index = 0;
     bool ok = false;
+    bool concealed = false;  // failed, but a picture stands in for it
     std::string status;
     std::string reason;  // a failure in words
     unsigned width = 0;
@@ -54,9 +56,18 @@ struct FrameInfo {
     std::string type;
 };
 
+// The pictures of one frame, present (plane[0] set) when it decoded or was
+// concealed: the decoded samples (core path only) and their BGRA conversion
+// (when an output asked for it, or through the plug-in).
 struct DecodedFrame {
     FrameInfo info;
-    Picture picture;  // meaningful only when info.ok
+    Picture yuv;
+    Picture bgra;
+
+    bool HasPicture() const { return yuv.plane[0] != nullptr || bgra.plane[0] != nullptr; }
+    // The samples as they were decoded where the path has them, else BGRA:
+    // what the checksums cover.
+    const Picture& Decoded() const { return yuv.plane[0] != nullptr ? yuv : bgra; }
 };
 
 }  // namespace qvdec

@@ -1,33 +1,30 @@
 #include "tools/qvdec/FrameSource.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace qvdec {
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& path, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = "cannot open '" + path + "': " + std::strerror(errno);
+    qv::InputStream input;
+    std::string name = path == "-" ? "standard input" : "'" + path + "'";
+    if (!input.Open(path)) {
+        *error = "cannot open " + name + ": " + input.ReadError();
         return nullptr;
     }
-    char signature[4] = {0, 0, 0, 0};
-    size_t got = std::fread(signature, 1, sizeof signature, file);
-    bool failed = std::ferror(file) != 0;
-    int read_errno = errno;
-    std::fclose(file);
-    if (failed) {
-        *error = "cannot read '" + path + "': " + std::strerror(read_errno);
+    uint8_t signature[4] = {0, 0, 0, 0};
+    size_t got = input.Peek(signature, sizeof signature);
+    if (input.failed()) {
+        *error = "cannot read " + name + ": " + input.ReadError();
         return nullptr;
     }
     if (got == 0) {
-        *error = "'" + path + "' is empty";
+        *error = name + " is empty";
         return nullptr;
     }
     if (got == sizeof signature && std::memcmp(signature, "DKIF", 4) == 0)
-        return OpenIvfSource(path, error);
-    return OpenRawSource(path, error);
+        return OpenIvfSource(std::move(input), error);
+    return OpenRawSource(std::move(input), error);
 }
 
 }  // namespace qvdec

@@ -1,11 +1,55 @@
 // Checksums of the decoded pictures: one line per frame (framemd5), or one
-// digest over every decoded picture of the stream (md5).
+// digest over every picture of the stream (md5).
 #include "tools/common/Md5.h"
+#include "tools/common/OutputFile.h"
 #include "tools/qvdec/Muxer.h"
-#include "tools/qvdec/OutputFile.h"
 
 namespace qvdec {
 namespace {
+
+class FrameMd5Muxer : public Muxer {
+public:
+    bool Open(const std::string& path, const StreamInfo& info) override {
+        return file_.Open(path, info.input) || Fail(file_.error());
+    }
+    bool Write(const DecodedFrame& frame) override {
+        return file_.WriteText(FrameMd5Line(frame)) || Fail(file_.error());
+    }
+    bool Close(bool) override { return file_.Commit() || Fail(file_.error()); }
+    void Abandon() override { file_.Abandon(); }
+
+private:
+    qv::OutputFile file_;
+};
+
+// The digest stands for the whole stream: a run that stopped early writes
+// none rather than one of a part.
+class Md5Muxer : public Muxer {
+public:
+    bool Open(const std::string& path, const StreamInfo& info) override {
+        return file_.Open(path, info.input) || Fail(file_.error());
+    }
+    bool Write(const DecodedFrame& frame) override {
+        digest_.Add(frame);
+        return true;
+    }
+    bool Close(bool whole_stream) override {
+        if (!whole_stream) {
+            file_.Abandon();
+            return true;
+        }
+        bool ok = file_.WriteText(digest_.Hex() + "\n");
+        ok = file_.Commit() && ok;
+        return ok || Fail(file_.error());
+    }
+    void Abandon() override { file_.Abandon(); }
+
+private:
+    qv::OutputFile file_;
+    StreamDigest digest_;
+};
+
+}  // namespace
 
 void HashPicture(const Picture& picture, qv::Md5* md5) {
     ForEachRow(picture, [md5](const uint8_t* row, size_t size) {
@@ -14,57 +58,25 @@ void HashPicture(const Picture& picture, qv::Md5* md5) {
     });
 }
 
-class FrameMd5Muxer : public Muxer {
-public:
-    bool Open(const std::string& path, const StreamInfo&) override {
-        return file_.Open(path) || Fail(file_.error());
-    }
-    bool Write(const DecodedFrame& frame) override {
-        return file_.WriteText(FrameMd5Line(frame)) || Fail(file_.error());
-    }
-    bool Close() override { return file_.Close() || Fail(file_.error()); }
+void StreamDigest::Add(const DecodedFrame& frame) {
+    if (frame.HasPicture())
+        HashPicture(frame.Decoded(), &md5_);
+}
 
-    static std::string FrameMd5Line(const DecodedFrame& frame) {
-        const FrameInfo& info = frame.info;
-        std::string md5 = "-";
-        if (info.ok) {
-            qv::Md5 digest;
-            HashPicture(frame.picture, &digest);
-            md5 = digest.FinalHex();
-        }
-        return "frame=" + std::to_string(info.index) + " status=" + info.status +
-               " size=" + std::to_string(info.width) + "x" + std::to_string(info.height) +
-               " type=" + info.type + " md5=" + md5 + "\n";
+std::string StreamDigest::Hex() { return md5_.FinalHex(); }
+
+std::string FrameMd5Line(const DecodedFrame& frame) {
+    const FrameInfo& info = frame.info;
+    std::string md5 = "-";
+    if (frame.HasPicture()) {
+        qv::Md5 digest;
+        HashPicture(frame.Decoded(), &digest);
+        md5 = digest.FinalHex();
     }
-
-private:
-    OutputFile file_;
-};
-
-class Md5Muxer : public Muxer {
-public:
-    bool Open(const std::string& path, const StreamInfo&) override {
-        return file_.Open(path) || Fail(file_.error());
-    }
-    bool Write(const DecodedFrame& frame) override {
-        if (frame.info.ok)
-            HashPicture(frame.picture, &md5_);
-        return true;
-    }
-    bool Close() override {
-        bool ok = file_.WriteText(md5_.FinalHex() + "\n");
-        ok = file_.Close() && ok;
-        return ok || Fail(file_.error());
-    }
-
-private:
-    OutputFile file_;
-    qv::Md5 md5_;
-};
-
-}  // namespace
-
-std::string FrameMd5Line(const DecodedFrame& frame) { return FrameMd5Muxer::FrameMd5Line(frame); }
+    return "frame=" + std::to_string(info.index) + " status=" + info.status +
+           " size=" + std::to_string(info.width) + "x" + std::to_string(info.height) +
+           " type=" + info.type + " md5=" + md5 + "\n";
+}
 
 std::unique_ptr<Muxer> CreateFrameMd5Muxer() { return std::make_unique<FrameMd5Muxer>(); }
 std::unique_ptr<Muxer> CreateMd5Muxer() { return std::make_unique<Md5Muxer>(); }

@@ -40,7 +40,7 @@ class NullMuxer : public Muxer {
 public:
     bool Open(const std::string&, const StreamInfo&) override { return true; }
     bool Write(const DecodedFrame&) override { return true; }
-    bool Close() override { return true; }
+    bool Close(bool) override { return true; }
 };
 
 }  // namespace

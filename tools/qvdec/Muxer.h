@@ -1,11 +1,15 @@
 // Output formats. A muxer gets every frame in order, failed ones included
-// (without a picture), and writes what its format holds of them.
+// (without a picture unless concealed), and writes what its format holds of
+// them. Files are written under temporary names and take their own names
+// when complete (OutputFile).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "tools/common/FileIdentity.h"
+#include "tools/common/Md5.h"
 #include "tools/qvdec/Frame.h"
 
 namespace qvdec {
@@ -13,6 +17,7 @@ namespace qvdec {
 struct StreamInfo {
     uint32_t rate = 30;  // frames per second as rate / scale
     uint32_t scale = 1;
+    qv::FileId input;    // the file being decoded, which no output may be
 };
 
 // What a muxer needs of the decoded pictures.
@@ -28,7 +33,12 @@ public:
     virtual ~Muxer() = default;
     virtual bool Open(const std::string& path, const StreamInfo& info) = 0;
     virtual bool Write(const DecodedFrame& frame) = 0;
-    virtual bool Close() = 0;
+    // Finishes the output. `whole_stream` is false when decoding stopped
+    // early (interrupted, or the input failed): what was written is kept,
+    // but a digest of the whole stream is not made.
+    virtual bool Close(bool whole_stream) = 0;
+    // After a failed Write: removes what the output had not finished.
+    virtual void Abandon() {}
     const std::string& error() const { return error_; }
 
 protected:
@@ -57,6 +67,19 @@ std::unique_ptr<Muxer> CreatePngMuxer();
 std::unique_ptr<Muxer> CreateBgraMuxer();
 std::unique_ptr<Muxer> CreateFrameMd5Muxer();
 std::unique_ptr<Muxer> CreateMd5Muxer();
+
+// MD5 over every visible row of a picture, plane after plane.
+void HashPicture(const Picture& picture, qv::Md5* md5);
+
+// The md5 muxer's digest: every picture of the stream in order.
+class StreamDigest {
+public:
+    void Add(const DecodedFrame& frame);
+    std::string Hex();
+
+private:
+    qv::Md5 md5_;
+};
 
 // The per-frame checksum line: frame=<n> status=<s> size=<w>x<h> type=<t>
 // md5=<hex or ->, with its newline.

@@ -1,82 +1,110 @@
 #include "tools/qvdec/Options.h"
 
-#include <getopt.h>
-
-#include <cerrno>
-#include <cstdlib>
-
+#include "tools/common/ToolOptions.h"
 #include "tools/qvdec/Muxer.h"
 
 namespace qvdec {
 namespace {
 
-enum LongOnly { kMuxer = 256, kLimit, kSkip, kPlugin };
-
-const option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"muxer", required_argument, nullptr, kMuxer},
-    {"limit", required_argument, nullptr, kLimit},
-    {"skip", required_argument, nullptr, kSkip},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"plugin", optional_argument, nullptr, kPlugin},
-    {"help", no_argument, nullptr, 'h'},
-    {nullptr, 0, nullptr, 0},
+enum ToolOption {
+    kOutput = 'o',
+    kMuxer = qv::kFirstToolOption,
+    kLimit,
+    kSkip,
+    kPlugin,
+    kInfo,
+    kJson,
 };
 
-bool ParseCount(const char* name, const char* text, uint32_t* out, std::string* error) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long value = std::strtoul(text, &end, 10);
-    if (text[0] < '0' || text[0] > '9' || *end != 0 || errno != 0 || value > UINT32_MAX) {
-        *error = std::string("--") + name + " needs a whole number, not '" + text + "'";
-        return false;
-    }
-    *out = static_cast<uint32_t>(value);
-    return true;
+const std::vector<qv::OptionSpec>& ToolOptions() {
+    using qv::OptionArgument;
+    static const std::vector<qv::OptionSpec> options = {
+        {kOutput, "output", 'o', OptionArgument::kRequired, "FILE",
+         "where to write; '-' is standard output; for png a\n"
+         "pattern with %d for the frame number (out_%04d.png)"},
+        {kMuxer, "muxer", 0, OptionArgument::kRequired, "NAME",
+         "output format: y4m|yuv|png|bgra|framemd5|md5|null\n"
+         "(default: from the output's extension; null without -o)"},
+        {kLimit, "limit", 0, OptionArgument::kRequired, "N",
+         "decode at most N frames after the skipped ones"},
+        {kSkip, "skip", 0, OptionArgument::kRequired, "N",
+         "decode the first N frames without writing them"},
+        {kPlugin, "plugin", 0, OptionArgument::kOptional, "PATH",
+         "decode through the plug-in library as a host does;\n"
+         "PATH (a *.so or *.so.N name, or --plugin=PATH) defaults\n"
+         "to the library built with qvdec; outputs are then its\n"
+         "BGRA pixels: png, bgra, framemd5, md5"},
+        {kInfo, "info", 0, OptionArgument::kNone, nullptr,
+         "describe the stream from its headers alone (to -o\n"
+         "or standard output): container, frames, sizes,\n"
+         "duration, bits per pixel; per frame offset, bytes,\n"
+         "timestamp, type, size, version, quantiser, extra bytes"},
+        {kJson, "json", 0, OptionArgument::kNone, nullptr, "--info as one JSON document"},
+    };
+    return options;
 }
 
 // A shared library's name ends in ".so" or carries a version after it
 // ("libx.so.1").
-bool LooksLikeLibrary(const std::string& arg) {
+bool LooksLikeLibrary(const char* word) {
+    std::string arg = word;
     if (arg.empty() || arg[0] == '-')
         return false;
     size_t at = arg.rfind(".so");
     return at != std::string::npos && (at + 3 == arg.size() || arg[at + 3] == '.');
 }
 
-// --plugin takes its path attached (--plugin=PATH) or, when the next word
-// names a shared library, as that word (--plugin PATH).
-void TakePluginPath(int argc, char** argv, Options* options) {
-    options->use_plugin = true;
-    if (optarg != nullptr)
-        options->plugin_path = optarg;
-    else if (optind < argc && LooksLikeLibrary(argv[optind]))
-        options->plugin_path = argv[optind++];
+bool ParseCount(const char* option, const char* text, uint32_t* out, std::string* error) {
+    long long value = 0;
+    if (!qv::ParseNumber(option, text, 0, UINT32_MAX, &value, error))
+        return false;
+    *out = static_cast<uint32_t>(value);
+    return true;
 }
 
-bool TakeOption(int c, int argc, char** argv, Options* options, std::string* error) {
-    switch (c) {
-    case 'o':
-        options->output = optarg;
+bool TakeMuxer(const char* value, Options* options, std::string* error) {
+    options->muxer = value;
+    if (IsMuxerName(options->muxer))
+        return true;
+    *error = "--muxer: unknown format '" + options->muxer + "' (choose from " + MuxerNames() +
+             ")";
+    return false;
+}
+
+bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* options,
+                std::string* error) {
+    switch (id) {
+    case kOutput:
+        options->output = value;
         return true;
     case kMuxer:
-        options->muxer = optarg;
-        if (IsMuxerName(options->muxer))
-            return true;
-        *error = "unknown muxer '" + options->muxer + "' (choose from " + MuxerNames() + ")";
-        return false;
+        return TakeMuxer(value, options, error);
     case kLimit:
-        return ParseCount("limit", optarg, &options->limit, error);
+        return ParseCount("--limit", value, &options->limit, error);
     case kSkip:
-        return ParseCount("skip", optarg, &options->skip, error);
-    case 'q':
+        return ParseCount("--skip", value, &options->skip, error);
+    case kPlugin:
+        // The path attached (--plugin=PATH), or as the next word when that
+        // names a shared library (--plugin PATH).
+        options->use_plugin = true;
+        if (value == nullptr)
+            value = parser->TakeNextWordIf(LooksLikeLibrary);
+        options->plugin_path = value != nullptr ? value : "";
+        return true;
+    case kInfo:
+        options->info = true;
+        return true;
+    case kJson:
+        options->info = options->json = true;
+        return true;
+    case qv::kOptionQuiet:
         options->quiet = true;
         return true;
-    case kPlugin:
-        TakePluginPath(argc, argv, options);
-        return true;
-    case 'h':
+    case qv::kOptionHelp:
         options->help = true;
+        return true;
+    case qv::kOptionVersion:
+        options->version = true;
         return true;
     default:
         *error = "unrecognised option (see qvdec --help)";
@@ -92,14 +120,14 @@ bool SettleOutput(Options* options, std::string* error) {
             return true;
         }
         if (!GuessMuxer(options->output, &options->muxer)) {
-            *error = "cannot tell the output format from '" + options->output +
+            *error = "-o: cannot tell the output format from '" + options->output +
                      "'; give --muxer (" + MuxerNames() + ")";
             return false;
         }
     }
     if (options->output.empty() && options->muxer != "null") {
         if (!MuxerWritesStream(options->muxer)) {
-            *error = options->muxer + " output needs -o with a file name pattern";
+            *error = "--muxer " + options->muxer + " needs -o with a file name pattern";
             return false;
         }
         options->output = "-";
@@ -107,64 +135,63 @@ bool SettleOutput(Options* options, std::string* error) {
     return true;
 }
 
+bool TakeInput(const std::vector<std::string>& operands, Options* options, std::string* error) {
+    if (operands.empty()) {
+        *error = "no input file (see qvdec --help)";
+        return false;
+    }
+    if (operands.size() > 1) {
+        *error = "more than one input file: '" + operands[1] + "'";
+        return false;
+    }
+    options->input = operands[0];
+    return true;
+}
+
+qv::OptionParser MakeParser() { return qv::OptionParser("qvdec", ToolOptions()); }
+
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     *options = Options();
-    optind = 0;  // a fresh scan, also when parsing again in one process
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, ":o:qh", kLongOptions, nullptr)) != -1) {
-        if (c == '?' || c == ':') {
-            const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : "?";
-            *error = std::string(c == ':' ? "missing argument for " : "unrecognised option ") +
-                     "'" + word + "' (see qvdec --help)";
+    qv::OptionParser parser = MakeParser();
+    std::vector<std::string> operands;
+    auto take = [&](int id, const char* value, std::string* why) {
+        return TakeOption(&parser, id, value, options, why);
+    };
+    if (!parser.Parse(argc, argv, take, &operands, error))
+        return false;
+    if (options->help || options->version)
+        return true;
+    if (!TakeInput(operands, options, error))
+        return false;
+    if (options->info) {
+        if (!options->muxer.empty()) {
+            *error = "--info decodes nothing and writes no --muxer output";
             return false;
         }
-        if (!TakeOption(c, argc, argv, options, error))
-            return false;
-    }
-    if (options->help)
+        if (options->output.empty())
+            options->output = "-";
         return true;
-    if (optind >= argc) {
-        *error = "no input file (see qvdec --help)";
-        return false;
     }
-    if (argc - optind > 1) {
-        *error = std::string("more than one input file: '") + argv[optind + 1] + "'";
-        return false;
-    }
-    options->input = argv[optind];
     return SettleOutput(options, error);
 }
 
 std::string UsageText() {
-    return std::string(
-               "Usage: qvdec INPUT [options]\n"
-               "Decodes a Quorvane stream: an IVF file (fourcc QVH3) or a raw file of\n"
-               "frames, each preceded by its length as a 4-byte little-endian number.\n"
-               "\n"
-               "  -o, --output FILE    where to write; '-' is standard output; for png a\n"
-               "                       pattern with %d for the frame number (out_%04d.png)\n"
-               "      --muxer NAME     output format: ") +
-           MuxerNames() +
-           "\n"
-           "                       (default: from the output's extension; null without -o)\n"
-           "      --limit N        decode at most N frames after the skipped ones\n"
-           "      --skip N         decode the first N frames without writing them\n"
-           "  -q, --quiet          no progress or summary line\n"
-           "      --plugin [PATH]  decode through the plug-in library as a host does;\n"
-           "                       PATH (a *.so or *.so.N name, or --plugin=PATH) defaults\n"
-           "                       to the library built with qvdec; outputs are then its\n"
-           "                       BGRA pixels: png, bgra, framemd5, md5\n"
-           "  -h, --help           this text\n"
+    return "Usage: qvdec INPUT [options]\n"
+           "Decodes a Quorvane stream: an IVF file (fourcc QVH3) or a raw file of\n"
+           "frames, each preceded by its length as a 4-byte little-endian number.\n"
+           "INPUT '-' is standard input; pipes and FIFOs are read as they come.\n"
+           "\n" +
+           MakeParser().OptionsHelp() +
            "\n"
            "y4m and yuv hold the decoded samples exactly; framemd5 writes one line per\n"
-           "frame, frame=<n> status=<code> size=<w>x<h> type=<t> md5=<hex or ->, with the\n"
-           "MD5 over the visible Y, U and V rows (BGRA rows with --plugin).\n"
-           "\n"
-           "Exit status: 0 all frames decoded; 1 the input, output or command line could\n"
-           "not be used (or y4m met a size change); 2 some frames failed to decode.\n";
+           "frame, frame=<n> status=<code> size=<w>x<h> type=<I|P|D|E> md5=<hex or ->,\n"
+           "with the MD5 over the visible Y, U and V rows (BGRA rows with --plugin).\n"
+           "Files are written under temporary names and renamed when complete; an\n"
+           "output that is the input is refused.\n"
+           "\n" +
+           qv::kExitStatusHelp;
 }
 
 }  // namespace qvdec

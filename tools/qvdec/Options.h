@@ -16,11 +16,13 @@ struct Options {
     bool use_plugin = false;
     std::string plugin_path;  // empty: the library built beside qvdec
     bool help = false;
+    bool version = false;
+    bool info = false;  // describe the stream from its headers, decode nothing
+    bool json = false;  // the description as one JSON document
 };
 
 // False with *error set for a command line that cannot be run. Options may
-// come before or after the input (getopt_long reorders argv to allow that);
-// parsing can be repeated in one process.
+// come before or after the input; parsing can be repeated in one process.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
 std::string UsageText();

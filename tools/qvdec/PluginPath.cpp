@@ -3,6 +3,8 @@
 // first, and it is decoded straight into a BGRA buffer of that size.
 #include <vector>
 
+#include "tools/common/PictureHeaderInfo.h"
+#include "tools/common/PictureTypes.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/PluginHost.h"
 
@@ -116,10 +118,12 @@ void PluginPath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
         Fail(error, &info);
         return;
     }
-    bool key = host_.table().EmbeddedIsKeyFrame(host_.instance(), data, size, false) != 0;
+    // The plug-in tells a key frame from others but no more; the type's
+    // letter comes from the picture header, as on the core path.
+    qv::PictureHeaderInfo header = qv::ReadPictureHeaderInfo(data, size);
     info.width = width_;
     info.height = height_;
-    info.type = key ? "key" : "inter";
+    info.type = qv::PictureTypeLetter(header.ok ? header.type : qv::kUnknownPictureType);
 
     bool fits = width_ <= kLargestSide && height_ <= kLargestSide;
     size_t row_bytes = fits ? 4 * static_cast<size_t>(width_) : 0;
@@ -136,7 +140,7 @@ void PluginPath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
     info.ok = true;
     info.status = "0";
     info.reason.clear();
-    Deliver(row_bytes, &frame->picture);
+    Deliver(row_bytes, &frame->bgra);
 }
 
 }  // namespace

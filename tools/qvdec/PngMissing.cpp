@@ -11,7 +11,7 @@ public:
         return Fail("this qvdec was built without libpng, so it cannot write PNG files");
     }
     bool Write(const DecodedFrame&) override { return false; }
-    bool Close() override { return true; }
+    bool Close(bool) override { return true; }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
-// One PNG file per decoded frame, named from a %d pattern by the frame's
-// number in the stream. The plain BGRA output is opaque, so the files are
+// One PNG file per decoded (or concealed) frame, named from a %d pattern by
+// the frame's number in the stream; each is written under a temporary name
+// and renamed when complete. The plain BGRA output is opaque, so the files are
 // 8-bit RGB: libpng reorders the bytes and drops the alpha byte.
 #include <png.h>
 
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/OutputFile.h"
 #include "tools/qvdec/FileNamePattern.h"
 #include "tools/qvdec/Muxer.h"
-#include "tools/qvdec/OutputFile.h"
 
 namespace qvdec {
 namespace {
@@ -52,18 +53,17 @@ bool EncodePng(std::FILE* file, const Picture& picture, png_bytep* rows, std::st
 
 class PngMuxer : public Muxer {
 public:
-    bool Open(const std::string& path, const StreamInfo&) override {
+    bool Open(const std::string& path, const StreamInfo& info) override {
         if (path == "-")
             return Fail("png output writes one file per frame and needs a file name pattern");
-        return pattern_.Parse(path, &error_) && (MakeParentDirectories(path, &error_));
+        input_ = info.input;
+        return pattern_.Parse(path, &error_) && qv::MakeParentDirectories(path, &error_);
     }
 
     bool Write(const DecodedFrame& frame) override {
-        if (!frame.info.ok)
+        const Picture& picture = frame.bgra;
+        if (picture.plane[0] == nullptr)
             return true;
-        const Picture& picture = frame.picture;
-        if (picture.layout != PixelLayout::kBgra)
-            return Fail("the decoder delivered pictures of another pixel layout");
         std::string path = pattern_.Format(frame.info.index);
         if (picture.width <= 0 || picture.height <= 0)
             return Fail("frame " + std::to_string(frame.info.index) +
@@ -71,19 +71,20 @@ public:
         rows_.resize(static_cast<size_t>(picture.height));
         for (int r = 0; r < picture.height; ++r)
             rows_[static_cast<size_t>(r)] = const_cast<png_bytep>(picture.plane[0] + r * picture.stride[0]);
-        OutputFile file;
-        if (!file.Open(path))
+        qv::OutputFile file;
+        if (!file.Open(path, input_))
             return Fail(file.error());
         std::string why;
         if (!EncodePng(file.file(), picture, rows_.data(), &why))
             return Fail("cannot write '" + path + "': " + (why.empty() ? "libpng failed" : why));
-        return file.Close() || Fail(file.error());
+        return file.Commit() || Fail(file.error());
     }
 
-    bool Close() override { return true; }
+    bool Close(bool) override { return true; }
 
 private:
     FileNamePattern pattern_;
+    qv::FileId input_;
     std::vector<png_bytep> rows_;
 };
 

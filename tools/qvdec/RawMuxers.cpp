@@ -1,8 +1,8 @@
 // Raw picture files: planar YUV 4:2:0 (.yuv) or BGRA rows (.bgra), the
-// visible rows of each decoded frame one after another. A failed frame
-// writes nothing.
+// visible rows of each frame one after another. A failed frame writes
+// nothing.
+#include "tools/common/OutputFile.h"
 #include "tools/qvdec/Muxer.h"
-#include "tools/qvdec/OutputFile.h"
 
 namespace qvdec {
 namespace {
@@ -11,24 +11,24 @@ class RawMuxer : public Muxer {
 public:
     explicit RawMuxer(PixelLayout layout) : layout_(layout) {}
 
-    bool Open(const std::string& path, const StreamInfo&) override {
-        return file_.Open(path) || Fail(file_.error());
+    bool Open(const std::string& path, const StreamInfo& info) override {
+        return file_.Open(path, info.input) || Fail(file_.error());
     }
     bool Write(const DecodedFrame& frame) override {
-        if (!frame.info.ok)
+        const Picture& picture = layout_ == PixelLayout::kBgra ? frame.bgra : frame.yuv;
+        if (picture.plane[0] == nullptr)
             return true;
-        if (frame.picture.layout != layout_)
-            return Fail("the decoder delivered pictures of another pixel layout");
-        bool ok = ForEachRow(frame.picture, [this](const uint8_t* row, size_t size) {
+        bool ok = ForEachRow(picture, [this](const uint8_t* row, size_t size) {
             return file_.Write(row, size);
         });
         return ok || Fail(file_.error());
     }
-    bool Close() override { return file_.Close() || Fail(file_.error()); }
+    bool Close(bool) override { return file_.Commit() || Fail(file_.error()); }
+    void Abandon() override { file_.Abandon(); }
 
 private:
     PixelLayout layout_;
-    OutputFile file_;
+    qv::OutputFile file_;
 };
 
 }  // namespace

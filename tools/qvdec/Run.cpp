@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/Interrupt.h"
+#include "tools/common/OutputFile.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/Options.h"
 #include "tools/qvdec/PluginLocation.h"
 #include "tools/qvdec/Progress.h"
+#include "tools/qvdec/StreamInspector.h"
 
 namespace qvdec {
 namespace {
@@ -22,15 +25,11 @@ struct Session {
     std::unique_ptr<Muxer> muxer;
 };
 
-PixelLayout CoreLayout(PictureNeed need) {
-    return need == PictureNeed::kBgra ? PixelLayout::kBgra : PixelLayout::kYuv420;
-}
-
 std::unique_ptr<DecodePath> OpenPath(const Options& options, const char* argv0,
                                      std::string* error) {
     PictureNeed need = MuxerNeed(options.muxer);
     if (!options.use_plugin)
-        return OpenCorePath(CoreLayout(need), error);
+        return OpenCorePath(need == PictureNeed::kBgra, error);
     if (need == PictureNeed::kYuv) {
         *error = options.muxer +
                  " output needs the decoded samples, which the plug-in does not hand out; "
@@ -55,6 +54,7 @@ bool OpenSession(const Options& options, const char* argv0, Session* s, std::str
         info.rate = s->source->rate();
         info.scale = s->source->scale();
     }
+    info.input = s->source->id();
     s->muxer = CreateMuxer(options.muxer);
     if (!s->muxer->Open(options.output, info)) {
         *error = s->muxer->error();
@@ -63,46 +63,141 @@ bool OpenSession(const Options& options, const char* argv0, Session* s, std::str
     return true;
 }
 
+// How decoding ended.
+enum class Stop {
+    kEnd,          // the input ended (cleanly or inside its last frame)
+    kLimit,        // --limit frames were decoded
+    kInputError,   // the input could not be read on
+    kOutputError,  // an output could not be written
+    kInterrupted,  // SIGINT or SIGTERM
+};
+
 struct Tally {
-    uint32_t decoded = 0;
+    uint32_t read = 0;     // frames taken from the input
+    uint32_t decoded = 0;  // of them, frames decoded (skipped ones too)
     uint32_t failed = 0;
-    bool fatal = false;
+    Stop stop = Stop::kEnd;
 };
 
 void ReportFailure(const FrameInfo& info, Progress* progress) {
     progress->Message("frame " + std::to_string(info.index) + ": " + info.reason);
 }
 
-// Decodes frames until the input ends, the limit is reached or an error
-// makes going on pointless.
+// Decodes one frame and hands it to the muxer unless it is skipped; false
+// when the output failed.
+bool DecodeOne(const Options& options, Session* s, std::vector<uint8_t>* data, uint32_t index,
+               Progress* progress, Tally* tally) {
+    DecodedFrame frame;
+    frame.info.index = index;
+    s->path->Decode(data->data(), data->size(), &frame);
+    ++tally->decoded;
+    if (!frame.info.ok) {
+        ++tally->failed;
+        ReportFailure(frame.info, progress);
+    }
+    if (index >= options.skip && !s->muxer->Write(frame)) {
+        progress->Message(s->muxer->error());
+        return false;
+    }
+    return true;
+}
+
+// Reads one frame; the reading outcomes that end decoding are left in
+// tally->stop and make it return false.
+bool ReadOne(Session* s, std::vector<uint8_t>* data, Progress* progress, Tally* tally,
+             bool* last) {
+    FrameMeta meta;
+    ReadStatus read = s->source->Read(data, &meta);
+    if (qv::InterruptSignal() != 0) {
+        tally->stop = Stop::kInterrupted;
+        return false;
+    }
+    if (read == ReadStatus::kEnd)
+        return false;
+    if (read == ReadStatus::kError) {
+        progress->Message(s->source->error());
+        tally->stop = Stop::kInputError;
+        return false;
+    }
+    ++tally->read;
+    // A frame cut off by the end of the input is decoded from what there is
+    // of it, and it is the last one.
+    *last = read == ReadStatus::kTruncated;
+    if (*last)
+        progress->Message(s->source->error());
+    return true;
+}
+
+// Decodes frames until the input ends, the limit is reached, a signal asks
+// to stop, or an error makes going on pointless.
 void DecodeAll(const Options& options, Session* s, Progress* progress, Tally* tally) {
     std::vector<uint8_t> data;
-    DecodedFrame frame;
-    uint64_t last = options.limit != 0 ? uint64_t{options.skip} + options.limit : UINT64_MAX;
-    for (uint32_t index = 0; index < last; ++index) {
-        ReadStatus read = s->source->Read(&data);
-        if (read == ReadStatus::kEnd)
+    uint64_t end = options.limit != 0 ? uint64_t{options.skip} + options.limit : UINT64_MAX;
+    for (uint32_t index = 0; index < end; ++index) {
+        bool last = false;
+        if (!ReadOne(s, &data, progress, tally, &last))
             return;
-        if (read == ReadStatus::kError) {
-            progress->Message(options.input + ": " + s->source->error());
-            tally->fatal = true;
-            return;
-        }
-        frame = DecodedFrame();
-        frame.info.index = index;
-        s->path->Decode(data.data(), data.size(), &frame);
-        ++tally->decoded;
-        if (!frame.info.ok) {
-            ++tally->failed;
-            ReportFailure(frame.info, progress);
-        }
-        if (index >= options.skip && !s->muxer->Write(frame)) {
-            progress->Message(s->muxer->error());
-            tally->fatal = true;
+        if (!DecodeOne(options, s, &data, index, progress, tally)) {
+            tally->stop = Stop::kOutputError;
             return;
         }
         progress->Update(tally->decoded);
+        if (last)
+            return;
+        if (qv::InterruptSignal() != 0) {
+            tally->stop = Stop::kInterrupted;
+            return;
+        }
     }
+    tally->stop = Stop::kLimit;
+}
+
+// Ends the output: what is complete up to the last frame is kept; a file
+// whose writing failed is removed by the output itself.
+bool CloseOutput(Session* s, const Tally& tally, Progress* progress) {
+    bool whole = tally.stop == Stop::kEnd || tally.stop == Stop::kLimit;
+    if (s->muxer->Close(whole))
+        return tally.stop != Stop::kOutputError;
+    progress->Message(s->muxer->error());
+    return false;
+}
+
+void WarnAboutEmptyOutput(const Options& options, const Tally& tally, Progress* progress) {
+    if (tally.stop != Stop::kEnd || options.skip == 0 || tally.read > options.skip)
+        return;
+    progress->Message("warning: --skip " + std::to_string(options.skip) +
+                      " passes the end of the stream (" + std::to_string(tally.read) +
+                      (tally.read == 1 ? " frame)" : " frames)") + "; nothing was written");
+}
+
+int ExitStatusOf(const Tally& tally, bool output_ok) {
+    if (tally.stop == Stop::kInterrupted)
+        return qv::InterruptedExitStatus(qv::InterruptSignal());
+    if (!output_ok || tally.stop == Stop::kInputError)
+        return kExitFatal;
+    return tally.failed != 0 ? kExitFramesFailed : kExitOk;
+}
+
+// --info: the stream's description instead of decoding. 0 when every
+// header could be read, 2 when some could not, 1 when the input failed.
+int Describe(const Options& options, Progress* progress) {
+    std::string error;
+    std::unique_ptr<FrameSource> source = OpenFrameSource(options.input, &error);
+    if (source == nullptr) {
+        progress->Message(error);
+        return kExitFatal;
+    }
+    StreamReport report =
+        InspectStream(source.get(), options.input == "-" ? "standard input" : options.input);
+    qv::OutputFile out;
+    if (!out.Open(options.output, source->id()) ||
+        !out.WriteText(options.json ? ReportJson(report) : ReportText(report)) || !out.Commit()) {
+        progress->Message(out.error());
+        return kExitFatal;
+    }
+    if (!report.input_error.empty())
+        return kExitFatal;
+    return ReportClean(report) ? kExitOk : kExitFramesFailed;
 }
 
 }  // namespace
@@ -118,8 +213,16 @@ int Run(int argc, char** argv, std::FILE* log) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitOk;
     }
+    if (options.version) {
+        std::printf("%s\n", qv::VersionLine("qvdec").c_str());
+        return kExitOk;
+    }
+    qv::ClearInterrupt();
+    qv::CatchInterrupts();
     bool live = !options.quiet && isatty(fileno(log));
     Progress progress(log, live, !options.quiet);
+    if (options.info)
+        return Describe(options, &progress);
     Session session;
     if (!OpenSession(options, argc > 0 ? argv[0] : "qvdec", &session, &error)) {
         progress.Message(error);
@@ -127,14 +230,17 @@ int Run(int argc, char** argv, std::FILE* log) {
     }
     Tally tally;
     DecodeAll(options, &session, &progress, &tally);
-    if (!session.muxer->Close()) {
-        progress.Message(session.muxer->error());
-        tally.fatal = true;
-    }
-    progress.Finish(tally.decoded, tally.failed);
-    if (tally.fatal)
+    if (tally.read == 0 && tally.stop == Stop::kEnd) {
+        session.muxer->Abandon();
+        progress.Message(qv::InputName(options.input) + ": the stream holds no frames");
         return kExitFatal;
-    return tally.failed != 0 ? kExitFramesFailed : kExitOk;
+    }
+    bool output_ok = CloseOutput(&session, tally, &progress);
+    WarnAboutEmptyOutput(options, tally, &progress);
+    if (tally.stop == Stop::kInterrupted)
+        progress.Message("interrupted; the files written so far are complete");
+    progress.Finish(tally.decoded, tally.failed);
+    return ExitStatusOf(tally, output_ok);
 }
 
 }  // namespace qvdec

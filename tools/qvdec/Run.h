@@ -3,12 +3,15 @@
 
 #include <cstdio>
 
+#include "tools/common/ToolOptions.h"
+
 namespace qvdec {
 
+// The tools' exit statuses (qv::ExitStatus).
 enum ExitStatus {
-    kExitOk = 0,
-    kExitFatal = 1,         // input, output or command line unusable
-    kExitFramesFailed = 2,  // every frame was tried, some failed
+    kExitOk = qv::kExitOk,
+    kExitFatal = qv::kExitUsage,          // input, output or command line unusable
+    kExitFramesFailed = qv::kExitFailed,  // every frame was tried, some failed
 };
 
 // Messages go to `log`; the program's return value is returned.

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/common/OutputFile.h"
 #include "tools/common/Y4m.h"
 #include "tools/qvdec/Muxer.h"
-#include "tools/qvdec/OutputFile.h"
 
 namespace qvdec {
 namespace {
@@ -21,15 +21,14 @@ public:
     bool Open(const std::string& path, const StreamInfo& info) override {
         path_ = path;
         info_ = info;
-        return path == "-" || MakeParentDirectories(path, &error_);
+        return qv::CheckNotInput(path, info.input, &error_) &&
+               (path == "-" || qv::MakeParentDirectories(path, &error_));
     }
 
     bool Write(const DecodedFrame& frame) override {
-        if (!frame.info.ok)
+        const Picture& picture = frame.yuv;
+        if (picture.plane[0] == nullptr)
             return true;
-        const Picture& picture = frame.picture;
-        if (picture.layout != PixelLayout::kYuv420)
-            return Fail("the decoder delivered pictures of another pixel layout");
         if (!started_ && !Start(picture))
             return false;
         const qv::Y4mInfo& header = writer_.info();
@@ -45,8 +44,16 @@ public:
         return ok || Fail("cannot write '" + path_ + "': " + std::strerror(errno));
     }
 
-    bool Close() override {
-        return writer_.Close() || Fail("cannot write '" + path_ + "': " + std::strerror(errno));
+    bool Close(bool) override {
+        if (!started_)
+            return true;
+        if (!writer_.Close())
+            return Fail("cannot write '" + path_ + "': " + std::strerror(errno));
+        return file_.Commit() || Fail(file_.error());
+    }
+    void Abandon() override {
+        writer_.Close();
+        file_.Abandon();
     }
 
 private:
@@ -57,15 +64,18 @@ private:
         header.height = picture.height;
         header.rate = info_.rate;
         header.scale = info_.scale;
-        if (picture.width > qv::kY4mMaxDimension || picture.height > qv::kY4mMaxDimension)
-            return Fail("y4m holds pictures up to " + std::to_string(qv::kY4mMaxDimension) +
-                        " on a side, not " + SizeText(picture.width, picture.height));
-        errno = 0;
-        if (!writer_.Open(path_, header))
-            return Fail("cannot create '" + path_ + "': " + std::strerror(errno));
+        if (picture.width < 1 || picture.height < 1 || picture.width > qv::kY4mMaxDimension ||
+            picture.height > qv::kY4mMaxDimension)
+            return Fail("y4m holds pictures of 1 to " + std::to_string(qv::kY4mMaxDimension) +
+                        " samples on a side, not " + SizeText(picture.width, picture.height));
+        if (!file_.Open(path_, info_.input))
+            return Fail(file_.error());
+        if (!writer_.Open(file_.file(), header))
+            return Fail("cannot write '" + path_ + "': " + std::strerror(errno));
         return true;
     }
 
+    qv::OutputFile file_;
     qv::Y4mWriter writer_;
     std::string path_;
     StreamInfo info_;

@@ -19,7 +19,7 @@ struct EncoderOptions {
     bool stats = false;
 };
 
-enum class ParseResult { kRun, kHelp, kError };
+enum class ParseResult { kRun, kHelp, kVersion, kError };
 
 // Parses argv with getopt_long; on kError, *error says why.
 ParseResult ParseCommandLine(int argc, char** argv, EncoderOptions* options, std::string* error);

@@ -1,0 +1,508 @@
+// qvdec and qvenc started as a user starts them, one case per failure a user
+// met: standard input, pipes and FIFOs; outputs that are the input; SIGINT
+// and SIGTERM in the middle of a run; messages that name the option and
+// value; warnings and exit statuses at the ends of streams; one vocabulary.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tools/ProcessRunner.h"
+#include "tools/common/Ivf.h"
+
+namespace qv_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string Sample() { return std::string(QV_SOURCE_DIR) + "/samples/astronaut.ivf"; }
+
+// A fresh empty directory for one test.
+std::string Scratch(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("qv_tools_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Names in `dir` that are temporary files of an unfinished output.
+std::vector<std::string> Leftovers(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (Contains(entry.path().filename().string(), ".part-"))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The IVF file's bytes up to the end of frame `frames` (the file header
+// and that many frames).
+Bytes IvfPrefix(const std::string& path, int frames) {
+    Bytes bytes = ReadBytes(path);
+    size_t at = 32;
+    for (int i = 0; i < frames && at + 12 <= bytes.size(); ++i) {
+        uint32_t size = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                        static_cast<uint32_t>(bytes[at + 3]) << 24;
+        at += 12 + size;
+    }
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(at));
+}
+
+// A small Y4M clip: a gradient moving one sample per picture.
+Bytes MakeY4m(int width, int height, int frames) {
+    std::string header = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
+                         " F30:1 Ip A1:1 C420jpeg\n";
+    Bytes bytes(header.begin(), header.end());
+    int cw = (width + 1) / 2;
+    int ch = (height + 1) / 2;
+    for (int f = 0; f < frames; ++f) {
+        const char frame[] = "FRAME\n";
+        bytes.insert(bytes.end(), frame, frame + 6);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                bytes.push_back(static_cast<uint8_t>((x + f) * 4 + y * 2));
+        for (int p = 0; p < 2; ++p)
+            for (int i = 0; i < cw * ch; ++i)
+                bytes.push_back(static_cast<uint8_t>(128 + p * 20 + (i + f) % 16));
+    }
+    return bytes;
+}
+
+// The summary line's frame count ("qvdec: 12 frames, ..."), or -1.
+int SummaryFrames(const std::string& err, const char* tool) {
+    std::istringstream lines(err);
+    const std::string head = std::string(tool) + ": ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, head.size(), head) != 0)
+            continue;
+        size_t end = head.size();
+        while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+            ++end;
+        bool counted = line.compare(end, 7, " frame,") == 0 || line.compare(end, 8, " frames,") == 0;
+        if (end > head.size() && counted)
+            return std::stoi(line.substr(head.size(), end - head.size()));
+    }
+    return -1;
+}
+
+// The words after `key` on each line of `text`, up to the next space.
+std::string WordsAfter(const std::string& text, const std::string& key) {
+    std::string words;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(key);
+        if (at != std::string::npos)
+            words += line.substr(at + key.size(), line.find(' ', at + key.size()) - at - key.size());
+    }
+    return words;
+}
+
+std::string Md5Of(const std::string& input) {
+    ProcessResult r = RunProgram(Qvdec(), {input, "-q", "--muxer", "md5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+// --- Inputs --------------------------------------------------------------
+
+// A stream arrives as a file, through /dev/stdin or "-" from a pipe, or
+// through a FIFO: all decode alike, IVF and raw frames.
+TEST(ToolsInput, PipesFifosAndStandardInputReadLikeFiles) {
+    std::string dir = Scratch("input");
+    std::string raw = dir + "/sample.raw";
+    {
+        qv::IvfReader reader;
+        ASSERT_TRUE(reader.Open(Sample())) << reader.error();
+        Bytes frame, bytes;
+        while (reader.ReadFrame(&frame, nullptr) == qv::IvfStatus::kOk) {
+            uint32_t size = static_cast<uint32_t>(frame.size());
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<uint8_t>(size >> (8 * i)));
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        }
+        WriteBytes(raw, bytes);
+    }
+    const std::string expected = Md5Of(Sample());
+    ASSERT_EQ(expected.size(), 33u);
+    for (const std::string& file : {Sample(), raw}) {
+        const Bytes bytes = ReadBytes(file);
+        for (const char* name : {"-", "/dev/stdin"}) {
+            ProcessResult r = RunProgram(Qvdec(), {name, "-q", "--muxer", "md5"}, bytes);
+            EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+            EXPECT_EQ(r.out, expected) << name << " fed " << file;
+        }
+        std::string fifo = dir + "/fifo";
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        Process p;
+        ASSERT_TRUE(p.Start(Qvdec(), {fifo, "-q", "--muxer", "md5"}));
+        WriteBytes(fifo, bytes);  // opens the FIFO once qvdec has it open
+        ProcessResult r = p.Wait();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected) << "FIFO fed " << file;
+    }
+}
+
+// qvenc reads Y4M from standard input and writes IVF to standard output,
+// its reports on standard error; the bytes are those of the file run.
+TEST(ToolsInput, QvencReadsAndWritesStandardStreams) {
+    std::string dir = Scratch("qvenc_streams");
+    const Bytes y4m = MakeY4m(48, 32, 6);
+    WriteBytes(dir + "/in.y4m", y4m);
+    ProcessResult file = RunProgram(Qvenc(), {dir + "/in.y4m", dir + "/out.ivf"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    ProcessResult piped = RunProgram(Qvenc(), {"-", "-"}, y4m);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_FALSE(fs::exists("-"));
+    Bytes from_file = ReadBytes(dir + "/out.ivf");
+    Bytes from_pipe(piped.out.begin(), piped.out.end());
+    ASSERT_EQ(from_pipe.size(), from_file.size());
+    // A pipe cannot be rewound, so its header keeps the frame count 0.
+    for (size_t i = 24; i < 28; ++i)
+        from_file[i] = 0;
+    EXPECT_EQ(from_pipe, from_file);
+    EXPECT_EQ(SummaryFrames(piped.err, "qvenc"), 6) << piped.err;
+}
+
+// --- Outputs -------------------------------------------------------------
+
+// An output that is the input file, by any name, is refused before
+// anything is written.
+TEST(ToolsOutput, AnOutputThatIsTheInputIsRefused) {
+    std::string dir = Scratch("same_file");
+    std::string ivf = dir + "/self.ivf";
+    fs::copy_file(Sample(), ivf);
+    std::string link = dir + "/link.y4m";
+    fs::create_hard_link(ivf, link);
+    std::string y4m = dir + "/same.y4m";
+    WriteBytes(y4m, MakeY4m(32, 32, 2));
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {
+        {Qvdec(), {ivf, "-o", ivf, "--muxer", "y4m"}, ivf},
+        {Qvdec(), {ivf, "-o", link}, ivf},
+        {Qvdec(), {ivf, "-o", ivf, "--muxer", "framemd5"}, ivf},
+        {Qvenc(), {y4m, y4m}, y4m},
+        {Qvenc(), {y4m, dir + "/other.ivf", "--recon", y4m}, y4m},
+    };
+    for (const Case& c : cases) {
+        const Bytes before = ReadBytes(c.input);
+        ProcessResult r = RunProgram(c.program, c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_TRUE(Contains(r.err, "it is the input file")) << r.err;
+        EXPECT_EQ(ReadBytes(c.input), before) << "the input was changed";
+    }
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A run that ends normally leaves its files under their own names and no
+// temporary files.
+TEST(ToolsOutput, FilesTakeTheirNamesWhenComplete) {
+    std::string dir = Scratch("complete");
+    ProcessResult r = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/out.yuv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(dir + "/out.yuv"), 3u * 352 * 288 * 3 / 2);
+    EXPECT_TRUE(Leftovers(dir).empty());
+#ifdef QV_TEST_HAVE_PNG
+    r = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/f_%02d.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"f_00.png", "f_01.png", "f_02.png"})
+        EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
+    EXPECT_TRUE(Leftovers(dir).empty());
+#endif
+}
+
+// --- Signals -------------------------------------------------------------
+
+bool CompletePng(const Bytes& png) {
+    static const uint8_t kIend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    return png.size() > 20 && png[1] == 'P' &&
+           std::equal(std::end(kIend) - 12, std::end(kIend), png.end() - 12);
+}
+
+// Waits until the program has read everything fed to it, then a little
+// longer for it to decode what it read.
+void WaitUntilRead(const Process& p) {
+    for (int i = 0; i < 400 && p.Unread() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// SIGINT or SIGTERM while qvdec waits for more of its input: the frames
+// decoded are in complete files, nothing half-written is left, the summary
+// is printed and the status is 128 + the signal.
+TEST(ToolsSignals, QvdecFinishesItsFilesAndSaysSo) {
+    const int kFed = 5;
+    const Bytes head = IvfPrefix(Sample(), kFed);
+    const size_t kPicture = 352 * 288 * 3 / 2;
+    struct Case {
+        int signal_number;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {SIGINT, 130, "frame_%04d.png"},
+        {SIGTERM, 143, "out.y4m"},
+        {SIGINT, 130, "out.y4m"},
+    };
+    for (const Case& c : cases) {
+#ifndef QV_TEST_HAVE_PNG
+        if (Contains(c.output, ".png"))
+            continue;
+#endif
+        std::string dir = Scratch("signal_" + std::to_string(c.signal_number));
+        Process p;
+        ASSERT_TRUE(p.Start(Qvdec(), {"-", "-o", dir + "/" + c.output}));
+        p.Feed(head);
+        WaitUntilRead(p);
+        p.Signal(c.signal_number);
+        ProcessResult r = p.Wait();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        int frames = SummaryFrames(r.err, "qvdec");
+        EXPECT_GE(frames, 1) << r.err;
+        EXPECT_LE(frames, kFed) << r.err;
+        EXPECT_TRUE(Contains(r.err, "interrupted")) << r.err;
+        EXPECT_TRUE(Leftovers(dir).empty()) << c.output;
+        if (Contains(c.output, ".y4m")) {
+            Bytes y4m = ReadBytes(dir + "/out.y4m");
+            std::string header = "YUV4MPEG2 W352 H288 F30:1 Ip A1:1 C420jpeg\n";
+            EXPECT_EQ(y4m.size(), header.size() + static_cast<size_t>(frames) * (6 + kPicture));
+        } else {
+            int files = 0;
+            for (const auto& entry : fs::directory_iterator(dir)) {
+                EXPECT_TRUE(CompletePng(ReadBytes(entry.path().string()))) << entry.path();
+                ++files;
+            }
+            EXPECT_EQ(files, frames);
+        }
+    }
+}
+
+// The same for qvenc: the IVF file holds every frame encoded until then,
+// its header counts them, and it decodes.
+TEST(ToolsSignals, QvencFinishesItsStream) {
+    std::string dir = Scratch("qvenc_signal");
+    Bytes y4m = MakeY4m(64, 48, 4);
+    Process p;
+    ASSERT_TRUE(p.Start(Qvenc(), {"-", dir + "/out.ivf"}));
+    p.Feed(y4m);
+    WaitUntilRead(p);
+    p.Signal(SIGINT);
+    ProcessResult r = p.Wait();
+    EXPECT_EQ(r.status, 130) << r.err;
+    int frames = SummaryFrames(r.err, "qvenc");
+    EXPECT_EQ(frames, 4) << r.err;
+    qv::IvfReader reader;
+    ASSERT_TRUE(reader.Open(dir + "/out.ivf")) << reader.error();
+    EXPECT_EQ(reader.header().frame_count, static_cast<uint32_t>(frames));
+    ProcessResult decoded = RunProgram(Qvdec(), {dir + "/out.ivf"});
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(SummaryFrames(decoded.err, "qvdec"), frames);
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// --- Messages, warnings, exit statuses -------------------------------------
+
+// A frame of size 0 x 0 (size code 0 with both 8-bit fields 0), intra, no
+// macroblocks: 58 bits.
+Bytes EmptySizeFrame() {
+    // start code (17), version 0 (5), TR 0 (8), size code 0 (3), width 0 (8),
+    // height 0 (8), type 0 (2), deblocking 0 (1), quantiser 8 (5), PEI 0 (1)
+    return {0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x02, 0x00};
+}
+
+Bytes IvfOf(const std::vector<Bytes>& frames) {
+    uint8_t header[32];
+    qv::IvfHeader h;
+    h.frame_count = static_cast<uint32_t>(frames.size());
+    qv::EncodeIvfHeader(h, header);
+    Bytes bytes(header, header + 32);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        uint32_t size = static_cast<uint32_t>(frames[i].size());
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<uint8_t>(size >> (8 * b)));
+        for (int b = 0; b < 8; ++b)
+            bytes.push_back(static_cast<uint8_t>(i >> (8 * b)));
+        bytes.insert(bytes.end(), frames[i].begin(), frames[i].end());
+    }
+    return bytes;
+}
+
+struct CliCase {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string err_says;  // "" when standard error is not looked at
+    std::string out;       // expected standard output, "*" for any
+};
+
+void RunCases(const std::vector<CliCase>& cases) {
+    for (const CliCase& c : cases) {
+        ProcessResult r = RunProgram(c.program, c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        if (!c.err_says.empty()) {
+            EXPECT_TRUE(Contains(r.err, c.err_says)) << c.what << ": " << r.err;
+        }
+        if (c.out != "*") {
+            EXPECT_EQ(r.out, c.out) << c.what;
+        }
+    }
+}
+
+TEST(ToolsMessages, NameTheOptionTheValueAndTheFile) {
+    std::string dir = Scratch("messages");
+    WriteBytes(dir + "/w0.ivf", IvfOf({EmptySizeFrame()}));
+    WriteBytes(dir + "/in.y4m", MakeY4m(32, 32, 2));
+    RunCases({
+        {"quantiser 0", Qvenc(), {"-Q", "0", dir + "/in.y4m", dir + "/o.ivf"}, 1,
+         "qvenc: --qp needs a whole number from 1 to 31, not '0'", ""},
+        {"qvdec count", Qvdec(), {Sample(), "--limit", "ten"}, 1,
+         "qvdec: --limit needs a whole number from 0 to 4294967295, not 'ten'", ""},
+        {"qvdec bad option", Qvdec(), {Sample(), "--frobnicate"}, 1,
+         "unrecognised option '--frobnicate'", ""},
+        {"qvenc bad option", Qvenc(), {"--frobnicate", "a", "b"}, 1,
+         "unrecognised option '--frobnicate'", ""},
+        {"picture of size 0 to y4m", Qvdec(), {dir + "/w0.ivf", "-o", dir + "/w0.y4m"}, 1,
+         "y4m holds pictures of 1 to 4096 samples on a side, not 0x0", ""},
+        {"missing input", Qvdec(), {dir + "/missing.ivf"}, 1,
+         "cannot open '" + dir + "/missing.ivf': No such file or directory", ""},
+        {"qvenc missing input", Qvenc(), {dir + "/missing.y4m", dir + "/o.ivf"}, 1,
+         "'" + dir + "/missing.y4m': cannot open", ""},
+    });
+    EXPECT_FALSE(fs::exists(dir + "/w0.y4m"));
+}
+
+TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
+    std::string dir = Scratch("endings");
+    WriteBytes(dir + "/header_only.ivf", IvfPrefix(Sample(), 0));
+    Bytes cut = IvfPrefix(Sample(), 12);
+    cut.resize(cut.size() - 100);  // frame 11 loses its last 100 bytes
+    WriteBytes(dir + "/cut.ivf", cut);
+    // Two good frames, then a frame header claiming 2 GiB: the input fails.
+    Bytes broken = IvfPrefix(Sample(), 2);
+    broken.insert(broken.end(), {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0});
+    WriteBytes(dir + "/broken.ivf", broken);
+    WriteBytes(dir + "/flat.y4m", MakeY4m(64, 48, 10));
+    RunCases({
+        {"skip past the end", Qvdec(), {Sample(), "--skip", "100", "-o", dir + "/s.y4m"}, 0,
+         "warning: --skip 100 passes the end of the stream (60 frames)", ""},
+        {"header only", Qvdec(), {dir + "/header_only.ivf"}, 1, "the stream holds no frames", ""},
+        {"md5 of a stream that fails", Qvdec(), {dir + "/broken.ivf", "--muxer", "md5"}, 1,
+         "claims 2147483648 bytes", ""},
+        {"bitrate out of reach", Qvenc(), {"-b", "10", dir + "/flat.y4m", dir + "/flat.ivf"}, 0,
+         "warning: --bitrate 10 is out of reach", ""},
+    });
+    ProcessResult r = RunProgram(Qvdec(), {dir + "/cut.ivf", "-q", "--muxer", "framemd5"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, "truncated IVF frame data")) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream text(r.out);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12u) << r.out;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_TRUE(Contains(lines[static_cast<size_t>(i)], "status=0 ")) << lines[static_cast<size_t>(i)];
+    EXPECT_TRUE(Contains(lines[11], "md5=-")) << lines[11];
+    EXPECT_FALSE(fs::exists(dir + "/s.y4m"));
+}
+
+// --- Inspection ----------------------------------------------------------
+
+std::string DamagedSample() { return std::string(QV_SOURCE_DIR) + "/tests/damaged/astronaut_damaged.ivf"; }
+
+// --info reads headers only: the damaged sample's unreadable header and
+// cut-off last frame are listed with their reasons (status 2), from a pipe
+// too; --json gives the same as one document.
+TEST(ToolsInfo, DescribesStreamsFromTheirHeaders) {
+    ProcessResult clean = RunProgram(Qvdec(), {Sample(), "--info"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_TRUE(Contains(clean.out, ": ivf, 60 frames, ")) << clean.out;
+    EXPECT_TRUE(Contains(clean.out, "sizes: 352x288 (60)")) << clean.out;
+    EXPECT_TRUE(Contains(clean.out, "duration 2.000 s")) << clean.out;
+    EXPECT_TRUE(Contains(clean.out, "     0         32    9020          0  I  352x288")) << clean.out;
+
+    ProcessResult damaged = RunProgram(Qvdec(), {"-", "--info"}, ReadBytes(DamagedSample()));
+    EXPECT_EQ(damaged.status, 2) << damaged.err;
+    EXPECT_EQ(damaged.out.find("standard input: ivf, 60 frames"), 0u) << damaged.out;
+    EXPECT_TRUE(Contains(damaged.out, "no picture start code")) << damaged.out;
+    EXPECT_TRUE(Contains(damaged.out, "frame data cut short")) << damaged.out;
+
+    ProcessResult json = RunProgram(Qvdec(), {DamagedSample(), "--json"});
+    EXPECT_EQ(json.status, 2) << json.err;
+    EXPECT_EQ(json.out.front(), '{');
+    EXPECT_TRUE(Contains(json.out, "\"frame_count\": 60")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"error\": \"no picture start code\"")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"end\": \"truncated IVF frame data")) << json.out;
+
+    ProcessResult refused = RunProgram(Qvdec(), {Sample(), "--info", "--muxer", "md5"});
+    EXPECT_EQ(refused.status, 1);
+}
+
+// --- One vocabulary --------------------------------------------------------
+
+TEST(ToolsVocabulary, OneSpellingAndOneSetOfWords) {
+    std::string dir = Scratch("vocabulary");
+    WriteBytes(dir + "/in.y4m", MakeY4m(48, 32, 5));
+    for (const std::string& tool : {Qvdec(), Qvenc()}) {
+        ProcessResult version = RunProgram(tool, {"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.compare(0, 2, "qv"), 0) << version.out;
+        EXPECT_EQ(version.out.find(fs::path(tool).filename().string() + " "), 0u) << version.out;
+        EXPECT_GT(version.out.size(), 8u);
+        EXPECT_EQ(version.out.back(), '\n');
+        ProcessResult help = RunProgram(tool, {"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(Contains(help.out, "-q, --quiet")) << help.out;
+        EXPECT_TRUE(Contains(help.out, "Exit status: 0 success; 1 a bad command line")) << help.out;
+    }
+    // -q is quiet in both: nothing on standard error.
+    ProcessResult enc = RunProgram(Qvenc(), {"-q", "-d", "2", dir + "/in.y4m", dir + "/out.ivf"});
+    EXPECT_EQ(enc.status, 0);
+    EXPECT_EQ(enc.err, "");
+    ProcessResult dec = RunProgram(Qvdec(), {dir + "/out.ivf", "-q"});
+    EXPECT_EQ(dec.status, 0);
+    EXPECT_EQ(dec.err, "");
+    // qvenc's per-frame lines and qvdec's per-frame MD5 lines name the
+    // picture types with the same letters.
+    ProcessResult report = RunProgram(Qvenc(), {"-d", "2", dir + "/in.y4m", dir + "/out2.ivf"});
+    ProcessResult lines = RunProgram(Qvdec(), {dir + "/out2.ivf", "-q", "--muxer", "framemd5"});
+    std::string enc_types;
+    std::istringstream report_lines(report.err);
+    for (std::string line; std::getline(report_lines, line);)
+        if (line.compare(0, 6, "frame ") == 0)
+            enc_types += line.substr(11, 1);  // "frame %4d T"
+    EXPECT_EQ(enc_types, "IPDPD") << report.err;
+    EXPECT_EQ(WordsAfter(lines.out, "type="), enc_types);
+}
+
+}  // namespace
+}  // namespace qv_test

@@ -1,0 +1,29 @@
+#include "tools/common/Interrupt.h"
+
+#include <signal.h>
+
+namespace qv {
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal_number) { g_signal = signal_number; }
+
+}  // namespace
+
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int InterruptSignal() { return g_signal; }
+
+int InterruptedExitStatus(int signal_number) { return 128 + signal_number; }
+
+void ClearInterrupt() { g_signal = 0; }
+
+}  // namespace qv

@@ -1,0 +1,214 @@
+#include "tools/qvenc/EncodeRun.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/common/Interrupt.h"
+#include "tools/common/Ivf.h"
+#include "tools/common/OutputFile.h"
+#include "tools/common/PictureTypes.h"
+#include "tools/common/ToolOptions.h"
+#include "tools/common/Y4m.h"
+#include "tools/qvenc/ContextDecoder.h"
+#include "tools/qvenc/Encoder.h"
+
+namespace qv {
+namespace {
+
+struct Totals {
+    int frames = 0;
+    int64_t bits = 0;
+    double psnr[3] = {0, 0, 0};
+};
+
+void Say(const std::string& text) { std::fprintf(stderr, "qvenc: %s\n", text.c_str()); }
+
+// The files of one run; outputs take their names only when complete.
+struct Files {
+    Y4mReader reader;
+    OutputFile out;
+    IvfWriter writer;
+    OutputFile recon_out;
+    Y4mWriter recon;
+};
+
+bool OpenFiles(const EncoderOptions& options, Files* f) {
+    if (!f->reader.Open(options.input)) {
+        Say(InputName(options.input) + ": " + f->reader.error());
+        return false;
+    }
+    const Y4mInfo& info = f->reader.info();
+    IvfHeader header;
+    header.width = static_cast<uint16_t>(info.width);
+    header.height = static_cast<uint16_t>(info.height);
+    header.rate = info.rate;
+    header.scale = info.scale;
+    if (!f->out.Open(options.output, f->reader.id()) ||
+        !f->writer.Open(f->out.file(), f->out.seekable(), header)) {
+        Say(f->out.error().empty() ? "cannot write " + OutputName(options.output)
+                                   : f->out.error());
+        return false;
+    }
+    if (options.recon.empty())
+        return true;
+    if (!f->recon_out.Open(options.recon, f->reader.id()) ||
+        !f->recon.Open(f->recon_out.file(), info)) {
+        Say(f->recon_out.error().empty() ? "cannot write " + OutputName(options.recon)
+                                         : f->recon_out.error());
+        return false;
+    }
+    return true;
+}
+
+bool Verify(ContextDecoder* verifier, const std::vector<uint8_t>& frame,
+            const BorderedPicture& recon, int index) {
+    std::string where;
+    DecodedFrame decoded = verifier->Decode(frame.data(), frame.size());
+    if (FrameEqualsReconstruction(decoded, recon, &where))
+        return true;
+    Say("frame " + std::to_string(index) + ": decoder differs from reconstruction: " + where);
+    return false;
+}
+
+void ReportFrame(const FrameResult& result, int index) {
+    std::fprintf(stderr, "frame %4d %s q=%2d %8lld bits  PSNR Y %6.2f U %6.2f V %6.2f\n", index,
+                 PictureTypeLetter(result.type), result.quant, static_cast<long long>(result.bits),
+                 result.psnr[0], result.psnr[1], result.psnr[2]);
+}
+
+// One picture: encode, write, reconstruct, verify. kExitOk or the failure.
+int EncodeOne(const EncoderOptions& options, const YuvPicture& picture, Encoder* encoder,
+              ContextDecoder* verifier, Files* f, Totals* totals) {
+    std::vector<uint8_t> frame;
+    FrameResult result;
+    encoder->EncodeFrame(picture, &frame, &result);
+    if (!f->writer.WriteFrame(frame.data(), frame.size(), static_cast<uint64_t>(totals->frames))) {
+        Say("cannot write " + OutputName(options.output));
+        return kExitUsage;
+    }
+    const BorderedPicture& recon = encoder->reconstruction();
+    if (!options.recon.empty() &&
+        !f->recon.WritePlanes(recon.origin(0), recon.luma_stride(), recon.origin(1),
+                              recon.origin(2), recon.chroma_stride())) {
+        Say("cannot write " + OutputName(options.recon));
+        return kExitUsage;
+    }
+    if (options.verify && !Verify(verifier, frame, recon, totals->frames))
+        return kExitFailed;
+    if (!options.quiet)
+        ReportFrame(result, totals->frames);
+    ++totals->frames;
+    totals->bits += result.bits;
+    for (int p = 0; p < 3; ++p)
+        totals->psnr[p] += result.psnr[p];
+    return kExitOk;
+}
+
+// Encodes until the input ends, --frames is reached, a signal asks to stop
+// or something fails.
+int EncodeAll(const EncoderOptions& options, Encoder* encoder, Files* f, Totals* totals) {
+    ContextDecoder verifier;
+    YuvPicture picture;
+    for (int index = 0; options.frames < 0 || totals->frames < options.frames; ++index) {
+        Y4mStatus status = f->reader.ReadFrame(&picture);
+        if (InterruptSignal() != 0)
+            return kExitOk;
+        if (status == Y4mStatus::kEnd)
+            return kExitOk;
+        if (status == Y4mStatus::kError) {
+            Say(InputName(options.input) + ": " + f->reader.error());
+            return kExitUsage;
+        }
+        if (index < options.start)
+            continue;
+        int result = EncodeOne(options, picture, encoder, &verifier, f, totals);
+        if (result != kExitOk || InterruptSignal() != 0)
+            return result;
+    }
+    return kExitOk;
+}
+
+bool FinishFiles(const EncoderOptions& options, Files* f) {
+    bool ok = f->writer.Close() && f->out.Commit();
+    if (!ok)
+        Say(f->out.error().empty() ? "cannot finish " + OutputName(options.output)
+                                   : f->out.error());
+    if (!options.recon.empty() && !(f->recon.Close() && f->recon_out.Commit())) {
+        Say(f->recon_out.error().empty() ? "cannot finish " + OutputName(options.recon)
+                                         : f->recon_out.error());
+        ok = false;
+    }
+    return ok;
+}
+
+double SecondsOf(const Totals& totals, const Y4mInfo& info) {
+    return static_cast<double>(totals.frames) * info.scale / info.rate;
+}
+
+void ReportSummary(const EncoderOptions& options, const Totals& totals, const Y4mInfo& info) {
+    double n = totals.frames;
+    std::fprintf(stderr,
+                 "qvenc: %d frames, %lld bytes: %.1f kbit/s, %.4f bits/pixel; average PSNR Y %.2f "
+                 "U %.2f V %.2f dB%s\n",
+                 totals.frames, static_cast<long long>(totals.bits / 8),
+                 static_cast<double>(totals.bits) / SecondsOf(totals, info) / 1000.0,
+                 static_cast<double>(totals.bits) / (n * info.width * info.height),
+                 totals.psnr[0] / n, totals.psnr[1] / n, totals.psnr[2] / n,
+                 options.verify ? "; decoder output verified" : "");
+}
+
+}  // namespace
+
+std::string BitrateWarning(int64_t target, double reached) {
+    double t = static_cast<double>(target);
+    if (target <= 0 || (reached >= 0.75 * t && reached <= 1.25 * t))
+        return "";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "warning: --bitrate %lld is out of reach for this content: %.0f bit/s "
+                  "reached (%.0f%% of the target), the quantiser being limited to 1..31",
+                  static_cast<long long>(target), reached, 100.0 * reached / t);
+    return text;
+}
+
+int RunEncoder(const EncoderOptions& options) {
+    ClearInterrupt();
+    CatchInterrupts();
+    Files files;
+    if (!OpenFiles(options, &files))
+        return kExitUsage;
+    const Y4mInfo& info = files.reader.info();
+    EncoderConfig config = options.config;
+    config.rate = info.rate;
+    config.scale = info.scale;
+    Encoder encoder(config, info.width, info.height);
+    Totals totals;
+    int status = EncodeAll(options, &encoder, &files, &totals);
+    // What was encoded is kept, also when a signal stopped the run or the
+    // decoder disagreed; only a failed write loses the file.
+    if (!FinishFiles(options, &files) && status == kExitOk)
+        status = kExitUsage;
+    if (InterruptSignal() != 0)
+        Say("interrupted; the frames encoded until then are written");
+    if (totals.frames == 0) {
+        if (status == kExitOk && InterruptSignal() == 0) {
+            Say("no pictures encoded");
+            status = kExitUsage;
+        }
+    } else {
+        if (!options.quiet)
+            ReportSummary(options, totals, info);
+        std::string warning = BitrateWarning(
+            options.config.bitrate, static_cast<double>(totals.bits) / SecondsOf(totals, info));
+        if (!warning.empty())
+            Say(warning);
+    }
+    if (options.stats && !options.quiet)
+        std::fprintf(stderr, "%s", encoder.stats().Report().c_str());
+    if (InterruptSignal() != 0)
+        return InterruptedExitStatus(InterruptSignal());
+    return status;
+}
+
+}  // namespace qv
