@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "decoder/CodeTables.h"
-#include "decoder/Dct.h"
 #include "decoder/Huffman.h"
 
 // RUN and |LEVEL| of TCOEF symbols 0 to 101; symbols above 57 have LAST 1.
@@ -276,12 +275,13 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     if (n == 0)
         return;
     // The cheapest transform that still covers the last coefficient.
+    const IdctDsp& idct = decoder->idct;
     if (n > 9)
-        InvDctFixedPoint(block, dst, stride);
+        idct.full(block, dst, stride);
     else if (n == 1)
-        InvDct1FixedPoint(block, dst, stride);
+        idct.dc(block, dst, stride);
     else
-        InvDct10FixedPoint(block, dst, stride);
+        idct.ten(block, dst, stride);
 }
 
 void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, int version,
@@ -299,5 +299,5 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     block[0] = 8 * static_cast<int>(dc);
     if (ReadCoefficients(decoder, fifo, version, quant, 1, block) == 0)
         return;
-    InvDctFixedPointIntra(block, dst, stride);
+    decoder->idct.intra(block, dst, stride);
 }

@@ -1,6 +1,7 @@
 #include "tools/qvdec/Options.h"
 
 #include "tools/common/ToolOptions.h"
+#include "tools/qvdec/CpuLevel.h"
 #include "tools/qvdec/Muxer.h"
 
 namespace qvdec {
@@ -14,6 +15,7 @@ enum ToolOption {
     kPlugin,
     kInfo,
     kJson,
+    kCpu,
 };
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
@@ -40,6 +42,9 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "duration, bits per pixel; per frame offset, bytes,\n"
          "timestamp, type, size, version, quantiser, extra bytes"},
         {kJson, "json", 0, OptionArgument::kNone, nullptr, "--info as one JSON document"},
+        {kCpu, "cpu", 0, OptionArgument::kRequired, "LEVEL",
+         "kernels the core path may use: c, sse2, sse41,\n"
+         "avx2, neon or auto (default: the best the CPU has)"},
     };
     return options;
 }
@@ -97,6 +102,12 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
     case kJson:
         options->info = options->json = true;
         return true;
+    case kCpu:
+        if (CpuMaskFromName(value, &options->cpu_mask))
+            return true;
+        *error = std::string("--cpu: unknown level '") + value + "' (choose from " +
+                 CpuLevelNames() + ")";
+        return false;
     case qv::kOptionQuiet:
         options->quiet = true;
         return true;
@@ -165,6 +176,12 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         return true;
     if (!TakeInput(operands, options, error))
         return false;
+    // The loaded plug-in keeps its own level: the mask is internal to each
+    // copy of the core.
+    if (options->use_plugin && options->cpu_mask != ~0u) {
+        *error = "--cpu applies to the core path, not to --plugin";
+        return false;
+    }
     if (options->info) {
         if (!options->muxer.empty()) {
             *error = "--info decodes nothing and writes no --muxer output";
