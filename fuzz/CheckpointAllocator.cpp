@@ -30,6 +30,40 @@ void CheckpointAllocator::FreeAll() {
     for (auto& block : live_)
         std::free(block.first);
     live_.clear();
+    for (auto& block : released_)
+        KeepSpare(block.first, block.second);
+    released_.clear();
+    for (auto& size : spares_)
+        for (void* block : size.second) {
+            ASAN_UNPOISON_MEMORY_REGION(block, size.first);
+            std::free(block);
+        }
+    spares_.clear();
+    spare_bytes_ = 0;
+}
+
+// A spare of exactly `size` bytes, unpoisoned, or null.
+void* CheckpointAllocator::TakeSpare(size_t size) {
+    auto it = spares_.find(size);
+    if (it == spares_.end() || it->second.empty())
+        return nullptr;
+    void* block = it->second.back();
+    it->second.pop_back();
+    spare_bytes_ -= size;
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+    return block;
+}
+
+// Takes a poisoned block that nothing refers to any more as a spare, or
+// frees it when the spares are full.
+void CheckpointAllocator::KeepSpare(void* block, size_t size) {
+    if (spare_bytes_ + size > kMaxSpareBytes) {
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+        std::free(block);
+        return;
+    }
+    spares_[size].push_back(block);
+    spare_bytes_ += size;
 }
 
 // Frees the blocks of the checkpoint that are released; the live ones stay.
@@ -52,7 +86,9 @@ void* CheckpointAllocator::Allocate(unsigned long size, bool zero) {
         ++failures_;
         return nullptr;
     }
-    void* block = std::malloc(size == 0 ? 1 : size);
+    void* block = TakeSpare(size);
+    if (block == nullptr)
+        block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
         return nullptr;
     // Never zero-filled unless asked, so that code relying on fresh memory
@@ -75,10 +111,24 @@ void CheckpointAllocator::Release(void* block) {
     }
     const size_t size = it->second;
     live_.erase(it);
-    if (InCheckpoint(block))
-        ASAN_POISON_MEMORY_REGION(block, size);
-    else
-        std::free(block);
+    ASAN_POISON_MEMORY_REGION(block, size);
+    if (!InCheckpoint(block))
+        released_.emplace_back(block, size);
+}
+
+std::vector<const void*> CheckpointAllocator::LiveBlocks() const {
+    std::vector<const void*> blocks;
+    for (const auto& block : live_)
+        blocks.push_back(block.first);
+    return blocks;
+}
+
+bool CheckpointAllocator::AsCheckpointed(const void* block) const {
+    const auto k = kept_index_.find(block);
+    if (k == kept_index_.end() || !IsLive(block))
+        return false;
+    const Kept& kept = kept_[k->second];
+    return std::memcmp(kept.block, saved_.data() + kept.offset, kept.size) == 0;
 }
 
 void CheckpointAllocator::Checkpoint() {
@@ -99,9 +149,14 @@ void CheckpointAllocator::Checkpoint() {
 
 void CheckpointAllocator::Restore() {
     for (auto& block : live_)
-        if (!InCheckpoint(block.first))
-            std::free(block.first);
+        if (!InCheckpoint(block.first)) {
+            ASAN_POISON_MEMORY_REGION(block.first, block.second);
+            KeepSpare(block.first, block.second);
+        }
     live_.clear();
+    for (auto& block : released_)
+        KeepSpare(block.first, block.second);
+    released_.clear();
     for (const Kept& k : kept_) {
         ASAN_UNPOISON_MEMORY_REGION(k.block, k.size);
         std::memcpy(k.block, saved_.data() + k.offset, k.size);

@@ -8,15 +8,21 @@
 // state it had just after that open: the targets keep one open across
 // inputs and restore it between them instead of opening again.
 //
-// Blocks of the checkpoint that are released are kept (poisoned, so that a
-// use after the release is still reported) until the restore makes them
-// live again; every other block is freed when it is released, or by the
-// restore if it is still live then.
+// A released block is kept, poisoned so that a use after the release is
+// still reported, until the restore: a block of the checkpoint becomes live
+// again, any other becomes a spare. Later requests of exactly a spare's size
+// get the spare (ASan's redzones around it unchanged), so that inputs which
+// open decoders of the same sizes over and over reuse warm memory instead of
+// new pages. No block released during an input is handed out again before
+// the restore, and the restore leaves no pointer to a spare: a block is only
+// reused once nothing can still refer to it. Spares beyond kMaxSpareBytes
+// are freed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/IAllocator.h"
@@ -42,6 +48,11 @@ public:
     unsigned long failures() const { return failures_; }
 
     size_t live_blocks() const { return live_.size(); }
+    bool IsLive(const void* block) const { return live_.count(const_cast<void*>(block)) != 0; }
+    std::vector<const void*> LiveBlocks() const;
+    // The block is live, part of the checkpoint and holds the bytes it had
+    // then.
+    bool AsCheckpointed(const void* block) const;
     // No block was allocated or released since the checkpoint or the last
     // restore: the live blocks are exactly those of the checkpoint.
     bool untouched() const { return !touched_; }
@@ -71,8 +82,12 @@ private:
     void* Allocate(unsigned long size, bool zero);
     void Release(void* block);
     bool InCheckpoint(const void* block) const;
+    void* TakeSpare(size_t size);
+    void KeepSpare(void* block, size_t size);
     void DropCheckpoint();
     void FreeAll();
+
+    static constexpr size_t kMaxSpareBytes = size_t{256} << 20;
 
     Iface iface_;
     IAllocatorFunctions ops_;
@@ -80,6 +95,10 @@ private:
     std::vector<Kept> kept_;
     std::unordered_map<const void*, size_t> kept_index_;
     std::vector<uint8_t> saved_;
+    // Released since the restore, not of the checkpoint: block -> size.
+    std::vector<std::pair<void*, size_t>> released_;
+    std::unordered_map<size_t, std::vector<void*>> spares_;  // by size
+    size_t spare_bytes_ = 0;
     unsigned long fail_at_ = 0;
     unsigned long requests_ = 0;
     unsigned long failures_ = 0;

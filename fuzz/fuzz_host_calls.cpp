@@ -29,10 +29,9 @@
 #include <memory>
 #include <vector>
 
-#include "fuzz/CheckpointAllocator.h"
 #include "fuzz/FuzzFraming.h"
 #include "fuzz/FuzzLimits.h"
-#include "tests/robustness/PluginHost.h"
+#include "fuzz/PluginWorld.h"
 
 namespace {
 
@@ -51,24 +50,12 @@ constexpr unsigned kMaxArmedAllocation = 48;
 
 using Bytes = std::vector<uint8_t>;
 
-// An allocator, a host with one component, and the instances of the slots.
-struct World {
-    qvfuzz::CheckpointAllocator allocator;
-    qvtest::PluginHost host{allocator.get()};
-    size_t component_blocks = 0;
+// A host with one component, and the instances of the slots.
+struct World : qvfuzz::PluginWorld {
     IVideoDecompressorInstance* instances[kSlots] = {};
 
-    IVideoDecompressorInstance* NewInstance() {
-        IVideoDecompressorComponent* component = host.component();
-        return component->functions->CreateDecompressor(component, 0);
-    }
-    void DeleteInstance(IVideoDecompressorInstance* instance) {
-        IVideoDecompressorComponent* component = host.component();
-        component->functions->DestroyDecompressor(component, instance);
-    }
     void Start() {
-        Require(host.CreateComponent() == 0, "could not create a component");
-        component_blocks = allocator.live_blocks();
+        Require(StartComponent(), "could not create a component");
         for (auto& instance : instances) {
             instance = NewInstance();
             Require(instance != nullptr, "could not create an instance");
@@ -80,9 +67,8 @@ struct World {
         for (int i = 0; i < count; ++i)
             if (live[i] != nullptr)
                 DeleteInstance(live[i]);
-        Require(allocator.live_blocks() == component_blocks,
-                "blocks left allocated after the instances were destroyed");
-        Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+        const char* left = LeftOver();
+        Require(left == nullptr, left);
     }
 };
 

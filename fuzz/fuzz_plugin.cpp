@@ -19,10 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "fuzz/CheckpointAllocator.h"
 #include "fuzz/FuzzFraming.h"
 #include "fuzz/FuzzLimits.h"
-#include "tests/robustness/PluginHost.h"
+#include "fuzz/PluginWorld.h"
 
 namespace {
 
@@ -38,15 +37,36 @@ constexpr uint16_t kFill16 = 0x5a5a;
 constexpr int32_t kMaxHostCount = 4096;
 
 // A destination of exactly `count` pixels (none for a count below 1), filled
-// so that writes show. new[0] gives a distinct block the sanitizer guards.
+// so that writes show (every fill is one byte repeated). new[0] gives a
+// distinct block the sanitizer guards.
 template <typename Pixel>
 std::unique_ptr<Pixel[]> Destination(int32_t count, Pixel fill) {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     std::unique_ptr<Pixel[]> dest(new Pixel[n]);
-    for (size_t i = 0; i < n; ++i)
-        dest[i] = fill;
+    std::memset(dest.get(), fill & 0xff, n * sizeof(Pixel));
     return dest;
 }
+
+// The host's BGRA buffer for a decode. One within the fuzzing limit is
+// filled so that writes show; a larger one can only be asked for by a frame
+// whose size no decoder opens for (the limit refuses every other), which must
+// write nothing into it: it stays zero pages, never touched unless written or
+// hashed, instead of tens of megabytes set on every such decode.
+struct HostImage {
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes;
+
+    explicit HostImage(size_t size) {
+        const bool fill = size <= 4 * qvfuzz::kMaxFuzzArea;
+        bytes.reset(static_cast<uint8_t*>(fill ? std::malloc(size) : std::calloc(size, 1)));
+        Require(bytes != nullptr || size == 0, "no memory for the host's image");
+        if (fill && size != 0)
+            std::memset(bytes.get(), kFill32 & 0xff, size);
+    }
+    uint8_t* get() const { return bytes.get(); }
+};
 
 template <typename Pixel>
 bool Untouched(const Pixel* dest, int32_t count, Pixel fill) {
@@ -56,22 +76,17 @@ bool Untouched(const Pixel* dest, int32_t count, Pixel fill) {
     return true;
 }
 
-// Instances are made and destroyed through the component's table, not
-// tracked by the host: the kept instance outlives every input.
-IVideoDecompressorInstance* NewInstance(qvtest::PluginHost* host) {
-    IVideoDecompressorComponent* component = host->component();
-    return component->functions->CreateDecompressor(component, 0);
-}
-
-void DeleteInstance(qvtest::PluginHost* host, IVideoDecompressorInstance* instance) {
-    IVideoDecompressorComponent* component = host->component();
-    component->functions->DestroyDecompressor(component, instance);
-}
-
+// Runs the host calls of an input on one instance of the world. With a
+// checkpointed instance, a request to make the instance again destroys it
+// and then restores the checkpoint instead of making a new one: making an
+// instance reads nothing but the component, which is checked to be as it
+// was at the checkpoint, so what it would make is the checkpointed instance
+// (at other addresses), and the restore costs a copy instead of an open.
 class Session {
 public:
-    Session(qvtest::PluginHost* host, IVideoDecompressorInstance* instance, qvfuzz::Digest* digest)
-        : host_(host), instance_(instance), digest_(digest) {}
+    Session(qvfuzz::PluginWorld* world, IVideoDecompressorInstance* instance,
+            IVideoDecompressorInstance* checkpointed, qvfuzz::Digest* digest)
+        : world_(world), instance_(instance), checkpointed_(checkpointed), digest_(digest) {}
 
     IVideoDecompressorInstance* instance() const { return instance_; }
     // The input asked for a decode of a picture above the fuzzing limit,
@@ -140,17 +155,15 @@ private:
         uint32_t width = known_width_, height = known_height_;
         if (options & qvfuzz::kDecAskFirst)
             AskDimensions(bytes, embedded, &width, &height);
-        std::unique_ptr<uint8_t[]> pixels;
+        std::unique_ptr<HostImage> pixels;
         const size_t pixel_bytes = static_cast<size_t>(width) * height * 4;
         const bool with_pixels = (options & qvfuzz::kDecPixels) && pixel_bytes <= (64u << 20);
         if (OverLimit(bytes, embedded)) {
             refused_ = true;
             return;
         }
-        if (with_pixels) {
-            pixels.reset(new uint8_t[pixel_bytes]);
-            std::memset(pixels.get(), kFill32 & 0xff, pixel_bytes);
-        }
+        if (with_pixels)
+            pixels = std::make_unique<HostImage>(pixel_bytes);
 
         bool flag = true;
         IVideoDecompressDataStruct record{};
@@ -162,7 +175,7 @@ private:
         record.height_ptr = &height;
         record.width_ptr = &width;
         record.flag_ptr = &flag;
-        record.pixels = with_pixels ? pixels.get() : nullptr;
+        record.pixels = with_pixels ? pixels->get() : nullptr;
         const int result = table()->DecompressFrame(instance_, &record);
         Require(result == 0 || result == 1, "DecompressFrame: result not 0 or 1");
 
@@ -182,12 +195,12 @@ private:
         Record(result);
         Record(static_cast<int64_t>(width) << 32 | height);
         if (with_pixels && digest_ != nullptr)
-            digest_->Add(pixels.get(), pixel_bytes);
+            digest_->Add(pixels->get(), pixel_bytes);
         if (picture_) {
             known_width_ = width;
             known_height_ = height;
             if (with_pixels)
-                CompareWithBlit(pixels.get(), in->Byte());
+                CompareWithBlit(pixels->get(), in->Byte());
         }
     }
 
@@ -310,10 +323,24 @@ private:
     }
 
     void Recreate() {
-        DeleteInstance(host_, instance_);
-        instance_ = NewInstance(host_);
-        Require(instance_ != nullptr, "CreateDecompressor failed");
         picture_ = false;
+        if (checkpointed_ != nullptr) {
+            RemakeFromCheckpoint();
+            return;
+        }
+        world_->DeleteInstance(instance_);
+        instance_ = world_->NewInstance();
+        Require(instance_ != nullptr, "CreateDecompressor failed");
+        known_width_ = known_height_ = 0;
+    }
+
+    void RemakeFromCheckpoint() {
+        Require(world_->ComponentAsCheckpointed(), "the component changed since the checkpoint");
+        world_->DeleteInstance(instance_);
+        const char* left = world_->LeftOver();
+        Require(left == nullptr, left);
+        world_->allocator.Restore();
+        instance_ = checkpointed_;
         known_width_ = known_height_ = 0;
     }
 
@@ -331,8 +358,9 @@ private:
             digest_->Add(value);
     }
 
-    qvtest::PluginHost* host_;
+    qvfuzz::PluginWorld* world_;
     IVideoDecompressorInstance* instance_;
+    IVideoDecompressorInstance* const checkpointed_;  // null: instances are made
     qvfuzz::Digest* digest_;
     bool refused_ = false;
     bool picture_ = false;  // the last decode succeeded: its sizes are exact
@@ -343,19 +371,16 @@ private:
 // The component and instance kept across inputs, checkpointed right after
 // they were made.
 struct KeptPlugin {
-    qvfuzz::CheckpointAllocator allocator;
-    qvtest::PluginHost host{allocator.get()};
+    qvfuzz::PluginWorld world;
     IVideoDecompressorInstance* instance = nullptr;
-    size_t component_blocks = 0;
 };
 
 KeptPlugin* MakeKeptPlugin() {
     auto* kept = new KeptPlugin;
-    Require(kept->host.CreateComponent() == 0, "could not create a component");
-    kept->component_blocks = kept->allocator.live_blocks();
-    kept->instance = NewInstance(&kept->host);
+    Require(kept->world.StartComponent(), "could not create a component");
+    kept->instance = kept->world.NewInstance();
     Require(kept->instance != nullptr, "could not create an instance");
-    kept->allocator.Checkpoint();
+    kept->world.allocator.Checkpoint();
     return kept;
 }
 
@@ -364,41 +389,43 @@ KeptPlugin* MakeKeptPlugin() {
 uint64_t RunOnFreshPlugin(const uint8_t* data, size_t size) {
     qvfuzz::ByteSource in(data, size);
     qvfuzz::Digest digest;
-    qvfuzz::CheckpointAllocator allocator;
-    {
-        qvtest::PluginHost host(allocator.get());
-        Require(host.CreateComponent() == 0, "could not create a component");
-        Session session(&host, NewInstance(&host), &digest);
-        Require(session.instance() != nullptr, "could not create an instance");
-        session.Run(&in);
-        DeleteInstance(&host, session.instance());
-        host.ReleaseComponent();
-        Require(host.released_calls() == 1, "owner not told once of the release");
-    }
-    Require(allocator.live_blocks() == 0, "blocks left allocated after the last release");
-    Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    auto world = std::make_unique<qvfuzz::PluginWorld>();
+    Require(world->StartComponent(), "could not create a component");
+    Session session(world.get(), world->NewInstance(), nullptr, &digest);
+    Require(session.instance() != nullptr, "could not create an instance");
+    session.Run(&in);
+    world->DeleteInstance(session.instance());
+    world->host.ReleaseComponent();
+    Require(world->host.released_calls() == 1, "owner not told once of the release");
+    Require(world->allocator.live_blocks() == 0, "blocks left allocated after the last release");
+    Require(world->allocator.bad_deletes() == 0, "a block was released twice or never allocated");
     return digest.value();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An empty input makes no call. The fuzzer runs one before it counts
+    // coverage; leaving it out lets the first counted input make the kept
+    // plug-in, so that making a component and an instance counts as reached
+    // although the kept instance is never made again.
+    if (size == 0)
+        return 0;
     static KeptPlugin* const kept = MakeKeptPlugin();
     const bool checking = qvfuzz::CheckingReset();
     qvfuzz::ByteSource in(data, size);
     qvfuzz::Digest digest;
-    Session session(&kept->host, kept->instance, checking ? &digest : nullptr);
+    Session session(&kept->world, kept->instance, kept->instance, checking ? &digest : nullptr);
     session.Run(&in);
     // Destroying the instance shows whether the input left a block behind;
     // an input that allocated and released nothing cannot have.
-    if (!kept->allocator.untouched()) {
-        DeleteInstance(&kept->host, session.instance());
-        Require(kept->allocator.live_blocks() == kept->component_blocks,
-                "blocks left allocated after the instance was destroyed");
-        Require(kept->allocator.bad_deletes() == 0,
-                "a block was released twice or never allocated");
+    qvfuzz::CheckpointAllocator& allocator = kept->world.allocator;
+    if (!allocator.untouched()) {
+        kept->world.DeleteInstance(session.instance());
+        const char* left = kept->world.LeftOver();
+        Require(left == nullptr, left);
     }
-    kept->allocator.Restore();
+    allocator.Restore();
     if (session.refused())
         return -1;  // not kept in the corpus
     if (checking)
