@@ -27,8 +27,8 @@ CheckpointAllocator::~CheckpointAllocator() { FreeAll(); }
 
 void CheckpointAllocator::FreeAll() {
     DropCheckpoint();
-    for (auto& block : live_)
-        std::free(block.first);
+    for (const Block& block : live_)
+        std::free(block.block);
     live_.clear();
     for (auto& block : released_)
         KeepSpare(block.first, block.second);
@@ -69,7 +69,7 @@ void CheckpointAllocator::KeepSpare(void* block, size_t size) {
 // Frees the blocks of the checkpoint that are released; the live ones stay.
 void CheckpointAllocator::DropCheckpoint() {
     for (const Kept& k : kept_) {
-        if (live_.count(k.block) == 0) {
+        if (!IsLive(k.block)) {
             ASAN_UNPOISON_MEMORY_REGION(k.block, k.size);
             std::free(k.block);
         }
@@ -94,8 +94,18 @@ void* CheckpointAllocator::Allocate(unsigned long size, bool zero) {
     // Never zero-filled unless asked, so that code relying on fresh memory
     // being zero shows up.
     std::memset(block, zero ? 0 : 0xA5, size);
-    live_[block] = size;
+    live_.push_back({block, size});
     return block;
+}
+
+// The index of the live block, or live_.size(). Searched from the latest:
+// blocks are mostly released in the reverse order of their requests, and
+// there are a few dozen at most.
+size_t CheckpointAllocator::FindLive(const void* block) const {
+    for (size_t i = live_.size(); i-- > 0;)
+        if (live_[i].block == block)
+            return i;
+    return live_.size();
 }
 
 bool CheckpointAllocator::InCheckpoint(const void* block) const {
@@ -104,13 +114,14 @@ bool CheckpointAllocator::InCheckpoint(const void* block) const {
 
 void CheckpointAllocator::Release(void* block) {
     touched_ = true;
-    auto it = live_.find(block);
-    if (it == live_.end()) {
+    const size_t i = FindLive(block);
+    if (i == live_.size()) {
         ++bad_deletes_;
         return;
     }
-    const size_t size = it->second;
-    live_.erase(it);
+    const size_t size = live_[i].size;
+    live_[i] = live_.back();
+    live_.pop_back();
     ASAN_POISON_MEMORY_REGION(block, size);
     if (!InCheckpoint(block))
         released_.emplace_back(block, size);
@@ -118,8 +129,8 @@ void CheckpointAllocator::Release(void* block) {
 
 std::vector<const void*> CheckpointAllocator::LiveBlocks() const {
     std::vector<const void*> blocks;
-    for (const auto& block : live_)
-        blocks.push_back(block.first);
+    for (const Block& block : live_)
+        blocks.push_back(block.block);
     return blocks;
 }
 
@@ -134,24 +145,24 @@ bool CheckpointAllocator::AsCheckpointed(const void* block) const {
 void CheckpointAllocator::Checkpoint() {
     DropCheckpoint();
     size_t total = 0;
-    for (auto& block : live_)
-        total += block.second;
+    for (const Block& block : live_)
+        total += block.size;
     saved_.resize(total);
     size_t offset = 0;
-    for (auto& block : live_) {
-        std::memcpy(saved_.data() + offset, block.first, block.second);
-        kept_index_[block.first] = kept_.size();
-        kept_.push_back({block.first, block.second, offset});
-        offset += block.second;
+    for (const Block& block : live_) {
+        std::memcpy(saved_.data() + offset, block.block, block.size);
+        kept_index_[block.block] = kept_.size();
+        kept_.push_back({block.block, block.size, offset});
+        offset += block.size;
     }
     touched_ = false;
 }
 
 void CheckpointAllocator::Restore() {
-    for (auto& block : live_)
-        if (!InCheckpoint(block.first)) {
-            ASAN_POISON_MEMORY_REGION(block.first, block.second);
-            KeepSpare(block.first, block.second);
+    for (const Block& block : live_)
+        if (!InCheckpoint(block.block)) {
+            ASAN_POISON_MEMORY_REGION(block.block, block.size);
+            KeepSpare(block.block, block.size);
         }
     live_.clear();
     for (auto& block : released_)
@@ -160,7 +171,7 @@ void CheckpointAllocator::Restore() {
     for (const Kept& k : kept_) {
         ASAN_UNPOISON_MEMORY_REGION(k.block, k.size);
         std::memcpy(k.block, saved_.data() + k.offset, k.size);
-        live_[k.block] = k.size;
+        live_.push_back({k.block, k.size});
     }
     fail_at_ = 0;
     touched_ = false;

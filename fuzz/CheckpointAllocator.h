@@ -48,7 +48,7 @@ public:
     unsigned long failures() const { return failures_; }
 
     size_t live_blocks() const { return live_.size(); }
-    bool IsLive(const void* block) const { return live_.count(const_cast<void*>(block)) != 0; }
+    bool IsLive(const void* block) const { return FindLive(block) != live_.size(); }
     std::vector<const void*> LiveBlocks() const;
     // The block is live, part of the checkpoint and holds the bytes it had
     // then.
@@ -71,6 +71,10 @@ private:
         IAllocator base;
         CheckpointAllocator* self;
     };
+    struct Block {
+        void* block;
+        size_t size;
+    };
     struct Kept {
         void* block;
         size_t size;
@@ -81,6 +85,7 @@ private:
     static void Delete(IAllocator* a, void* block);
     void* Allocate(unsigned long size, bool zero);
     void Release(void* block);
+    size_t FindLive(const void* block) const;
     bool InCheckpoint(const void* block) const;
     void* TakeSpare(size_t size);
     void KeepSpare(void* block, size_t size);
@@ -91,7 +96,7 @@ private:
 
     Iface iface_;
     IAllocatorFunctions ops_;
-    std::unordered_map<void*, size_t> live_;  // block -> size
+    std::vector<Block> live_;
     std::vector<Kept> kept_;
     std::unordered_map<const void*, size_t> kept_index_;
     std::vector<uint8_t> saved_;
