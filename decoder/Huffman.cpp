@@ -28,23 +28,38 @@ int Levels(int length) { return (length - 1) / 8; }
 // below that level.
 unsigned Prefix(Code c, int level) { return c.code >> (c.length - 8 * (level + 1)); }
 
+// Whether an earlier code than i shares c's prefix at `level`: such a code
+// numbered the table below that prefix already.
+bool PrefixSeen(const short* list, int i, Code c, int level) {
+    for (int j = 0; j < i; ++j) {
+        const Code d = CodeAt(list, j);
+        if (Levels(d.length) > level && Prefix(d, level) == Prefix(c, level))
+            return true;
+    }
+    return false;
+}
+
 // Tables the list's tree needs: the root, and one for every distinct prefix
-// at every level. 0 when a code does not fit the lookup.
+// at every level. 0 when a code does not fit the lookup. The first level's
+// prefixes (8 bits) are marked in a table of their own, so that lists whose
+// codes have at most 16 bits (all the stored ones) are counted in one pass;
+// deeper prefixes, which only longer codes have, are looked up among the
+// earlier codes.
 int CountTables(const short* list) {
     const int count = list[0];
+    bool first_level[kHuffTableEntries] = {};
     int tables = 1;
     for (int i = 0; i < count; ++i) {
         const Code c = CodeAt(list, i);
         if (c.length < 1 || c.length > kMaxCodeBits)
             return 0;
-        for (int level = 0; level < Levels(c.length); ++level) {
-            bool seen = false;
-            for (int j = 0; j < i && !seen; ++j) {
-                const Code d = CodeAt(list, j);
-                seen = Levels(d.length) > level && Prefix(d, level) == Prefix(c, level);
-            }
-            tables += seen ? 0 : 1;
-        }
+        if (Levels(c.length) == 0)
+            continue;
+        bool& seen = first_level[Prefix(c, 0) & 0xffu];
+        tables += seen ? 0 : 1;
+        seen = true;
+        for (int level = 1; level < Levels(c.length); ++level)
+            tables += PrefixSeen(list, i, c, level) ? 0 : 1;
     }
     return tables;
 }

@@ -342,6 +342,40 @@ std::vector<short> MakeList(int first, const std::vector<std::pair<int, unsigned
     return list;
 }
 
+// The tree's block holds exactly the tables its codes reach, at every
+// depth: one sub-table per distinct prefix of each level, however the codes
+// that share it are ordered.
+TEST_F(TreeTest, BlockHoldsExactlyTheTablesReached) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, unsigned>> codes;
+        int tables;
+    };
+    const Case cases[] = {
+        {"codes of 8 bits or fewer", {{1, 1u}, {8, 1u}, {8, 0u}}, 1},
+        {"9-bit codes sharing a first byte", {{9, 0u}, {1, 1u}, {9, 1u}}, 2},
+        {"16-bit codes under two first bytes", {{16, 0x0001u}, {1, 1u}, {16, 0x0101u}, {16, 0x0002u}},
+         3},
+        {"24-bit codes apart in the second byte",
+         {{24, 0x000101u}, {1, 1u}, {24, 0x000201u}, {24, 0x000102u}},
+         4},
+        {"a 24-bit code under a first byte of 16-bit codes",
+         {{16, 0x0001u}, {24, 0x000201u}, {1, 1u}, {16, 0x0101u}},
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<short> list = MakeList(0, c.codes);
+        void* tree = Build(list.data());
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(CountTables(tree), c.tables);
+        const unsigned tree_bytes = static_cast<unsigned>(c.tables) * kHuffTableEntries * 4u;
+        EXPECT_EQ(alloc_.live_bytes() - fifo_bytes_,
+                  QVAllocPtrRequest(tree_bytes) + kAllocHeaderSize);
+        FreeHuffDecodeTable(&decoder_, tree);
+    }
+}
+
 // Lists beyond the stored ones: a unary code of up to 24 bits takes three
 // table steps, as many 16-bit codes as the entries can number still build,
 // and lists the four-byte entries cannot hold are refused with nothing
