@@ -92,7 +92,7 @@ private:
     void DropCheckpoint();
     void FreeAll();
 
-    static constexpr size_t kMaxSpareBytes = size_t{256} << 20;
+    static constexpr size_t kMaxSpareBytes = size_t{32} << 20;
 
     Iface iface_;
     IAllocatorFunctions ops_;
