@@ -435,6 +435,74 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
     EXPECT_FALSE(fs::exists(dir + "/s.y4m"));
 }
 
+// --- Verification and timing ---------------------------------------------
+
+// --verify compares the md5 output's digest; --frametimes writes one line of
+// microseconds per frame.
+TEST(ToolsVerify, DigestsAndFrameTimes) {
+    std::string dir = Scratch("verify");
+    std::string digest = RunProgram(Qvdec(), {Sample(), "-q", "--muxer", "md5"}).out;
+    ASSERT_EQ(digest.size(), 33u);
+    digest.pop_back();
+    std::string upper = digest;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string other = digest;
+    other[0] = other[0] == '0' ? '1' : '0';
+    RunCases({
+        {"matching digest", Qvdec(), {Sample(), "--verify", digest}, 0, "verified: md5 " + digest, ""},
+        {"upper-case digest", Qvdec(), {Sample(), "-q", "--verify", upper}, 0, "", ""},
+        {"other digest", Qvdec(), {Sample(), "--verify", other}, 2,
+         "verification failed: md5 " + digest + ", expected " + other, ""},
+        {"with a limit", Qvdec(), {Sample(), "--limit", "5", "--verify", digest}, 2, "", ""},
+        {"not a digest", Qvdec(), {Sample(), "--verify", "abc"}, 1,
+         "--verify needs an MD5 digest of 32 hex digits, not 'abc'", ""},
+        {"frametimes", Qvdec(), {Sample(), "-q", "--frametimes", dir + "/times.txt"}, 0, "", ""},
+        {"frametimes onto the input", Qvdec(), {Sample(), "--frametimes", Sample()}, 1,
+         "it is the input file", ""},
+    });
+    const Bytes bytes = ReadBytes(dir + "/times.txt");
+    std::istringstream times(std::string(bytes.begin(), bytes.end()));
+    int lines = 0;
+    for (std::string line; std::getline(times, line); ++lines)
+        EXPECT_TRUE(!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            << line;
+    EXPECT_EQ(lines, 60);
+}
+
+// On a terminal the progress line gives frames done of the total with the
+// share, the rate and the speed against the stream's rate, refreshed in
+// place at most ten times a second; elsewhere there is none.
+TEST(ToolsProgress, ALiveLineOnATerminalOnly) {
+    const int kChunks = 6;
+    Process p;
+    ASSERT_TRUE(p.StartOnTerminal(Qvdec(), {"-"}));
+    auto start = std::chrono::steady_clock::now();
+    for (int c = 1; c <= kChunks; ++c) {
+        Bytes part = IvfPrefix(Sample(), 60 * c / kChunks);
+        Bytes before = IvfPrefix(Sample(), 60 * (c - 1) / kChunks);
+        p.Feed(Bytes(part.begin() + static_cast<ptrdiff_t>(c == 1 ? 0 : before.size()), part.end()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ProcessResult r = p.Wait();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "\rqvdec: ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "/60 frames (")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "%), ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, " fps, ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "qvdec: 60 frames, 0 failed")) << r.err;
+    size_t refreshes = 0;
+    for (size_t at = r.err.find("\rqvdec: "); at != std::string::npos;
+         at = r.err.find("\rqvdec: ", at + 1))
+        ++refreshes;
+    EXPECT_LE(static_cast<double>(refreshes), seconds * 10 + 1) << seconds << " s";
+
+    ProcessResult file = RunProgram(Qvdec(), {Sample()});
+    EXPECT_FALSE(Contains(file.err, "\r")) << file.err;
+}
+
 // --- Inspection ----------------------------------------------------------
 
 std::string DamagedSample() { return std::string(QV_SOURCE_DIR) + "/tests/damaged/astronaut_damaged.ivf"; }

@@ -14,6 +14,8 @@ enum ToolOption {
     kPlugin,
     kInfo,
     kJson,
+    kVerify,
+    kFrametimes,
 };
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
@@ -40,6 +42,11 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "duration, bits per pixel; per frame offset, bytes,\n"
          "timestamp, type, size, version, quantiser, extra bytes"},
         {kJson, "json", 0, OptionArgument::kNone, nullptr, "--info as one JSON document"},
+        {kVerify, "verify", 0, OptionArgument::kRequired, "MD5",
+         "check the md5 output's digest of the decoded\n"
+         "pictures against MD5: status 0 when equal, 2 when not"},
+        {kFrametimes, "frametimes", 0, OptionArgument::kRequired, "FILE",
+         "write each frame's decoding time in microseconds,\none line per frame"},
     };
     return options;
 }
@@ -59,6 +66,24 @@ bool ParseCount(const char* option, const char* text, uint32_t* out, std::string
     if (!qv::ParseNumber(option, text, 0, UINT32_MAX, &value, error))
         return false;
     *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+// 32 hex digits, in either case; kept in lower case as the md5 output
+// writes them.
+bool TakeDigest(const char* value, Options* options, std::string* error) {
+    std::string digest = value;
+    bool hex = digest.size() == 32;
+    for (char& c : digest) {
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+        hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    }
+    if (!hex) {
+        *error = std::string("--verify needs an MD5 digest of 32 hex digits, not '") + value + "'";
+        return false;
+    }
+    options->verify = digest;
     return true;
 }
 
@@ -93,6 +118,11 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
         return true;
     case kInfo:
         options->info = true;
+        return true;
+    case kVerify:
+        return TakeDigest(value, options, error);
+    case kFrametimes:
+        options->frametimes = value;
         return true;
     case kJson:
         options->info = options->json = true;

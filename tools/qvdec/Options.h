@@ -17,6 +17,8 @@ struct Options {
     std::string plugin_path;  // empty: the library built beside qvdec
     bool help = false;
     bool version = false;
+    std::string verify;      // expected md5 digest, 32 hex digits; empty: none
+    std::string frametimes;  // where to write each frame's decoding time
     bool info = false;  // describe the stream from its headers, decode nothing
     bool json = false;  // the description as one JSON document
 };
