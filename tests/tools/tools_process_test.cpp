@@ -535,6 +535,65 @@ TEST(ToolsInfo, DescribesStreamsFromTheirHeaders) {
     EXPECT_EQ(refused.status, 1);
 }
 
+// --- Concealment ---------------------------------------------------------
+
+size_t CountLines(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        n += Contains(line, part) ? 1 : 0;
+    return n;
+}
+
+// Without --conceal the damaged sample's four failed frames are left out of
+// the picture outputs, the same on both decode paths; with it every frame is
+// written (Y4M keeps its timing, PNG its numbering) and the four are
+// reported as concealed on standard error, in framemd5 and in the summary.
+TEST(ToolsConceal, DamagedFramesAreShownOnlyWhenAsked) {
+    std::string dir = Scratch("conceal");
+    const size_t kPicture = 352 * 288 * 3 / 2;
+    const size_t kHeader = std::string("YUV4MPEG2 W352 H288 F30:1 Ip A1:1 C420jpeg\n").size();
+    ProcessResult plain = RunProgram(Qvdec(), {DamagedSample(), "-q", "-o", dir + "/plain.bgra"});
+    EXPECT_EQ(plain.status, 2);
+    ProcessResult plugin =
+        RunProgram(Qvdec(), {DamagedSample(), "-q", "--plugin", "-o", dir + "/plugin.bgra"});
+    EXPECT_EQ(plugin.status, 2);
+    EXPECT_EQ(fs::file_size(dir + "/plain.bgra"), 56u * 352 * 288 * 4);
+    EXPECT_EQ(ReadBytes(dir + "/plain.bgra"), ReadBytes(dir + "/plugin.bgra"));
+    ProcessResult plain_y4m = RunProgram(Qvdec(), {DamagedSample(), "-q", "-o", dir + "/plain.y4m"});
+    EXPECT_EQ(fs::file_size(dir + "/plain.y4m"), kHeader + 56 * (6 + kPicture));
+
+    ProcessResult y4m = RunProgram(Qvdec(), {DamagedSample(), "--conceal", "-o", dir + "/c.y4m"});
+    EXPECT_EQ(y4m.status, 2) << y4m.err;
+    EXPECT_EQ(fs::file_size(dir + "/c.y4m"), kHeader + 60 * (6 + kPicture));
+    EXPECT_EQ(CountLines(y4m.err, "; concealed: "), 4u) << y4m.err;
+    EXPECT_TRUE(Contains(y4m.err, "frame 30: ")) << y4m.err;
+    EXPECT_TRUE(Contains(y4m.err, "concealed: the previous picture repeated")) << y4m.err;
+    EXPECT_TRUE(Contains(y4m.err, "qvdec: 60 frames, 4 failed, 4 concealed, ")) << y4m.err;
+
+    ProcessResult lines = RunProgram(Qvdec(), {DamagedSample(), "-q", "--conceal", "--muxer", "framemd5"});
+    EXPECT_EQ(CountLines(lines.out, "status=concealed size=352x288"), 4u) << lines.out;
+    EXPECT_EQ(CountLines(lines.out, "md5=-"), 0u) << lines.out;
+    EXPECT_EQ(CountLines(lines.out, "status=0 "), 56u);
+    // The frames that decode are the same with and without concealment up
+    // to the first damaged one.
+    ProcessResult without = RunProgram(Qvdec(), {DamagedSample(), "-q", "--muxer", "framemd5"});
+    EXPECT_EQ(lines.out.substr(0, lines.out.find("frame=12 ")),
+              without.out.substr(0, without.out.find("frame=12 ")));
+
+    RunCases({{"conceal through the plug-in", Qvdec(), {DamagedSample(), "--conceal", "--plugin"}, 1,
+               "--conceal needs the decoder core", ""}});
+#ifdef QV_TEST_HAVE_PNG
+    ProcessResult png = RunProgram(Qvdec(), {DamagedSample(), "-q", "--conceal", "-o", dir + "/png/f_%02d.png"});
+    EXPECT_EQ(png.status, 2);
+    for (int i = 0; i < 60; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/png/f_%02d.png", i);
+        EXPECT_TRUE(fs::exists(dir + name)) << name;
+    }
+#endif
+}
+
 // --- One vocabulary --------------------------------------------------------
 
 TEST(ToolsVocabulary, OneSpellingAndOneSetOfWords) {

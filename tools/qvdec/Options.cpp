@@ -16,6 +16,7 @@ enum ToolOption {
     kJson,
     kVerify,
     kFrametimes,
+    kConceal,
 };
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
@@ -47,6 +48,11 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "pictures against MD5: status 0 when equal, 2 when not"},
         {kFrametimes, "frametimes", 0, OptionArgument::kRequired, "FILE",
          "write each frame's decoding time in microseconds,\none line per frame"},
+        {kConceal, "conceal", 0, OptionArgument::kNone, nullptr,
+         "show a frame that fails: the macroblocks decoded\n"
+         "before the damage and the reference picture in the\n"
+         "rest, or the previous picture; it is written to every\n"
+         "output and reported as concealed"},
     };
     return options;
 }
@@ -124,6 +130,9 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
     case kFrametimes:
         options->frametimes = value;
         return true;
+    case kConceal:
+        options->conceal = true;
+        return true;
     case kJson:
         options->info = options->json = true;
         return true;
@@ -195,6 +204,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         return true;
     if (!TakeInput(operands, options, error))
         return false;
+    if (options->conceal && options->use_plugin) {
+        *error = "--conceal needs the decoder core; the plug-in only tells that a frame failed";
+        return false;
+    }
     if (options->info) {
         if (!options->muxer.empty()) {
             *error = "--info decodes nothing and writes no --muxer output";

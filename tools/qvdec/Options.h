@@ -19,6 +19,7 @@ struct Options {
     bool version = false;
     std::string verify;      // expected md5 digest, 32 hex digits; empty: none
     std::string frametimes;  // where to write each frame's decoding time
+    bool conceal = false;  // show failed frames concealed
     bool info = false;  // describe the stream from its headers, decode nothing
     bool json = false;  // the description as one JSON document
 };

@@ -32,7 +32,7 @@ std::unique_ptr<DecodePath> OpenPath(const Options& options, const char* argv0,
                                      std::string* error) {
     PictureNeed need = MuxerNeed(options.muxer);
     if (!options.use_plugin)
-        return OpenCorePath(need == PictureNeed::kBgra, error);
+        return OpenCorePath(need == PictureNeed::kBgra, options.conceal, error);
     if (need == PictureNeed::kYuv) {
         *error = options.muxer +
                  " output needs the decoded samples, which the plug-in does not hand out; "
@@ -95,6 +95,7 @@ struct Tally {
     uint32_t read = 0;     // frames taken from the input
     uint32_t decoded = 0;  // of them, frames decoded (skipped ones too)
     uint32_t failed = 0;
+    uint32_t concealed = 0;  // of the failed ones
     Stop stop = Stop::kEnd;
 };
 
@@ -123,6 +124,7 @@ bool DecodeOne(const Options& options, Session* s, std::vector<uint8_t>* data, u
     ++tally->decoded;
     if (!frame.info.ok) {
         ++tally->failed;
+        tally->concealed += frame.info.concealed ? 1 : 0;
         ReportFailure(frame.info, progress);
     }
     if (index < options.skip)
@@ -298,7 +300,7 @@ int Run(int argc, char** argv, std::FILE* log) {
     bool verified = Verified(options, &session, tally, &progress);
     if (tally.stop == Stop::kInterrupted)
         progress.Message("interrupted; the files written so far are complete");
-    progress.Finish(tally.decoded, tally.failed);
+    progress.Finish(tally.decoded, tally.failed, tally.concealed);
     return ExitStatusOf(tally, output_ok, verified);
 }
 
