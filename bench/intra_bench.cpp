@@ -96,13 +96,13 @@ std::vector<uint8_t> IntraFrame352x288() {
     return w.Take();
 }
 
-void BM_IntraFrame352x288(benchmark::State& state) {
+// Decodes one intra picture of 352 x 288 again and again.
+void DecodeIntraFrame(benchmark::State& state, std::vector<uint8_t> frame) {
     BenchDecoder decoder(352, 288);
     if (decoder.get() == nullptr) {
         state.SkipWithError("open failed");
         return;
     }
-    std::vector<uint8_t> frame = IntraFrame352x288();
     unsigned char** planes = nullptr;
     int luma_stride = 0, chroma_stride = 0;
     for (auto _ : state) {
@@ -118,6 +118,46 @@ void BM_IntraFrame352x288(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["bytes"] = static_cast<double>(frame.size());
 }
+
+void BM_IntraFrame352x288(benchmark::State& state) { DecodeIntraFrame(state, IntraFrame352x288()); }
 BENCHMARK(BM_IntraFrame352x288);
+
+// An intra picture at a high rate, as a quantiser of 2 makes of natural
+// content: all six blocks of every macroblock coded, 16 to 40 events each,
+// mostly levels of 1 to 3 and one event in eight an escape.
+std::vector<uint8_t> HighRateIntraFrame352x288() {
+    std::mt19937 rng(5);
+    BitWriter w;
+    w.Put(1, 17).Put(0, 5).Put(0, 8).Put(2, 3).Put(0, 2).Put(0, 1).Put(2, 5).Put(0, 1);
+    for (int mb = 0; mb < 396; ++mb) {
+        w.PutCode(mcbpc_intra, 3).PutCode(cbpy_vlc, 15);
+        for (int b = 0; b < 6; ++b) {
+            w.Put(64 + rng() % 128, 8);
+            const int n = 16 + static_cast<int>(rng() % 25);
+            int pos = 1;
+            for (int k = 0; k < n; ++k) {
+                const unsigned r = rng() % 64;
+                const int run = r < 40 ? 0 : r < 56 ? 1 : static_cast<int>(rng() % 4);
+                pos += run + 1;
+                const unsigned m = rng() % 16;
+                const int magnitude = m < 8    ? 1
+                                      : m < 11 ? 2
+                                      : m < 13 ? 3
+                                      : m < 14 ? 4 + static_cast<int>(rng() % 9)
+                                               : 13 + static_cast<int>(rng() % 100);
+                const bool last = k == n - 1 || pos > 60;
+                model::PutEvent(w, {last ? 1 : 0, run, rng() % 2 ? magnitude : -magnitude}, 0);
+                if (last)
+                    break;
+            }
+        }
+    }
+    return w.Take();
+}
+
+void BM_HighRateIntraFrame352x288(benchmark::State& state) {
+    DecodeIntraFrame(state, HighRateIntraFrame352x288());
+}
+BENCHMARK(BM_HighRateIntraFrame352x288);
 
 }  // namespace

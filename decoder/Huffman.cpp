@@ -80,7 +80,8 @@ int BuildHuffDecodeTable(DecodeInstance_t* decoder, const short* list, void** ou
     const int tables = CountTables(list);
     if (tables == 0 || tables > kMaxTables || !SymbolsFit(list))
         return 1;
-    const unsigned bytes = static_cast<unsigned>(tables) * kHuffTableEntries * sizeof(HuffDecodeEntry);
+    const unsigned bytes =
+        static_cast<unsigned>(tables) * kHuffTableEntries * sizeof(HuffDecodeEntry);
     // Zero-filled: every entry completes no code and leads nowhere.
     auto* tree = static_cast<HuffDecodeEntry*>(decoder->support->QVAllocPtrSet(bytes, 0));
     if (tree == nullptr)

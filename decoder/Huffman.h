@@ -24,8 +24,7 @@ struct HuffDecodeEntry {
 constexpr int kHuffTableEntries = 256;
 
 // The table an entry leads to, or null.
-static inline const HuffDecodeEntry* HuffNextTable(const HuffDecodeEntry* tree,
-                                                   HuffDecodeEntry e) {
+static inline const HuffDecodeEntry* HuffNextTable(const HuffDecodeEntry* tree, HuffDecodeEntry e) {
     return e.next != 0 ? tree + e.next * kHuffTableEntries : nullptr;
 }
 
@@ -40,11 +39,14 @@ int BuildHuffDecodeTable(DecodeInstance_t* decoder, const short* list, void** ou
 void FreeHuffDecodeTable(DecodeInstance_t* decoder, void* table);
 
 // The entry that the leading bits of the window w select: one step per 8
-// bits until an entry leads nowhere.
+// bits until an entry leads nowhere. The first two steps are spelt out, as
+// no code of the stored lists needs a third.
 static inline HuffDecodeEntry HuffFind(const HuffDecodeEntry* tree, uint32_t w) {
     HuffDecodeEntry e = tree[w >> 24];
-    unsigned shift = 24;
-    while (e.next != 0) {
+    if (e.next == 0)
+        return e;
+    e = tree[e.next * kHuffTableEntries + ((w >> 16) & 0xffu)];
+    for (unsigned shift = 16; e.next != 0;) {
         shift -= 8;
         e = tree[e.next * kHuffTableEntries + ((w >> shift) & 0xffu)];
     }

@@ -387,8 +387,8 @@ struct ModelEventReader {
         return field >= (1 << (bits - 1)) ? field - (1 << bits) : field;
     }
     static Event Split(unsigned v, unsigned level_bits) {
-        return {static_cast<int>(v >> (level_bits + 6)) & 1,
-                static_cast<int>(v >> level_bits) & 63, SignExtend(v, level_bits)};
+        return {static_cast<int>(v >> (level_bits + 6)) & 1, static_cast<int>(v >> level_bits) & 63,
+                SignExtend(v, level_bits)};
     }
     Event Next(int version) {
         unsigned w = 0;
@@ -448,8 +448,7 @@ TEST_F(BlockTest, EventRunsCutAtEveryBitMatchTheModel) {
                     const int run = static_cast<int>(rng() % 64);
                     const int level = static_cast<int>(rng() % 2048) - 1024;
                     const int level_v0 = static_cast<int>(rng() % 255) - 127;
-                    model::PutEvent(w, {last, run, version == 0 ? level_v0 : level}, version,
-                                    true);
+                    model::PutEvent(w, {last, run, version == 0 ? level_v0 : level}, version, true);
                 }
             }
             const std::vector<uint8_t> all = w.bytes();

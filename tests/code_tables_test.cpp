@@ -184,7 +184,8 @@ TEST_F(TreeTest, TableCountsAndAllocations) {
         EXPECT_EQ(alloc_.live_blocks(), 2u);
         EXPECT_EQ(sizeof(HuffDecodeEntry), 4u);
         const unsigned tree_bytes = static_cast<unsigned>(c.tables) * kHuffTableEntries * 4u;
-        EXPECT_EQ(alloc_.live_bytes() - fifo_bytes_, QVAllocPtrRequest(tree_bytes) + kAllocHeaderSize);
+        EXPECT_EQ(alloc_.live_bytes() - fifo_bytes_,
+                  QVAllocPtrRequest(tree_bytes) + kAllocHeaderSize);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(tree) % 32, 0u);
         FreeHuffDecodeTable(&decoder_, tree);
         EXPECT_EQ(alloc_.live_blocks(), 1u);
