@@ -631,5 +631,31 @@ TEST(ToolsVocabulary, OneSpellingAndOneSetOfWords) {
     EXPECT_EQ(WordsAfter(lines.out, "type="), enc_types);
 }
 
+// --- Manual pages ----------------------------------------------------------
+
+// Every option a tool's --help lists is described in its manual page.
+TEST(ToolsManual, EveryOptionOfTheHelpTextIsInTheManualPage) {
+    for (const char* tool : {"qvdec", "qvenc"}) {
+        std::string program = std::string(tool) == "qvdec" ? Qvdec() : Qvenc();
+        const Bytes page_bytes = ReadBytes(std::string(QV_SOURCE_DIR) + "/tools/" + tool + "/" +
+                                           tool + ".1");
+        const std::string page(page_bytes.begin(), page_bytes.end());
+        ASSERT_FALSE(page.empty()) << tool;
+        std::string help = RunProgram(program, {"--help"}).out;
+        std::istringstream lines(help);
+        int options = 0;
+        for (std::string line; std::getline(lines, line);) {
+            size_t at = line.find("--");
+            if (line.compare(0, 2, "  ") != 0 || at == std::string::npos || at > 12)
+                continue;
+            std::string name = line.substr(at + 2, line.find_first_of(" =", at) - at - 2);
+            // mdoc writes --name as "Fl -name".
+            EXPECT_TRUE(Contains(page, "Fl -" + name)) << tool << ".1 lacks --" << name;
+            ++options;
+        }
+        EXPECT_GT(options, 10) << help;
+    }
+}
+
 }  // namespace
 }  // namespace qv_test
