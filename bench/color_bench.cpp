@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/CpuLevelArgs.h"
 #include "color/BgraImage.h"
 #include "color/ColorConverter.h"
 #include "color/DecompressContextRecord.h"
 #include "color/RgbBlitters.h"
 #include "framework/CFAllocatorImpl.h"
+#include "framework/CpuFeatures.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ public:
         }
         for (auto& s : alpha_) s = next();
         CFAllocator_CreateComponentSingleton(&allocator_);
+        ColorDspInit(&ctx_.color_dsp, GetCpuFeatures());
         ctx_.converter = OpenColorConverter(allocator_);
         ctx_.width = kWidth;
         ctx_.height = kHeight;
@@ -88,6 +91,7 @@ private:
 };
 
 void RunBgra(benchmark::State& state, bool alpha) {
+    UseCpuLevel(state, 1);
     BenchPicture pic(state.range(0) ? Content::kNoise : Content::kSmooth);
     if (alpha)
         pic.AttachAlpha();
@@ -99,6 +103,7 @@ void RunBgra(benchmark::State& state, bool alpha) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    SetCpuFeatureMask(~0u);
 }
 
 void BM_BgraPicture(benchmark::State& state) { RunBgra(state, false); }
@@ -106,6 +111,7 @@ void BM_BgraPictureWithAlpha(benchmark::State& state) { RunBgra(state, true); }
 
 // Whole rows, starting at column state.range(0) (0 or 1), one call per row.
 void BM_Span32(benchmark::State& state) {
+    UseCpuLevel(state, 2);
     BenchPicture pic(state.range(1) ? Content::kNoise : Content::kSmooth);
     const long start = state.range(0);
     const int count = kWidth - static_cast<int>(start);
@@ -117,9 +123,11 @@ void BM_Span32(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count * kHeight);
+    SetCpuFeatureMask(~0u);
 }
 
 void BM_Span16(benchmark::State& state) {
+    UseCpuLevel(state, 2);
     BenchPicture pic(state.range(1) ? Content::kNoise : Content::kSmooth);
     const auto format = static_cast<EPixelFormat>(state.range(0));
     std::vector<uint16_t> out(kWidth);
@@ -130,6 +138,7 @@ void BM_Span16(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    SetCpuFeatureMask(~0u);
 }
 
 // One pixel per call over the whole picture: the cost of the call and the
@@ -149,11 +158,25 @@ void BM_Single32(benchmark::State& state) {
 
 }  // namespace
 
-// Second argument (first for the pictures): 0 smooth content, 1 noise.
-BENCHMARK(BM_BgraPicture)->ArgName("noise")->Arg(0)->Arg(1);
-BENCHMARK(BM_BgraPictureWithAlpha)->ArgName("noise")->Arg(0)->Arg(1);
-BENCHMARK(BM_Span32)->ArgNames({"start", "noise"})->ArgsProduct({{0, 1}, {0, 1}});
+// The levels this machine has, as indices into kCpuLevels.
+std::vector<int64_t> Levels() {
+    std::vector<int64_t> levels;
+    for (int i = 0; i < kCpuLevelCount; ++i)
+        if ((kCpuLevels[i].flags & GetDetectedCpuFeatures()) == kCpuLevels[i].flags)
+            levels.push_back(i);
+    return levels;
+}
+
+// Second argument (first for the pictures): 0 smooth content, 1 noise; the
+// last one the kernel level.
+BENCHMARK(BM_BgraPicture)->ArgNames({"noise", "level"})->ArgsProduct({{0, 1}, Levels()});
+BENCHMARK(BM_BgraPictureWithAlpha)->ArgNames({"noise", "level"})->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_Span32)
+    ->ArgNames({"start", "noise", "level"})
+    ->ArgsProduct({{0, 1}, {0, 1}, Levels()});
 BENCHMARK(BM_Span16)
-    ->ArgNames({"format", "noise"})
-    ->ArgsProduct({{ePixelFormatRGB555, ePixelFormatRGB565, ePixelFormatARGB4444}, {0, 1}});
+    ->ArgNames({"format", "noise", "level"})
+    ->ArgsProduct({{ePixelFormatRGB555, ePixelFormatRGB565, ePixelFormatARGB4444},
+                   {0, 1},
+                   Levels()});
 BENCHMARK(BM_Single32);

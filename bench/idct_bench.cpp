@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "bench/CpuLevelArgs.h"
 #include "decoder/Dct.h"
+#include "decoder/IdctDsp.h"
 
 namespace {
 
@@ -75,5 +77,28 @@ BENCHMARK(BM_InvDctFixedPoint);
 BENCHMARK(BM_InvDct10FixedPoint);
 BENCHMARK(BM_InvDct1FixedPoint);
 BENCHMARK(BM_InvDctFixedPointIntra);
+
+// The table entries of each level.
+template <typename Out, typename Entry>
+void RunEntry(benchmark::State& state, Kind kind, Entry IdctDsp::*entry) {
+    IdctDsp dsp;
+    IdctDspInit(&dsp, UseCpuLevel(state, 0));
+    const Entry fn = dsp.*entry;
+    RunBlocks<Out>(state, kind, [fn](int* block, Out* out, int stride) { fn(block, out, stride); });
+    state.SetLabel(kCpuLevels[state.range(0)].name);
+    SetCpuFeatureMask(~0u);
+}
+
+void BM_IdctFull(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kFull, &IdctDsp::full); }
+void BM_IdctTen(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kTen, &IdctDsp::ten); }
+void BM_IdctDc(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kDcOnly, &IdctDsp::dc); }
+void BM_IdctIntra(benchmark::State& state) {
+    RunEntry<uint8_t>(state, Kind::kIntra, &IdctDsp::intra);
+}
+
+BENCHMARK(BM_IdctFull)->Apply(CpuLevelArgs);
+BENCHMARK(BM_IdctTen)->Apply(CpuLevelArgs);
+BENCHMARK(BM_IdctDc)->Apply(CpuLevelArgs);
+BENCHMARK(BM_IdctIntra)->Apply(CpuLevelArgs);
 
 }  // namespace

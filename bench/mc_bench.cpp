@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "bench/CpuLevelArgs.h"
 #include "decoder/DecMotion.h"
+#include "decoder/McDsp.h"
 
 namespace {
 
@@ -92,5 +94,33 @@ QV_MC(AddIn8x8HorizInterpolate, 1);
 QV_MC(AddIn8x8VertInterpolateAligned, 0);
 QV_MC(AddIn8x8VertInterpolateUnaligned, 1);
 QV_MC(AddIn8x8DiagonalInterpolate, 1);
+
+// The table entries of each level: phase index hy * 2 + hx, one sample off
+// word alignment.
+void BM_McPut(benchmark::State& state) {
+    McDsp dsp;
+    McDspInit(&dsp, UseCpuLevel(state, 1));
+    const int phase = static_cast<int>(state.range(0));
+    RunZb(state, dsp.put[phase >> 1][phase & 1], 1);
+    SetCpuFeatureMask(~0u);
+}
+void BM_McAdd(benchmark::State& state) {
+    McDsp dsp;
+    McDspInit(&dsp, UseCpuLevel(state, 1));
+    const int phase = static_cast<int>(state.range(0));
+    RunWithResidual(state, dsp.add[phase >> 1][phase & 1], 1);
+    SetCpuFeatureMask(~0u);
+}
+
+void PhaseAndLevel(benchmark::internal::Benchmark* b) {
+    for (int phase = 0; phase < 4; ++phase)
+        for (int i = 0; i < kCpuLevelCount; ++i)
+            if ((kCpuLevels[i].flags & GetDetectedCpuFeatures()) == kCpuLevels[i].flags)
+                b->Args({phase, i});
+    b->ArgNames({"phase", "level"});
+}
+
+BENCHMARK(BM_McPut)->Apply(PhaseAndLevel);
+BENCHMARK(BM_McAdd)->Apply(PhaseAndLevel);
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Whole-stream decoding of natural content: the shipped sample (astronaut,
 // 352 x 288, fixed quantiser) and the rate-controlled corpus stream, through
 // the decompress context by the adapter's stream rule, with and without BGRA
-// output. Items are frames, so
-// items_per_second is frames per second.
+// output. Items are frames, so items_per_second is frames per second. Each
+// runs at every kernel level.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/CpuLevelArgs.h"
 #include "color/BgraImage.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
@@ -35,6 +36,7 @@ bool LoadStream(const std::string& path, Stream* stream) {
 }
 
 void DecodeStream(benchmark::State& state, const char* path, bool bgra) {
+    UseCpuLevel(state, 0);
     Stream stream;
     if (!LoadStream(std::string(QV_SOURCE_DIR) + "/" + path, &stream)) {
         state.SkipWithError("cannot read the stream");
@@ -63,6 +65,7 @@ void DecodeStream(benchmark::State& state, const char* path, bool bgra) {
     benchmark::DoNotOptimize(pixels.data());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(stream.frames.size()));
     CFAllocator_FreeComponentSingleton(allocator);
+    SetCpuFeatureMask(~0u);
 }
 
 void BM_SampleStreamYuv(benchmark::State& state) {
@@ -75,8 +78,8 @@ void BM_RateControlledStreamYuv(benchmark::State& state) {
     DecodeStream(state, "tests/streams/astronaut_rc.ivf", false);
 }
 
-BENCHMARK(BM_SampleStreamYuv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SampleStreamBgra)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RateControlledStreamYuv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleStreamYuv)->Apply(CpuLevelArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleStreamBgra)->Apply(CpuLevelArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RateControlledStreamYuv)->Apply(CpuLevelArgs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

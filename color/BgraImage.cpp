@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "color/ColorDsp.h"
 #include "color/DecompressContextRecord.h"
 
 namespace {
@@ -66,46 +67,61 @@ struct Picture {
     }
 };
 
-// Converts rows `row` and, when `rows` is 2, `row + 1`, which share chroma
-// row row / 2. Each chroma sum serves the (up to) four pixels it covers, in
-// the order top-left, top-right, bottom-left, bottom-right.
+// Converts the row `top` and, when `bottom` is not null, the row `bottom`,
+// which share the chroma row `u`, `v`. Each chroma sum serves the (up to)
+// four pixels it covers, in the order top-left, top-right, bottom-left,
+// bottom-right.
 template <typename Store>
-void ConvertRowPair(const Picture& pic, int row, int rows, Store store) {
-    const ColorConverter_t* cc = pic.converter;
-    const ptrdiff_t chroma_row = static_cast<ptrdiff_t>(row / 2) * pic.chroma_stride;
-    const unsigned char* u = pic.u + chroma_row;
-    const unsigned char* v = pic.v + chroma_row;
-    const RowSource top = pic.Row(row);
-    const RowSource bottom = rows == 2 ? pic.Row(row + 1) : top;
-    const int pairs = pic.width / 2;
+void ConvertRows(const ColorConverter_t* cc, const RowSource& top, const RowSource* bottom,
+                 const unsigned char* u, const unsigned char* v, int width, Store store) {
+    const int pairs = width / 2;
     for (int i = 0; i < pairs; ++i) {
         const uint32_t c = ChromaSum(cc, u[i], v[i]);
         const int col = 2 * i;
         store(top.dest, top.alpha, col, PixelSum(cc, c, top.y[col]));
         store(top.dest, top.alpha, col + 1, PixelSum(cc, c, top.y[col + 1]));
-        if (rows == 2) {
-            store(bottom.dest, bottom.alpha, col, PixelSum(cc, c, bottom.y[col]));
-            store(bottom.dest, bottom.alpha, col + 1, PixelSum(cc, c, bottom.y[col + 1]));
+        if (bottom != nullptr) {
+            store(bottom->dest, bottom->alpha, col, PixelSum(cc, c, bottom->y[col]));
+            store(bottom->dest, bottom->alpha, col + 1, PixelSum(cc, c, bottom->y[col + 1]));
         }
     }
-    if (pic.width & 1) {
-        const int col = pic.width - 1;
+    if (width & 1) {
+        const int col = width - 1;
         const uint32_t c = ChromaSum(cc, u[pairs], v[pairs]);
         store(top.dest, top.alpha, col, PixelSum(cc, c, top.y[col]));
-        if (rows == 2)
-            store(bottom.dest, bottom.alpha, col, PixelSum(cc, c, bottom.y[col]));
+        if (bottom != nullptr)
+            store(bottom->dest, bottom->alpha, col, PixelSum(cc, c, bottom->y[col]));
     }
 }
 
-template <typename Store>
-void ConvertPicture(const Picture& pic, Store store) {
+// Rows `row` and, when `rows` is 2, `row + 1`, which share chroma row
+// row / 2, limited by the alpha plane.
+void ConvertAlphaRowPair(const Picture& pic, int row, int rows) {
+    const ptrdiff_t chroma_row = static_cast<ptrdiff_t>(row / 2) * pic.chroma_stride;
+    const RowSource top = pic.Row(row);
+    const RowSource bottom = rows == 2 ? pic.Row(row + 1) : top;
+    ConvertRows(pic.converter, top, rows == 2 ? &bottom : nullptr, pic.u + chroma_row,
+                pic.v + chroma_row, pic.width, AlphaStore{});
+}
+
+// The same without alpha, through a row kernel.
+void ConvertOpaqueRowPair(const Picture& pic, int row, int rows, BgraRowsFn convert) {
+    const ptrdiff_t chroma_row = static_cast<ptrdiff_t>(row / 2) * pic.chroma_stride;
+    const RowSource top = pic.Row(row);
+    const RowSource bottom = rows == 2 ? pic.Row(row + 1) : RowSource{nullptr, nullptr, nullptr};
+    convert(pic.converter, top.y, bottom.y, pic.u + chroma_row, pic.v + chroma_row, top.dest,
+            bottom.dest, pic.width);
+}
+
+template <typename ConvertPair>
+void ConvertPicture(const Picture& pic, ConvertPair convert_pair) {
     if (pic.width <= 0 || pic.height <= 0)
         return;
     const int pairs = pic.height / 2;
     for (int j = 0; j < pairs; ++j)
-        ConvertRowPair(pic, 2 * j, 2, store);
+        convert_pair(pic, 2 * j, 2);
     if (pic.height & 1)
-        ConvertRowPair(pic, pic.height - 1, 1, store);
+        convert_pair(pic, pic.height - 1, 1);
 }
 
 Picture Describe(const ColorConverter_t* converter, int width, int height, int luma_stride,
@@ -129,15 +145,28 @@ bool ImageHoldsPicture(const DecompressContext_t* ctx, const QVImage_t* image) {
            static_cast<int64_t>(image->row_bytes) >= 4 * static_cast<int64_t>(image->width);
 }
 
+void ConvertOpaquePicture(const Picture& pic, BgraRowsFn convert) {
+    ConvertPicture(pic, [convert](const Picture& p, int row, int rows) {
+        ConvertOpaqueRowPair(p, row, rows, convert);
+    });
+}
+
 }  // namespace
+
+void BgraRowsC(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+               const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
+    const RowSource top{y0, nullptr, d0};
+    const RowSource bottom{y1, nullptr, d1};
+    ConvertRows(cc, top, y1 != nullptr ? &bottom : nullptr, u, v, width, OpaqueStore{});
+}
 
 void ConvertCharYUV12ToBGRA(const ColorConverter_t* converter, int width, int height,
                             int luma_stride, int chroma_stride, const unsigned char* y,
                             const unsigned char* u, const unsigned char* v, QVImage_t* image,
                             long /*extra*/) {
-    ConvertPicture(Describe(converter, width, height, luma_stride, chroma_stride, 0, y, u, v,
-                            nullptr, image),
-                   OpaqueStore{});
+    ConvertOpaquePicture(
+        Describe(converter, width, height, luma_stride, chroma_stride, 0, y, u, v, nullptr, image),
+        BgraRowsC);
 }
 
 void ConvertCharYUV12AToBGRA(const ColorConverter_t* converter, int width, int height,
@@ -147,7 +176,7 @@ void ConvertCharYUV12AToBGRA(const ColorConverter_t* converter, int width, int h
                              QVImage_t* image, long /*extra*/) {
     ConvertPicture(Describe(converter, width, height, luma_stride, chroma_stride, alpha_stride, y,
                             u, v, alpha, image),
-                   AlphaStore{});
+                   ConvertAlphaRowPair);
 }
 
 int CreateBGRAFromYUV(void* context, QVImage_t* image) {
@@ -163,8 +192,11 @@ int CreateBGRAFromYUV(void* context, QVImage_t* image) {
                                 ctx->chroma_stride, ctx->alpha_stride, p->y_plane, p->u_plane,
                                 p->v_plane, p->alpha_plane, image, 0);
     } else {
-        ConvertCharYUV12ToBGRA(ctx->converter, ctx->width, ctx->height, ctx->luma_stride,
-                               ctx->chroma_stride, p->y_plane, p->u_plane, p->v_plane, image, 0);
+        // The plain converter, through the context's row kernel.
+        ConvertOpaquePicture(
+            Describe(ctx->converter, ctx->width, ctx->height, ctx->luma_stride, ctx->chroma_stride,
+                     0, p->y_plane, p->u_plane, p->v_plane, nullptr, image),
+            ctx->color_dsp.bgra_rows);
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "color/ColorDsp.h"
+
 struct ColorConverter_t;
 
 // Where the current picture lies: first visible samples, or null before the
@@ -25,4 +27,7 @@ struct DecompressContext_t {
     int32_t luma_stride;    // 0 until the first successful decode
     int32_t chroma_stride;  // 0 until the first successful decode
     int32_t alpha_stride;   // 0 unless an alpha source was attached
+    // Colour kernels chosen for the CPU level when the context opened; a
+    // context filled by hand fills them with ColorDspInit.
+    ColorDsp color_dsp;
 };

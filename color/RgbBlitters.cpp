@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "color/ColorDsp.h"
 #include "color/DecompressContextRecord.h"
 
 namespace {
@@ -10,22 +11,10 @@ namespace {
 constexpr uint32_t kMissing32 = 0xff000000u;  // opaque black
 constexpr uint16_t kMissing16 = 0;
 
-// A 16-bit layout as three mask-and-shift steps taken straight from a packed
-// sum (R value in bits 29..22, G in 19..12, B in 9..2), plus constant bits.
-// Picking one of these per call keeps the per-pixel work free of branches on
-// the format.
-struct Rgb16Layout {
-    unsigned r_shift;
-    uint32_t r_mask;
-    unsigned g_shift;
-    uint32_t g_mask;
-    unsigned b_shift;
-    uint32_t b_mask;
-    uint32_t fixed;
-};
+}  // namespace
 
 // Any value other than 5 and 6 is treated as RGB555, as the adapter maps it.
-Rgb16Layout LayoutFor(EPixelFormat format) {
+Rgb16Layout Rgb16LayoutFor(EPixelFormat format) {
     switch (format) {
     case ePixelFormatRGB565:
         // Green keeps only five bits in a six-bit field; bit 5 stays 0.
@@ -36,6 +25,8 @@ Rgb16Layout LayoutFor(EPixelFormat format) {
         return {15, 0x7c00u, 10, 0x03e0u, 5, 0x001fu, 0};
     }
 }
+
+namespace {
 
 inline uint16_t Pack16(uint32_t s, const Rgb16Layout& l) {
     return static_cast<uint16_t>(((s >> l.r_shift) & l.r_mask) | ((s >> l.g_shift) & l.g_mask) |
@@ -51,18 +42,15 @@ struct PackTo16 {
     uint16_t operator()(uint32_t s) const { return Pack16(s, layout); }
 };
 
-// Converts `count` >= 1 pixels of row `row` from column `col` on. Every pixel
-// takes the chroma sample of its own column pair: an odd start converts one
-// pixel alone, then pairs share one chroma sum, then a last odd pixel.
+// Converts `count` pixels from luma `py` and chroma `pu`, `pv` on. Every
+// pixel takes the chroma sample of its own column pair: an odd start converts
+// one pixel alone, then pairs share one chroma sum, then a last odd pixel.
 template <typename Pixel, typename Pack>
-void ConvertSpan(const ColorConverter_t* converter, int luma_stride, int chroma_stride,
-                 const unsigned char* y, const unsigned char* u, const unsigned char* v,
-                 Pixel* out, int count, long col, long row, Pack pack) {
-    const unsigned char* py = y + static_cast<ptrdiff_t>(row) * luma_stride + col;
-    const ptrdiff_t chroma = static_cast<ptrdiff_t>(row / 2) * chroma_stride + col / 2;
-    const unsigned char* pu = u + chroma;
-    const unsigned char* pv = v + chroma;
-    if (col & 1) {
+void ConvertRun(const ColorConverter_t* converter, const unsigned char* py, const unsigned char* pu,
+                const unsigned char* pv, Pixel* out, int count, bool odd, Pack pack) {
+    if (count < 1)
+        return;
+    if (odd) {
         *out++ = pack(PixelSum(converter, ChromaSum(converter, *pu++, *pv++), *py++));
         --count;
     }
@@ -75,6 +63,21 @@ void ConvertSpan(const ColorConverter_t* converter, int luma_stride, int chroma_
     }
     if (count & 1)
         *out = pack(PixelSum(converter, ChromaSum(converter, *pu, *pv), *py));
+}
+
+// Where pixel (col, row) of a span starts in the planes.
+struct SpanStart {
+    const unsigned char* y;
+    const unsigned char* u;
+    const unsigned char* v;
+    bool odd;
+};
+
+SpanStart StartOf(int luma_stride, int chroma_stride, const unsigned char* y,
+                  const unsigned char* u, const unsigned char* v, long col, long row) {
+    const ptrdiff_t chroma = static_cast<ptrdiff_t>(row / 2) * chroma_stride + col / 2;
+    return {y + static_cast<ptrdiff_t>(row) * luma_stride + col, u + chroma, v + chroma,
+            (col & 1) != 0};
 }
 
 template <typename Pack>
@@ -172,13 +175,22 @@ uint16_t PackRgb16(unsigned r, unsigned g, unsigned b, EPixelFormat format) {
     }
 }
 
+void Span32C(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+             uint32_t* out, int count, bool odd) {
+    ConvertRun(cc, y, u, v, out, count, odd, Pack32{});
+}
+
+void Span16C(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+             uint16_t* out, int count, bool odd, const Rgb16Layout& layout) {
+    ConvertRun(cc, y, u, v, out, count, odd, PackTo16{layout});
+}
+
 void ConvertCharYUV12ToRGBASpan(ColorConverter_t* converter, int /*width*/, int /*height*/,
                                 int luma_stride, int chroma_stride, unsigned char* y,
                                 unsigned char* u, unsigned char* v, uint32_t* out, int count,
                                 long col, long row) {
-    if (count < 1)
-        return;
-    ConvertSpan(converter, luma_stride, chroma_stride, y, u, v, out, count, col, row, Pack32{});
+    const SpanStart s = StartOf(luma_stride, chroma_stride, y, u, v, col, row);
+    Span32C(converter, s.y, s.u, s.v, out, count, s.odd);
 }
 
 void ConvertCharYUV12ToRGB16Single(const ColorConverter_t* converter, int /*width*/,
@@ -187,17 +199,16 @@ void ConvertCharYUV12ToRGB16Single(const ColorConverter_t* converter, int /*widt
                                    const unsigned char* v, uint16_t* out, long col, long row,
                                    EPixelFormat format) {
     *out = ConvertOne(converter, luma_stride, chroma_stride, y, u, v, col, row,
-                      PackTo16{LayoutFor(format)});
+                      PackTo16{Rgb16LayoutFor(format)});
 }
 
 int BlitYUVto32(void* context, long col, long row, int count, uint32_t* out) {
     return BlitRun(context, col, row, count, out, kMissing32,
                    [row](const DecompressContext_t* ctx, uint32_t* dst, int n, long first) {
                        const FramePlanes_t* p = ctx->planes;
-                       ConvertCharYUV12ToRGBASpan(ctx->converter, ctx->width, ctx->height,
-                                                  ctx->luma_stride, ctx->chroma_stride,
-                                                  p->y_plane, p->u_plane, p->v_plane, dst, n,
-                                                  first, row);
+                       const SpanStart s = StartOf(ctx->luma_stride, ctx->chroma_stride, p->y_plane,
+                                                   p->u_plane, p->v_plane, first, row);
+                       ctx->color_dsp.span32(ctx->converter, s.y, s.u, s.v, dst, n, s.odd);
                    });
 }
 
@@ -210,13 +221,15 @@ int BlitYUVto32Single(void* context, long col, long row, uint32_t* out) {
 }
 
 int BlitYUVto16(void* context, long col, long row, int count, uint16_t* out, EPixelFormat format) {
-    const PackTo16 pack{LayoutFor(format)};
-    return BlitRun(context, col, row, count, out, kMissing16,
-                   [row, pack](const DecompressContext_t* ctx, uint16_t* dst, int n, long first) {
-                       const FramePlanes_t* p = ctx->planes;
-                       ConvertSpan(ctx->converter, ctx->luma_stride, ctx->chroma_stride,
-                                   p->y_plane, p->u_plane, p->v_plane, dst, n, first, row, pack);
-                   });
+    const Rgb16Layout layout = Rgb16LayoutFor(format);
+    return BlitRun(
+        context, col, row, count, out, kMissing16,
+        [row, &layout](const DecompressContext_t* ctx, uint16_t* dst, int n, long first) {
+            const FramePlanes_t* p = ctx->planes;
+            const SpanStart s = StartOf(ctx->luma_stride, ctx->chroma_stride, p->y_plane,
+                                        p->u_plane, p->v_plane, first, row);
+            ctx->color_dsp.span16(ctx->converter, s.y, s.u, s.v, dst, n, s.odd, layout);
+        });
 }
 
 int BlitYUVto16Single(void* context, long col, long row, uint16_t* out, EPixelFormat format) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "color/ColorConverter.h"
+#include "color/ColorDsp.h"
 
 enum EPixelFormat {
     ePixelFormatRGB555 = 4,
@@ -26,6 +27,9 @@ void ConvertCharYUV12ToRGB16Single(const ColorConverter_t* converter, int width,
                                    int luma_stride, int chroma_stride, const unsigned char* y,
                                    const unsigned char* u, const unsigned char* v,
                                    uint16_t* out, long col, long row, EPixelFormat format);
+
+// The mask-and-shift steps of a 16-bit layout (RGB555 for any other value).
+Rgb16Layout Rgb16LayoutFor(EPixelFormat format);
 
 // Packs clamped channels into a 16-bit layout.
 uint16_t PackRgb16(unsigned r, unsigned g, unsigned b, EPixelFormat format);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "decoder/DecodeInstance.h"
+#include "decoder/McDsp.h"
 
 void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
                       macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
@@ -17,6 +18,16 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
                        unsigned char** reference, unsigned char* dst_y, unsigned char* dst_u,
                        unsigned char* dst_v, short* residual, int luma_stride,
                        int chroma_stride, unsigned int coded);
+
+// MotionCompensation and CopyRefMacroBlock run the C reference kernels; these
+// run the kernels of a decoder's table (the same samples at every level).
+int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* mb_type,
+                           macroblockvec_t* mb_vectors, unsigned char** reference,
+                           unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
+                           short* residual, int luma_stride, int chroma_stride, unsigned int coded);
+void CopyRefMacroBlockWith(const McDsp& dsp, unsigned char** reference, int x, int y,
+                           unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
+                           int luma_stride, int chroma_stride);
 
 void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
                       short* residual, int residual_stride, int stride);

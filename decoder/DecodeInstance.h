@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "decoder/IdctDsp.h"
+#include "decoder/McDsp.h"
 #include "decoder/QVBitStream.h"
 #include "framework/CQuorvaneSupport.h"
 
@@ -57,6 +59,9 @@ struct DecodeInstance_t {
     int32_t deblocking_method;
     CQuorvaneSupport* support;
     int16_t* residual;
+    // Kernels chosen for this decoder's CPU level when it opened.
+    McDsp mc;
+    IdctDsp idct;
     // Of the last frame whose macroblocks were started: the first macroblock
     // during which the reader's error was set, or at which the walk was
     // refused, so the ones before it were read from intact bits; -1 once a

@@ -9,6 +9,7 @@
 #include "decoder/DecodeInstance.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
+#include "framework/CpuFeatures.h"
 
 namespace {
 
@@ -175,6 +176,9 @@ int H263DecompressOpen(void** out, int width, int height, IAllocator* allocator)
         return 1;
     }
     SetGeometry(d, width, height);
+    const unsigned cpu = GetCpuFeatures();
+    McDspInit(&d->mc, cpu);
+    IdctDspInit(&d->idct, cpu);
     if (!AllocateBuffers(d)) {
         H263DecompressClose(d);
         return 1;

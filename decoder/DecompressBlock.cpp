@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "decoder/CodeTables.h"
-#include "decoder/Dct.h"
 #include "decoder/Huffman.h"
 
 // RUN and |LEVEL| of TCOEF symbols 0 to 101; symbols above 57 have LAST 1.
@@ -66,11 +65,12 @@ struct Event {
     int run;
     int magnitude;  // |LEVEL|
     int negate;     // -1 for a negative LEVEL, else 0
+    int nonzero;    // -1 unless LEVEL is 0, which gives a coefficient of 0
 };
 
 Event EventOf(int last, int run, int level) {
     const int negate = level >> 31;
-    return {last, run, (level ^ negate) - negate, negate};
+    return {last, run, (level ^ negate) - negate, negate, -static_cast<int>(level != 0)};
 }
 
 int LevelOf(Event ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
@@ -96,7 +96,7 @@ constexpr EventTable kEvents = MakeEventTable();
 Event TableEvent(int symbol, unsigned sign) {
     const unsigned packed = kEvents.packed[symbol];
     return {static_cast<int>(packed >> 6) & 1, static_cast<int>(packed & 63u),
-            static_cast<int>(packed >> 8), -static_cast<int>(sign)};
+            static_cast<int>(packed >> 8), -static_cast<int>(sign), -1};
 }
 
 // Two's complement value of the low `bits` bits of v.
@@ -120,7 +120,7 @@ Event ReadEscape(fifo_t* fifo, int version) {
         // The whole field or nothing: a short escape gives the event (0, 0, 0).
         if (FifoBitsLeft(fifo) < kEscapeBits) {
             fifo->error = kFifoOutOfBits;
-            return {0, 0, 0, 0};
+            return {0, 0, 0, 0, 0};
         }
         return SplitEscape(FifoRead(fifo, kEscapeBits), 8);
     }
@@ -136,13 +136,13 @@ Event ReadEscape(fifo_t* fifo, int version) {
 Event ReadEventCarefully(fifo_t* fifo, HuffDecodeEntry e, int version) {
     if (e.length == 0 || FifoBitsLeft(fifo) < e.length) {
         fifo->error = e.length == 0 ? kFifoInvalidCode : kFifoOutOfBits;
-        return {1, 0, 0, 0};
+        return {1, 0, 0, 0, 0};
     }
     fifo->bit_pos += e.length;
     if (e.symbol == kTcoefEscape)
         return ReadEscape(fifo, version);
     if (e.symbol < 0 || e.symbol > kTcoefEscape)
-        return {1, 0, 0, 0};
+        return {1, 0, 0, 0, 0};
     // A missing sign bit reads as 0: positive.
     return TableEvent(e.symbol, FifoRead1(fifo));
 }
@@ -200,10 +200,9 @@ int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
 inline int Dequantize(Event ev, int quant, int odd_part) {
     // The clip on the level's own side: 2047 above, -2048 below.
     const int limit = 2047 - ev.negate;
-    int c = 2 * ev.magnitude * quant + odd_part;
+    int c = 2 * ev.magnitude * quant + (odd_part & ev.nonzero);
     c = c < limit ? c : limit;
-    c = (c ^ ev.negate) - ev.negate;
-    return ev.magnitude != 0 ? c : 0;
+    return (c ^ ev.negate) - ev.negate;
 }
 
 // Reads the events of one block from scan position `pos` on into `block`.
@@ -276,12 +275,13 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     if (n == 0)
         return;
     // The cheapest transform that still covers the last coefficient.
+    const IdctDsp& idct = decoder->idct;
     if (n > 9)
-        InvDctFixedPoint(block, dst, stride);
+        idct.full(block, dst, stride);
     else if (n == 1)
-        InvDct1FixedPoint(block, dst, stride);
+        idct.dc(block, dst, stride);
     else
-        InvDct10FixedPoint(block, dst, stride);
+        idct.ten(block, dst, stride);
 }
 
 void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, int version,
@@ -299,5 +299,5 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     block[0] = 8 * static_cast<int>(dc);
     if (ReadCoefficients(decoder, fifo, version, quant, 1, block) == 0)
         return;
-    InvDctFixedPointIntra(block, dst, stride);
+    decoder->idct.intra(block, dst, stride);
 }

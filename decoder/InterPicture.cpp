@@ -53,8 +53,9 @@ void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
     DecompressInterBlock(d, mcbpc & 2, f, s->version, s->quant, r + 256, 8);
     DecompressInterBlock(d, mcbpc & 1, f, s->version, s->quant, r + 320, 8);
     const unsigned coded = static_cast<unsigned>((mcbpc & 3) << 4 | (cbpy & 15));
-    MotionCompensation(w->index, w->x, w->y, d->mb_type, d->mb_vectors, reference, w->dst_y,
-                       w->dst_u, w->dst_v, r, d->luma_stride, d->chroma_stride, coded);
+    MotionCompensationWith(d->mc, w->index, w->x, w->y, d->mb_type, d->mb_vectors, reference,
+                           w->dst_y, w->dst_u, w->dst_v, r, d->luma_stride, d->chroma_stride,
+                           coded);
 }
 
 }  // namespace
@@ -76,8 +77,8 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
         if (start < 0)
             return kDecodeOk;  // the reader's error is the frame's result
         if (start > 0) {
-            CopyRefMacroBlock(reference, w.x, w.y, w.dst_y, w.dst_u, w.dst_v, d->luma_stride,
-                              d->chroma_stride);
+            CopyRefMacroBlockWith(d->mc, reference, w.x, w.y, w.dst_y, w.dst_u, w.dst_v,
+                                  d->luma_stride, d->chroma_stride);
             d->mb_type[w.index] = kMbInter;
             continue;
         }

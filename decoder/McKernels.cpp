@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decoder/McDsp.h"
+
 const unsigned char uv8x8round[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
 
 namespace {
@@ -21,18 +23,18 @@ constexpr int kBlockSize = 8;
 
 // Predictions of sample j of the row at `s`; the row below is s + stride.
 struct PlainCopy {
-    static int At(const unsigned char* s, int, int j) { return s[j]; }
+    static int At(const unsigned char* s, ptrdiff_t, int j) { return s[j]; }
 };
 struct Horizontal {
-    static int At(const unsigned char* s, int, int j) { return (s[j] + s[j + 1] + 1) >> 1; }
+    static int At(const unsigned char* s, ptrdiff_t, int j) { return (s[j] + s[j + 1] + 1) >> 1; }
 };
 struct Vertical {
-    static int At(const unsigned char* s, int stride, int j) {
+    static int At(const unsigned char* s, ptrdiff_t stride, int j) {
         return (s[j] + s[j + stride] + 1) >> 1;
     }
 };
 struct Diagonal {
-    static int At(const unsigned char* s, int stride, int j) {
+    static int At(const unsigned char* s, ptrdiff_t stride, int j) {
         const unsigned char* t = s + stride;
         return (s[j] + s[j + 1] + t[j] + t[j + 1] + 2) >> 2;
     }
@@ -48,7 +50,7 @@ unsigned char Saturate(uint16_t sum) {
 }
 
 template <typename Prediction>
-void PredictBlock(const unsigned char* src, unsigned char* dst, int stride) {
+void PredictBlock(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         unsigned char row[kBlockSize];
         for (int j = 0; j < kBlockSize; ++j)
@@ -70,7 +72,7 @@ void AddResidualRow(const uint16_t prediction[kBlockSize], const short* residual
 
 template <typename Prediction>
 void PredictAndAddBlock(const unsigned char* src, const short* residual, unsigned char* dst,
-                        int stride, int residual_stride) {
+                        ptrdiff_t stride, ptrdiff_t residual_stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         uint16_t prediction[kBlockSize];
         for (int j = 0; j < kBlockSize; ++j)
@@ -83,7 +85,7 @@ void PredictAndAddBlock(const unsigned char* src, const short* residual, unsigne
 }
 
 // The word-aligned plain copy moves each row as two 32-bit words.
-void CopyBlockByWords(const unsigned char* src, unsigned char* dst, int stride) {
+void CopyBlockByWords(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         uint32_t words[2];
         std::memcpy(words, src, sizeof words);
@@ -91,6 +93,13 @@ void CopyBlockByWords(const unsigned char* src, unsigned char* dst, int stride) 
         src += stride;
         dst += stride;
     }
+}
+
+// Rows of `width` samples, as a skipped macroblock is copied.
+template <int width>
+void CopyRows(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
+    for (int r = 0; r < width; ++r)
+        std::memcpy(dst + r * stride, src + r * stride, width);
 }
 
 }  // namespace
@@ -140,4 +149,17 @@ void AddIn8x8VertInterpolateUnaligned(unsigned char* src, short* residual, unsig
 void AddIn8x8DiagonalInterpolate(unsigned char* src, short* residual, unsigned char* dst,
                                  int stride, int residual_stride) {
     PredictAndAddBlock<Diagonal>(src, residual, dst, stride, residual_stride);
+}
+
+void McDspInitC(McDsp* dsp) {
+    dsp->put[0][0] = CopyBlockByWords;
+    dsp->put[0][1] = PredictBlock<Horizontal>;
+    dsp->put[1][0] = PredictBlock<Vertical>;
+    dsp->put[1][1] = PredictBlock<Diagonal>;
+    dsp->add[0][0] = PredictAndAddBlock<PlainCopy>;
+    dsp->add[0][1] = PredictAndAddBlock<Horizontal>;
+    dsp->add[1][0] = PredictAndAddBlock<Vertical>;
+    dsp->add[1][1] = PredictAndAddBlock<Diagonal>;
+    dsp->copy16 = CopyRows<16>;
+    dsp->copy8 = CopyRows<8>;
 }

@@ -5,8 +5,6 @@
 // -16..15), so a block at the picture's edge reads at most 16 samples into
 // the reference's border, which is filled by edge replication before every
 // inter picture.
-#include <cstring>
-
 #include "decoder/DecMotion.h"
 
 namespace {
@@ -46,20 +44,6 @@ Component Split(int v) {
     return Component{step, v - 2 * step};
 }
 
-// Kernel tables indexed [vertical half][horizontal half][source aligned].
-constexpr McKernelZb kZbKernels[2][2][2] = {
-    {{AddIn8x8PlainCopyUnAlignedZb, AddIn8x8PlainCopyAlignedZb},
-     {AddIn8x8HorizInterpolateUnalignedZb, AddIn8x8HorizInterpolateAlignedZb}},
-    {{AddIn8x8VertInterpolateUnAlignedZb, AddIn8x8VertInterpolateAlignedZb},
-     {AddIn8x8DiagonalInterpolateZb, AddIn8x8DiagonalInterpolateZb}},
-};
-constexpr McKernel kKernels[2][2][2] = {
-    {{AddIn8x8PlainCopyUnAligned, AddIn8x8PlainCopyAligned},
-     {AddIn8x8HorizInterpolate, AddIn8x8HorizInterpolate}},
-    {{AddIn8x8VertInterpolateUnaligned, AddIn8x8VertInterpolateAligned},
-     {AddIn8x8DiagonalInterpolate, AddIn8x8DiagonalInterpolate}},
-};
-
 // Where a block's prediction starts, and which kernel phase it needs. With
 // plane origins on 16-byte boundaries, strides multiples of 8 and blocks at
 // multiples of 8, the source is word-aligned exactly when the horizontal
@@ -78,24 +62,47 @@ Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) 
     return Source{src, cx.half, cy.half, cx.step % 4 == 0 ? 1 : 0};
 }
 
-void PredictBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
-                  short* residual, int residual_stride, int stride, bool coded) {
+// The aligned and unaligned kernels of one phase give the same samples, so
+// the table has one entry per phase.
+void PredictBlock(const McDsp& dsp, unsigned char* ref, int x, int y, int mv_x, int mv_y,
+                  unsigned char* dst, short* residual, int residual_stride, int stride,
+                  bool coded) {
+    Source s = Locate(ref, x, y, mv_x, mv_y, stride);
     if (coded)
-        AddIn8x8RefBlock(ref, x, y, mv_x, mv_y, dst, residual, residual_stride, stride);
+        dsp.add[s.hy][s.hx](s.src, residual, dst, stride, residual_stride);
     else
-        AddInZero8x8RefBlock(ref, x, y, mv_x, mv_y, dst, stride);
+        dsp.put[s.hy][s.hx](s.src, dst, stride);
+}
+
+// The C reference kernels, for the entry points that take no decoder.
+const McDsp& ReferenceKernels() {
+    static const McDsp dsp = [] {
+        McDsp d;
+        McDspInitC(&d);
+        return d;
+    }();
+    return dsp;
 }
 
 int Sign(int v) { return v < 0 ? -1 : 1; }
 
 int Magnitude(int v) { return v < 0 ? -v : v; }
 
-void CopyRows(const unsigned char* src, unsigned char* dst, int width, int rows, int stride) {
-    for (int r = 0; r < rows; ++r)
-        std::memcpy(dst + r * stride, src + r * stride, static_cast<size_t>(width));
-}
-
 }  // namespace
+
+// Kernel tables indexed [vertical half][horizontal half][source aligned].
+constexpr McKernelZb kZbKernels[2][2][2] = {
+    {{AddIn8x8PlainCopyUnAlignedZb, AddIn8x8PlainCopyAlignedZb},
+     {AddIn8x8HorizInterpolateUnalignedZb, AddIn8x8HorizInterpolateAlignedZb}},
+    {{AddIn8x8VertInterpolateUnAlignedZb, AddIn8x8VertInterpolateAlignedZb},
+     {AddIn8x8DiagonalInterpolateZb, AddIn8x8DiagonalInterpolateZb}},
+};
+constexpr McKernel kKernels[2][2][2] = {
+    {{AddIn8x8PlainCopyUnAligned, AddIn8x8PlainCopyAligned},
+     {AddIn8x8HorizInterpolate, AddIn8x8HorizInterpolate}},
+    {{AddIn8x8VertInterpolateUnaligned, AddIn8x8VertInterpolateAligned},
+     {AddIn8x8DiagonalInterpolate, AddIn8x8DiagonalInterpolate}},
+};
 
 void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
                       short* residual, int residual_stride, int stride) {
@@ -133,6 +140,16 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
                        unsigned char** reference, unsigned char* dst_y, unsigned char* dst_u,
                        unsigned char* dst_v, short* residual, int luma_stride,
                        int chroma_stride, unsigned int coded) {
+    return MotionCompensationWith(ReferenceKernels(), mb_index, x, y, mb_type, mb_vectors,
+                                  reference, dst_y, dst_u, dst_v, residual, luma_stride,
+                                  chroma_stride, coded);
+}
+
+int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* mb_type,
+                           macroblockvec_t* mb_vectors, unsigned char** reference,
+                           unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
+                           short* residual, int luma_stride, int chroma_stride,
+                           unsigned int coded) {
     int type = mb_type[mb_index];
     if (type < kMbInter || type > kMbInter4V)
         return kMbInvalidType;
@@ -142,10 +159,9 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
     for (int b = 0; b < 4; ++b) {
         const LumaBlock& block = kLumaBlocks[b];
         int v = four_vectors ? b : 0;
-        PredictBlock(reference[0], x + block.dx, y + block.dy, mv.vec[v].x, mv.vec[v].y,
-                     dst_y + block.dy * luma_stride + block.dx,
-                     residual + block.residual_offset, kLumaResidualStride, luma_stride,
-                     (coded & block.coded_bit) != 0);
+        PredictBlock(dsp, reference[0], x + block.dx, y + block.dy, mv.vec[v].x, mv.vec[v].y,
+                     dst_y + block.dy * luma_stride + block.dx, residual + block.residual_offset,
+                     kLumaResidualStride, luma_stride, (coded & block.coded_bit) != 0);
     }
 
     int cx = ChromaVectorFromLuma(mv.vec[0].x);
@@ -154,9 +170,9 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
         cx = ChromaVectorFromSum(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
         cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
     }
-    PredictBlock(reference[1], x / 2, y / 2, cx, cy, dst_u, residual + kUResidualOffset,
+    PredictBlock(dsp, reference[1], x / 2, y / 2, cx, cy, dst_u, residual + kUResidualOffset,
                  kChromaResidualStride, chroma_stride, (coded & kCodedU) != 0);
-    PredictBlock(reference[2], x / 2, y / 2, cx, cy, dst_v, residual + kVResidualOffset,
+    PredictBlock(dsp, reference[2], x / 2, y / 2, cx, cy, dst_v, residual + kVResidualOffset,
                  kChromaResidualStride, chroma_stride, (coded & kCodedV) != 0);
     return 0;
 }
@@ -164,8 +180,15 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
 void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* dst_y,
                        unsigned char* dst_u, unsigned char* dst_v, int luma_stride,
                        int chroma_stride) {
-    CopyRows(reference[0] + y * luma_stride + x, dst_y, 16, 16, luma_stride);
+    CopyRefMacroBlockWith(ReferenceKernels(), reference, x, y, dst_y, dst_u, dst_v, luma_stride,
+                          chroma_stride);
+}
+
+void CopyRefMacroBlockWith(const McDsp& dsp, unsigned char** reference, int x, int y,
+                           unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
+                           int luma_stride, int chroma_stride) {
+    dsp.copy16(reference[0] + y * luma_stride + x, dst_y, luma_stride);
     int chroma_offset = (y / 2) * chroma_stride + x / 2;
-    CopyRows(reference[1] + chroma_offset, dst_u, 8, 8, chroma_stride);
-    CopyRows(reference[2] + chroma_offset, dst_v, 8, 8, chroma_stride);
+    dsp.copy8(reference[1] + chroma_offset, dst_u, chroma_stride);
+    dsp.copy8(reference[2] + chroma_offset, dst_v, chroma_stride);
 }

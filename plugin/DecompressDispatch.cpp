@@ -4,6 +4,7 @@
 
 #include "color/ColorConverter.h"
 #include "decoder/H263Decoder.h"
+#include "framework/CpuFeatures.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void* DecompressOpen(int width, int height, IAllocator* allocator) {
     std::memset(ctx, 0, sizeof *ctx);
     ctx->width = width;
     ctx->height = height;
+    ColorDspInit(&ctx->color_dsp, GetCpuFeatures());
     ctx->planes = static_cast<FramePlanes_t*>(IAllocator_Malloc(allocator, sizeof(FramePlanes_t)));
     if (ctx->planes == nullptr) {
         DecompressClose(ctx);

@@ -332,4 +332,75 @@ TEST_F(TreeTest, FailedBuildsReleaseEverything) {
     }
 }
 
+// A stored list from (length, code) pairs, symbols from `first` on.
+std::vector<short> MakeList(int first, const std::vector<std::pair<int, unsigned>>& codes) {
+    std::vector<short> list = {static_cast<short>(codes.size()), static_cast<short>(first)};
+    for (const auto& c : codes) {
+        list.push_back(static_cast<short>(c.first));
+        list.push_back(static_cast<short>(c.second));
+    }
+    return list;
+}
+
+// Lists beyond the stored ones: a unary code of up to 24 bits takes three
+// table steps, as many 16-bit codes as the entries can number still build,
+// and lists the four-byte entries cannot hold are refused with nothing
+// allocated.
+TEST_F(TreeTest, ListsOfOtherShapes) {
+    // "1", "01", ..., twenty-three 0 bits and a 1: the codes longer than 8
+    // bits share the root's entry 0, those longer than 16 entry 0 of that
+    // sub-table.
+    std::vector<std::pair<int, unsigned>> unary;
+    for (int length = 1; length <= 24; ++length)
+        unary.push_back({length, 1u});
+    const std::vector<short> unary_list = MakeList(5, unary);
+    void* tree = Build(unary_list.data());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(CountTables(tree), 3);
+    for (int length = 1; length <= 24; ++length) {
+        BitWriter w;
+        w.Put(1, static_cast<unsigned>(length)).Put(0x2b, 8);
+        std::vector<uint8_t> data = w.Take();
+        Point(data, static_cast<unsigned>(w.bits()));
+        int symbol = -1;
+        EXPECT_TRUE(HuffLookup(fifo_, tree, &symbol)) << length;
+        EXPECT_EQ(symbol, 4 + length);
+        EXPECT_EQ(fifo_->bit_pos, static_cast<uint32_t>(length));
+    }
+    FreeHuffDecodeTable(&decoder_, tree);
+
+    // 255 16-bit codes with distinct first bytes need the root and 255
+    // sub-tables, as many as an entry can number; one more is refused.
+    std::vector<std::pair<int, unsigned>> wide;
+    for (unsigned i = 0; i < 256; ++i)
+        wide.push_back({16, i << 8 | 0x5a});
+    const std::vector<short> most(MakeList(0, {wide.begin(), wide.end() - 1}));
+    tree = Build(most.data());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(CountTables(tree), 256);
+    std::vector<uint8_t> data = {0xfe, 0x5a};
+    Point(data, 16);
+    int symbol = -1;
+    EXPECT_TRUE(HuffLookup(fifo_, tree, &symbol));
+    EXPECT_EQ(symbol, 254);
+    FreeHuffDecodeTable(&decoder_, tree);
+
+    struct Refused {
+        const char* name;
+        std::vector<short> list;
+    };
+    const Refused refused[] = {
+        {"256 sub-tables", MakeList(0, wide)},
+        {"a code of 0 bits", MakeList(0, {{1, 1u}, {0, 0u}})},
+        {"a code of 33 bits", MakeList(0, {{1, 1u}, {33, 1u}})},
+        {"symbols past int16", MakeList(32767, {{1, 1u}, {1, 0u}})},
+    };
+    for (const Refused& r : refused) {
+        void* out = &alloc_;
+        EXPECT_EQ(BuildHuffDecodeTable(&decoder_, r.list.data(), &out), 1) << r.name;
+        EXPECT_EQ(out, static_cast<void*>(&alloc_)) << r.name;
+        EXPECT_EQ(alloc_.live_blocks(), 1u) << r.name;
+    }
+}
+
 }  // namespace

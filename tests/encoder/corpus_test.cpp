@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CpuLevels.h"
 #include "tools/common/FrameMd5.h"
 #include "tools/common/Ivf.h"
 #include "tools/qvenc/ContextDecoder.h"
@@ -57,7 +58,11 @@ bool ReadStream(const std::string& path, qv::IvfHeader* header,
     }
 }
 
-TEST(Corpus, EveryStreamDecodesToItsMd5File) {
+// At every kernel level the machine has, through the internal mask.
+class CorpusAtLevel : public ::testing::TestWithParam<CpuLevel> {};
+
+TEST_P(CorpusAtLevel, EveryStreamDecodesToItsMd5File) {
+    const ScopedCpuMask level(GetParam().flags);
     const std::vector<std::string> names = StreamNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
@@ -87,6 +92,11 @@ TEST(Corpus, EveryStreamDecodesToItsMd5File) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, CorpusAtLevel, ::testing::ValuesIn(AvailableCpuLevels()),
+                         [](const ::testing::TestParamInfo<CpuLevel>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(Corpus, Md5FilesAreWellFormedAndTheCorpusIsSmall) {
     uintmax_t total = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CpuFeatures.h"
 #include "tools/qvdec/FileNamePattern.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
@@ -132,12 +133,36 @@ TEST(Options, RefusedCommandLines) {
         {{"in.ivf", "--frobnicate"}, "unrecognised option '--frobnicate'"},
         {{"in.ivf", "-o"}, "missing value for '-o'"},
         {{"in.ivf", "--skip", "7x"}, "--skip needs a whole number from 0 to 4294967295, not '7x'"},
+        {{"in.ivf", "--cpu", "mmx"}, "--cpu: unknown level 'mmx'"},
+        {{"in.ivf", "--cpu=c", "--plugin"}, "--cpu applies to the core path"},
     };
     for (const Case& c : cases) {
         qvdec::Options o;
         std::string error;
         EXPECT_FALSE(Parse(c.words, &o, &error));
         EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
+    }
+}
+
+TEST(Options, CpuLevelsMaskFeatures) {
+    struct Case {
+        std::vector<std::string> words;
+        unsigned mask;
+    };
+    const Case cases[] = {
+        {{"in.ivf"}, ~0u},
+        {{"in.ivf", "--cpu", "auto"}, ~0u},
+        {{"in.ivf", "--cpu", "c"}, 0u},
+        {{"in.ivf", "--cpu=sse2"}, kCpuSse2},
+        {{"in.ivf", "--cpu", "sse41"}, kCpuSse2 | kCpuSse41},
+        {{"--cpu", "avx2", "in.ivf"}, kCpuSse2 | kCpuSse41 | kCpuAvx2},
+        {{"in.ivf", "--cpu", "neon"}, kCpuNeon},
+    };
+    for (const Case& c : cases) {
+        qvdec::Options o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.words, &o, &error)) << error;
+        EXPECT_EQ(o.cpu_mask, c.mask) << c.words.back();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "color/ColorConverter.h"
 #include "color/DecompressContextRecord.h"
+#include "framework/CpuFeatures.h"
 #include "tests/support/CountingAllocator.h"
 
 class PictureContext {
@@ -19,6 +20,7 @@ public:
           u_(static_cast<size_t>(chroma_stride_) * ((height + 1) / 2 > 0 ? (height + 1) / 2 : 1),
              128),
           v_(u_.size(), 128) {
+        ColorDspInit(&ctx_.color_dsp, GetCpuFeatures());
         ctx_.converter = OpenColorConverter(alloc_.get());
         ctx_.width = width;
         ctx_.height = height;

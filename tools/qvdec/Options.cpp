@@ -1,6 +1,7 @@
 #include "tools/qvdec/Options.h"
 
 #include "tools/common/ToolOptions.h"
+#include "tools/qvdec/CpuLevel.h"
 #include "tools/qvdec/Muxer.h"
 
 namespace qvdec {
@@ -17,6 +18,7 @@ enum ToolOption {
     kVerify,
     kFrametimes,
     kConceal,
+    kCpu,
 };
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
@@ -53,6 +55,9 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "before the damage and the reference picture in the\n"
          "rest, or the previous picture; it is written to every\n"
          "output and reported as concealed"},
+        {kCpu, "cpu", 0, OptionArgument::kRequired, "LEVEL",
+         "kernels the core path may use: c, sse2, sse41,\n"
+         "avx2, neon or auto (default: the best the CPU has)"},
     };
     return options;
 }
@@ -136,6 +141,12 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
     case kJson:
         options->info = options->json = true;
         return true;
+    case kCpu:
+        if (CpuMaskFromName(value, &options->cpu_mask))
+            return true;
+        *error = std::string("--cpu: unknown level '") + value + "' (choose from " +
+                 CpuLevelNames() + ")";
+        return false;
     case qv::kOptionQuiet:
         options->quiet = true;
         return true;
@@ -206,6 +217,12 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         return false;
     if (options->conceal && options->use_plugin) {
         *error = "--conceal needs the decoder core; the plug-in only tells that a frame failed";
+        return false;
+    }
+    // The loaded plug-in keeps its own level: the mask is internal to each
+    // copy of the core.
+    if (options->use_plugin && options->cpu_mask != ~0u) {
+        *error = "--cpu applies to the core path, not to --plugin";
         return false;
     }
     if (options->info) {

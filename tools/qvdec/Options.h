@@ -15,6 +15,7 @@ struct Options {
     bool quiet = false;
     bool use_plugin = false;
     std::string plugin_path;  // empty: the library built beside qvdec
+    unsigned cpu_mask = ~0u;  // kernel levels of the core path (--cpu)
     bool help = false;
     bool version = false;
     std::string verify;      // expected md5 digest, 32 hex digits; empty: none

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CpuFeatures.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/OutputFile.h"
 #include "tools/qvdec/DecodePath.h"
@@ -276,6 +277,7 @@ int Run(int argc, char** argv, std::FILE* log) {
         std::printf("%s\n", qv::VersionLine("qvdec").c_str());
         return kExitOk;
     }
+    SetCpuFeatureMask(options.cpu_mask);
     qv::ClearInterrupt();
     qv::CatchInterrupts();
     bool live = !options.quiet && isatty(fileno(log));

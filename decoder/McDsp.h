@@ -1,0 +1,39 @@
+// The motion-compensation kernels of one decoder, as a table of function
+// pointers filled once at open: the C reference first, then whatever the CPU
+// allows (McDspInitX86 / McDspInitArm).
+//
+// Input domain, for every entry and every level:
+// - `src` is the top-left sample of an 8x8 prediction (16x16 for copy16) in
+//   a bordered plane; the interpolating phases also read one column to the
+//   right and one row below. No alignment of `src` or `dst` is assumed, and
+//   any sample value 0..255 may occur.
+// - `stride` is the row pitch of both `src` and `dst` in bytes (positive).
+// - `residual` is 8 rows of int16, `residual_stride` elements apart, each
+//   value in -8192..8191 (the inverse transform's range); prediction plus
+//   residual is saturated on its 16-bit pattern: 0..255 stays, 256..4095
+//   gives 255, anything else (every negative sum, 4096 and more) gives 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Prediction alone, and prediction plus residual, indexed [hy][hx]: the
+// vertical and horizontal half-sample flags of the vector.
+using McPutFn = void (*)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+using McAddFn = void (*)(const uint8_t* src, const int16_t* residual, uint8_t* dst,
+                         ptrdiff_t stride, ptrdiff_t residual_stride);
+using McCopyFn = void (*)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+
+struct McDsp {
+    McPutFn put[2][2];
+    McAddFn add[2][2];
+    McCopyFn copy16;  // 16x16 block copy (skipped luma)
+    McCopyFn copy8;   // 8x8 block copy (skipped chroma)
+};
+
+// The C reference entries, then the overrides of every level in `flags`
+// (bits of CpuFeature).
+void McDspInit(McDsp* dsp, unsigned flags);
+void McDspInitC(McDsp* dsp);
+void McDspInitX86(McDsp* dsp, unsigned flags);
+void McDspInitArm(McDsp* dsp, unsigned flags);

@@ -1,0 +1,10 @@
+// The x86 kernels of the decoder, one unit per instruction-set level; each
+// unit is compiled with that level's flags and nothing else is.
+#pragma once
+
+#include "decoder/IdctDsp.h"
+#include "decoder/McDsp.h"
+
+void McDspInitSse2(McDsp* dsp);
+void IdctDspInitSse2(IdctDsp* dsp);
+void IdctDspInitSse41(IdctDsp* dsp);

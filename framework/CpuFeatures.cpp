@@ -1,0 +1,78 @@
+#include "framework/CpuFeatures.h"
+
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#elif defined(__arm__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// AVX2 needs the OS to save the YMM registers too (OSXSAVE and XCR0 bits 1
+// and 2), not only the CPU to have it.
+bool OsSavesYmm() {
+    unsigned xcr0_lo = 0;
+    unsigned xcr0_hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+    return (xcr0_lo & 6u) == 6u;
+}
+
+unsigned Detect() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0)
+        return 0;
+    unsigned flags = 0;
+    if (d & bit_SSE2)
+        flags |= kCpuSse2;
+    if ((flags & kCpuSse2) && (c & bit_SSE4_1))
+        flags |= kCpuSse41;
+    const bool ymm = (c & bit_OSXSAVE) != 0 && OsSavesYmm();
+    if ((flags & kCpuSse41) && ymm && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 &&
+        (b & bit_AVX2) != 0)
+        flags |= kCpuAvx2;
+    return flags;
+}
+
+#elif defined(__arm__) && defined(__linux__)
+
+unsigned Detect() {
+    // HWCAP_NEON of 32-bit ARM Linux.
+    constexpr unsigned long kHwcapNeon = 1ul << 12;
+    return (getauxval(AT_HWCAP) & kHwcapNeon) != 0 ? unsigned{kCpuNeon} : 0u;
+}
+
+#else
+
+unsigned Detect() { return 0; }
+
+#endif
+
+std::atomic<unsigned> g_mask{~0u};
+
+}  // namespace
+
+const CpuLevel kCpuLevels[] = {
+    {"c", 0},
+    {"sse2", kCpuSse2},
+    {"sse41", kCpuSse2 | kCpuSse41},
+    {"avx2", kCpuSse2 | kCpuSse41 | kCpuAvx2},
+    {"neon", kCpuNeon},
+};
+const int kCpuLevelCount = sizeof kCpuLevels / sizeof kCpuLevels[0];
+
+unsigned GetDetectedCpuFeatures() {
+    static const unsigned detected = Detect();
+    return detected;
+}
+
+unsigned GetCpuFeatures() {
+    return GetDetectedCpuFeatures() & g_mask.load(std::memory_order_relaxed);
+}
+
+void SetCpuFeatureMask(unsigned mask) { g_mask.store(mask, std::memory_order_relaxed); }
+
+unsigned GetCpuFeatureMask() { return g_mask.load(std::memory_order_relaxed); }

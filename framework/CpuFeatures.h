@@ -1,0 +1,38 @@
+// The SIMD features of the CPU the process runs on, found once from the CPU
+// itself (cpuid on x86, the kernel's hardware capabilities on ARM), and a
+// mask that can switch features off for every table filled afterwards.
+//
+// The mask is internal: tests, benchmarks and the command-line decoder use it
+// to run lower levels on a machine that has higher ones. Nothing is exported
+// from the plug-in and nothing reads the environment.
+#pragma once
+
+enum CpuFeature : unsigned {
+    kCpuSse2 = 1u << 0,
+    kCpuSse41 = 1u << 1,
+    kCpuAvx2 = 1u << 2,
+    kCpuNeon = 1u << 3,
+};
+
+// A kernel level: a name and the features it uses (each x86 level includes
+// the ones below it).
+struct CpuLevel {
+    const char* name;
+    unsigned flags;
+};
+
+// Every level by name, C first: c, sse2, sse41, avx2, neon.
+extern const CpuLevel kCpuLevels[];
+extern const int kCpuLevelCount;
+
+// What the CPU has, masked by the last SetCpuFeatureMask.
+unsigned GetCpuFeatures();
+
+// What the CPU has, whatever the mask.
+unsigned GetDetectedCpuFeatures();
+
+// Keeps only the features in `mask` from now on (~0u: all of them). Tables
+// already filled keep their entries; decoders and contexts opened afterwards
+// use the new level.
+void SetCpuFeatureMask(unsigned mask);
+unsigned GetCpuFeatureMask();

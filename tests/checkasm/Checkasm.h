@@ -1,0 +1,76 @@
+// What the kernel checks share: a repeatable random source, buffers with
+// canaries around the area a kernel may write, and the levels to check.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/CpuLevels.h"
+
+namespace checkasm {
+
+// xorshift32: the same inputs on every run and every machine.
+class Random {
+public:
+    explicit Random(uint32_t seed) : x_(seed != 0 ? seed : 1) {}
+    uint32_t Next() {
+        x_ ^= x_ << 13;
+        x_ ^= x_ >> 17;
+        x_ ^= x_ << 5;
+        return x_;
+    }
+    // Uniform in lo..hi (inclusive).
+    int Range(int lo, int hi) {
+        return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1));
+    }
+    uint8_t Byte() { return static_cast<uint8_t>(Next() >> 24); }
+
+private:
+    uint32_t x_;
+};
+
+// A block of `rows` rows of `row_elems` elements `stride` elements apart,
+// inside a buffer with `margin` canary elements before, after and between
+// the rows.
+template <typename T>
+class GuardedRows {
+public:
+    static constexpr T kCanary = static_cast<T>(0xa5a5a5a5u);
+
+    GuardedRows(int rows, int row_elems, int stride, int margin = 64)
+        : rows_(rows),
+          row_elems_(row_elems),
+          stride_(stride),
+          margin_(margin),
+          elems_(static_cast<size_t>(2 * margin + rows * stride), kCanary) {}
+    T* origin() { return elems_.data() + margin_; }
+    const std::vector<T>& elems() const { return elems_; }
+    // True when every element outside the rows still holds the canary.
+    bool CanariesIntact() const {
+        for (size_t i = 0; i < elems_.size(); ++i) {
+            const ptrdiff_t at = static_cast<ptrdiff_t>(i) - margin_;
+            const bool inside = at >= 0 && at < rows_ * stride_ && at % stride_ < row_elems_;
+            if (!inside && elems_[i] != kCanary)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    int rows_;
+    int row_elems_;
+    int stride_;
+    int margin_;
+    std::vector<T> elems_;
+};
+
+// Names a level in a test's output.
+inline std::string At(const CpuLevel& level, const std::string& what) {
+    return std::string(level.name) + ": " + what;
+}
+
+}  // namespace checkasm

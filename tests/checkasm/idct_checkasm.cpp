@@ -1,0 +1,122 @@
+// The inverse-transform table at every level against the C reference, over
+// the whole coefficient domain: sparse and dense random blocks, the
+// extremes -2048 and 2047 in sign patterns that drive the row pass past
+// 16 bits (where residuals wrap and intra samples clamp on the pattern),
+// DC-only blocks, and rows and columns that take the zero shortcuts.
+#include <array>
+#include <cstring>
+
+#include "decoder/IdctDsp.h"
+#include "tests/checkasm/Checkasm.h"
+
+namespace {
+
+using Residuals = checkasm::GuardedRows<int16_t>;
+using Samples = checkasm::GuardedRows<uint8_t>;
+using checkasm::Random;
+
+using Block = std::array<int32_t, 64>;
+
+// Positions the 10-coefficient transform may see: column 0 rows 0-3,
+// column 1 rows 0-3, column 2 rows 0-1, column 3 row 0.
+bool InTenPositions(int i) {
+    const int row = i / 8;
+    const int col = i % 8;
+    return (col <= 1 && row <= 3) || (col == 2 && row <= 1) || (col == 3 && row == 0);
+}
+
+// Block number `n` of a fixed sequence of kinds.
+Block MakeBlock(Random& rng, int n, bool ten_only) {
+    Block b{};
+    const int kind = n % 6;
+    for (int i = 0; i < 64; ++i) {
+        if (ten_only && !InTenPositions(i))
+            continue;
+        int v = 0;
+        switch (kind) {
+        case 0:  // dense, whole range
+            v = rng.Range(-2048, 2047);
+            break;
+        case 1:  // sparse, small
+            v = rng.Next() % 5 == 0 ? rng.Range(-64, 64) : 0;
+            break;
+        case 2:  // extremes with random signs
+            v = rng.Next() & 1 ? 2047 : -2048;
+            break;
+        case 3:  // extremes in a sign pattern matching one output's basis
+            v = ((i % 8 + i / 8 + n) & 1) ? 2047 : -2048;
+            break;
+        case 4:  // only the first row or column: zero shortcuts
+            v = (i / 8 == 0 || i % 8 == 0) && rng.Next() % 2 ? rng.Range(-2048, 2047) : 0;
+            break;
+        default:  // mostly zero, a few extremes
+            v = rng.Next() % 9 == 0 ? (rng.Next() & 1 ? 2047 : -2048) : 0;
+            break;
+        }
+        b[i] = v;
+    }
+    return b;
+}
+
+constexpr int kBlocks = 3000;
+
+// Runs `entry` of both tables on copies of each block, outputs of int16 at
+// `stride` elements, and compares the whole guarded buffer.
+void CheckResidualEntry(IdctResidualFn IdctDsp::*entry, bool ten_only, bool dc_only,
+                        const char* name) {
+    IdctDsp ref;
+    IdctDspInitC(&ref);
+    for (const CpuLevel& level : SimdCpuLevels()) {
+        IdctDsp dsp;
+        IdctDspInit(&dsp, level.flags);
+        Random rng(11);
+        for (int n = 0; n < kBlocks; ++n) {
+            Block b = MakeBlock(rng, n, ten_only);
+            if (dc_only) {
+                const int dc = b[0];
+                b.fill(0);
+                b[0] = n < 4096 ? -2048 + n : dc;
+            }
+            const int stride = n % 2 ? 16 : 8;
+            Residuals want(8, 8, stride);
+            Residuals got(8, 8, stride);
+            alignas(16) Block a = b;
+            alignas(16) Block c = b;
+            (ref.*entry)(a.data(), want.origin(), stride);
+            (dsp.*entry)(c.data(), got.origin(), stride);
+            ASSERT_EQ(want.elems(), got.elems()) << level.name << " " << name << " block " << n;
+            ASSERT_TRUE(got.CanariesIntact()) << level.name << " " << name;
+        }
+    }
+}
+
+TEST(CheckasmIdct, Full) { CheckResidualEntry(&IdctDsp::full, false, false, "full"); }
+TEST(CheckasmIdct, TenCoefficients) { CheckResidualEntry(&IdctDsp::ten, true, false, "ten"); }
+TEST(CheckasmIdct, DcOnly) { CheckResidualEntry(&IdctDsp::dc, false, true, "dc"); }
+
+TEST(CheckasmIdct, Intra) {
+    IdctDsp ref;
+    IdctDspInitC(&ref);
+    for (const CpuLevel& level : SimdCpuLevels()) {
+        IdctDsp dsp;
+        IdctDspInit(&dsp, level.flags);
+        Random rng(12);
+        for (int n = 0; n < kBlocks; ++n) {
+            alignas(16) Block a = MakeBlock(rng, n, false);
+            // Intra DC is 8 times a level; other values of it are in the
+            // domain too.
+            if (n % 3 == 0)
+                a[0] = 8 * rng.Range(1, 254);
+            alignas(16) Block c = a;
+            const int stride = 8 + (n % 5) * 7;
+            Samples want(8, 8, stride);
+            Samples got(8, 8, stride);
+            ref.intra(a.data(), want.origin(), stride);
+            dsp.intra(c.data(), got.origin(), stride);
+            ASSERT_EQ(want.elems(), got.elems()) << level.name << " intra block " << n;
+            ASSERT_TRUE(got.CanariesIntact()) << level.name << " intra";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The feature mask reaches every table: a decompress context opened under a
+// level's mask holds, in its decoder and in itself, exactly the entries that
+// level's init gives, and the C entries under mask 0; the detected features
+// are never widened by the mask.
+#include "color/DecompressContextRecord.h"
+#include "decoder/DecodeInstance.h"
+#include "plugin/DecompressDispatch.h"
+#include "tests/checkasm/Checkasm.h"
+#include "tests/support/CountingAllocator.h"
+
+namespace {
+
+bool SameMc(const McDsp& a, const McDsp& b) {
+    for (int hy = 0; hy < 2; ++hy)
+        for (int hx = 0; hx < 2; ++hx)
+            if (a.put[hy][hx] != b.put[hy][hx] || a.add[hy][hx] != b.add[hy][hx])
+                return false;
+    return a.copy16 == b.copy16 && a.copy8 == b.copy8;
+}
+
+bool SameIdct(const IdctDsp& a, const IdctDsp& b) {
+    return a.full == b.full && a.ten == b.ten && a.dc == b.dc && a.intra == b.intra;
+}
+
+bool SameColor(const ColorDsp& a, const ColorDsp& b) {
+    return a.bgra_rows == b.bgra_rows && a.span32 == b.span32 && a.span16 == b.span16;
+}
+
+TEST(CheckasmLevels, MaskReachesEveryTable) {
+    CountingAllocator alloc;
+    for (const CpuLevel& level : AvailableCpuLevels()) {
+        const ScopedCpuMask mask(level.flags);
+        EXPECT_EQ(GetCpuFeatures(), GetDetectedCpuFeatures() & level.flags) << level.name;
+        McDsp mc;
+        IdctDsp idct;
+        ColorDsp color;
+        McDspInit(&mc, level.flags);
+        IdctDspInit(&idct, level.flags);
+        ColorDspInit(&color, level.flags);
+        void* handle = DecompressOpen(176, 144, alloc.get());
+        ASSERT_NE(handle, nullptr);
+        const auto* ctx = static_cast<const DecompressContext_t*>(handle);
+        const auto* decoder = static_cast<const DecodeInstance_t*>(ctx->decoder);
+        EXPECT_TRUE(SameMc(decoder->mc, mc)) << level.name;
+        EXPECT_TRUE(SameIdct(decoder->idct, idct)) << level.name;
+        EXPECT_TRUE(SameColor(ctx->color_dsp, color)) << level.name;
+        if (level.flags == 0) {
+            McDspInitC(&mc);
+            IdctDspInitC(&idct);
+            ColorDspInitC(&color);
+            EXPECT_TRUE(SameMc(decoder->mc, mc));
+            EXPECT_TRUE(SameIdct(decoder->idct, idct));
+            EXPECT_TRUE(SameColor(ctx->color_dsp, color));
+        }
+        DecompressClose(handle);
+    }
+    EXPECT_EQ(alloc.live_blocks(), 0u);
+}
+
+}  // namespace

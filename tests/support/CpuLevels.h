@@ -1,0 +1,45 @@
+// The kernel levels this machine can run, for tests that go through every
+// one of them: C alone, then each SIMD level the CPU has, each with the
+// levels below it.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "framework/CpuFeatures.h"
+
+// A level's name in test output.
+inline void PrintTo(const CpuLevel& level, std::ostream* os) { *os << level.name; }
+
+// Every level whose features the CPU has, C first.
+inline std::vector<CpuLevel> AvailableCpuLevels() {
+    std::vector<CpuLevel> levels;
+    for (int i = 0; i < kCpuLevelCount; ++i)
+        if ((kCpuLevels[i].flags & GetDetectedCpuFeatures()) == kCpuLevels[i].flags)
+            levels.push_back(kCpuLevels[i]);
+    return levels;
+}
+
+// The SIMD levels alone.
+inline std::vector<CpuLevel> SimdCpuLevels() {
+    std::vector<CpuLevel> levels;
+    for (const CpuLevel& level : AvailableCpuLevels())
+        if (level.flags != 0)
+            levels.push_back(level);
+    return levels;
+}
+
+// Sets the feature mask for as long as it lives, then puts back the one
+// before.
+class ScopedCpuMask {
+public:
+    explicit ScopedCpuMask(unsigned mask) : before_(GetCpuFeatureMask()) {
+        SetCpuFeatureMask(mask);
+    }
+    ~ScopedCpuMask() { SetCpuFeatureMask(before_); }
+    ScopedCpuMask(const ScopedCpuMask&) = delete;
+    ScopedCpuMask& operator=(const ScopedCpuMask&) = delete;
+
+private:
+    unsigned before_;
+};
