@@ -59,3 +59,28 @@ if(QV_BENCH_POSSIBLE AND NOT QV_BUILD_BENCH STREQUAL "OFF")
                    "apt-get install libbenchmark-dev")
   set(QV_WITH_BENCH ${QV_BUILD_BENCH_RESOLVED})
 endif()
+
+# bench/peers (qv_peers) compares the decoder with libmpeg2, libjpeg-turbo
+# and libyuv; bench/peers/run.sh installs their Debian packages. It needs
+# the tools' shared module, runs on the build machine and is no use under a
+# sanitizer. libmpeg2 and libturbojpeg are loaded at run time (a private
+# copy per SIMD level), so only their headers are needed here; libyuv is
+# linked.
+set(QV_BUILD_PEERS AUTO CACHE STRING "Build bench/peers: ON, OFF or AUTO (when its libraries are found)")
+set_property(CACHE QV_BUILD_PEERS PROPERTY STRINGS AUTO ON OFF)
+set(QV_WITH_PEERS FALSE)
+if(QV_BENCH_POSSIBLE AND NOT QV_SANITIZE AND NOT QV_BUILD_PEERS STREQUAL "OFF")
+  find_path(QV_MPEG2_INCLUDE mpeg2dec/mpeg2.h)
+  find_path(QV_TURBOJPEG_INCLUDE turbojpeg.h)
+  find_path(QV_LIBYUV_INCLUDE libyuv/convert_argb.h)
+  find_library(QV_LIBYUV yuv)
+  set(QV_PEERS_FOUND FALSE)
+  if(QV_MPEG2_INCLUDE AND QV_TURBOJPEG_INCLUDE AND QV_LIBYUV_INCLUDE AND QV_LIBYUV)
+    set(QV_PEERS_FOUND TRUE)
+    set(QV_PEERS_INCLUDE_DIRS ${QV_MPEG2_INCLUDE} ${QV_TURBOJPEG_INCLUDE} ${QV_LIBYUV_INCLUDE})
+    set(QV_PEERS_LINK_LIBRARIES ${QV_LIBYUV})
+  endif()
+  qv_optional_part(QV_BUILD_PEERS QV_PEERS_FOUND "libmpeg2, libturbojpeg or libyuv"
+                   "bench/peers" "bash bench/peers/run.sh installs them")
+  set(QV_WITH_PEERS ${QV_BUILD_PEERS_RESOLVED})
+endif()

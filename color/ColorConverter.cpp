@@ -1,5 +1,7 @@
 #include "color/ColorConverter.h"
 
+#include "framework/TaggedBlock.h"
+
 namespace {
 
 constexpr int kLumaMin = 16;

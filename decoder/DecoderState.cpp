@@ -10,6 +10,7 @@
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
 #include "framework/CpuFeatures.h"
+#include "framework/TaggedBlock.h"
 
 namespace {
 

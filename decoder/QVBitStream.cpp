@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "framework/TaggedBlock.h"
+
 void OpenFifo(IAllocator* allocator, fifo_t** out) {
     auto* fifo = static_cast<fifo_t*>(IAllocator_Malloc(allocator, sizeof(fifo_t)));
     // No data yet: an empty cache at position 0 is right for it.

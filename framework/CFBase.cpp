@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "framework/TaggedBlock.h"
+
 namespace {
 
 void* NewTagged(std::size_t size, IAllocator* allocator) {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/TaggedBlock.h"
+
 namespace {
 
 constexpr unsigned kWord = sizeof(void*);

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "framework/IAllocator.h"
+#include "framework/TaggedBlock.h"
 
 class CQuorvaneSupport {
 public:

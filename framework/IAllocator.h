@@ -1,38 +1,33 @@
-// The host's allocator interface and header-tagged blocks built on it.
+// The allocator a host hands the plug-in: every byte the plug-in uses comes
+// from it. This header is public (installed beside QuorvaneHostInterface.h)
+// and declares only what a host implements; it is C++ (C++11 or later).
 //
-// Every byte the plug-in uses comes from an IAllocator handed over by the
-// host. A header-tagged block starts with one pointer-sized word holding the
-// allocator that made it, so it can be released without naming the allocator.
+// The host implements the three operations. The plug-in calls them only from
+// the thread that is calling the plug-in, asks for every block it keeps when
+// a stream's decoder is opened (none while frames are decoded), and gives
+// every block back, each exactly once, to the allocator that made it.
 #pragma once
 
-#include <cstddef>
+#if !defined(__cplusplus) || __cplusplus < 201103L
+#error "IAllocator.h is a C++ header and needs C++11 or later"
+#endif
 
 struct IAllocator;
 
-// The allocator's operation table, in slot order.
+// The allocator's operation table, in slot order. Each operation takes the
+// allocator itself first.
 struct IAllocatorFunctions {
+    // A block of at least `size` bytes, aligned as malloc's are, or null.
+    // Its contents are undefined.
     void* (*New)(IAllocator* self, unsigned long size);
+    // As New, with every byte 0.
     void* (*ZeroNew)(IAllocator* self, unsigned long size);
+    // Releases a block that New or ZeroNew of this allocator returned.
     void (*Delete)(IAllocator* self, void* block);
 };
 
-// An allocator object: its first word points to its operation table.
+// An allocator object: its first word points to its operation table. A host
+// may put state of its own after that word.
 struct IAllocator {
     const IAllocatorFunctions* functions;
 };
-
-// Size of the hidden header in front of every header-tagged block: one word
-// holding the IAllocator*. 4 bytes on the 32-bit target.
-constexpr unsigned kAllocHeaderSize = sizeof(void*);
-
-// Header-tagged block of `size` bytes from allocator->New, or null (also for
-// a null allocator, or a size whose header would not fit the size type).
-void* IAllocator_Malloc(IAllocator* allocator, unsigned size);
-
-// Releases a header-tagged block to the allocator recorded in its header;
-// null is ignored.
-void IAllocator_Free(void* block);
-
-// Shared by IAllocator_Malloc and CFBase::operator new: asks `op` of the
-// allocator for size + header and tags the block.
-void* AllocatorTaggedBlock(IAllocator* allocator, unsigned size, bool zeroed);

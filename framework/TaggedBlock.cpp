@@ -1,4 +1,4 @@
-#include "framework/IAllocator.h"
+#include "framework/TaggedBlock.h"
 
 #include <cstring>
 #include <limits>

@@ -5,6 +5,7 @@
 #include "color/ColorConverter.h"
 #include "decoder/H263Decoder.h"
 #include "framework/CpuFeatures.h"
+#include "framework/TaggedBlock.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "color/DecompressContextRecord.h"
 #include "color/RgbBlitters.h"
 #include "decoder/H263Decoder.h"
+#include "framework/TaggedBlock.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
 

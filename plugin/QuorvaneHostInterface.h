@@ -1,22 +1,29 @@
 // The objects and records that pass between a host media framework and the
 // Quorvane video-decompressor plug-in (libplumeviddec_quorvane.so).
 //
+// This is a C++ header: it needs C++11 or later (the plug-in itself is built
+// as C++17), and a host calls the plug-in from C++ code, since the one
+// exported entry has C++ linkage. HOST.md in the source tree is the
+// integrator's guide: the call sequence, the frame prefix, threading, memory
+// and what each result means.
+//
 // A host builds against this header alone (it is installed with the
-// library). Every object here has the host interface form: its first word
-// points to a table of plain functions, and each function takes the object
-// itself first. The plug-in fills in the tables of its component and
-// instances; the host fills in those of its broker, owner and allocator.
+// library, together with framework/IAllocator.h, the allocator interface a
+// host implements). Every object here has the host interface form: its
+// first word points to a table of plain functions, and each function takes
+// the object itself first. The plug-in fills in the tables of its component
+// and instances; the host fills in those of its broker, owner and
+// allocator.
 //
 // Record layouts are binding. The offsets asserted below are those of the
 // 32-bit ARM target; bytes the plug-in neither reads nor writes are declared
 // as filler (32-bit words, and three bytes after the one-byte flag), so that
 // 64-bit hosts get one fixed layout too (asserted as well).
-//
-// The allocator interface comes from the copy of framework/IAllocator.h that
-// is installed next to this header. Only the IAllocator and
-// IAllocatorFunctions layouts are the host's business; the helper functions
-// declared there live inside the plug-in and are not exported.
 #pragma once
+
+#if !defined(__cplusplus) || __cplusplus < 201103L
+#error "QuorvaneHostInterface.h is a C++ header and needs C++11 or later"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -108,9 +115,12 @@ struct CFFrameworkObject {
 // holds the address of the object's table.
 
 struct IVideoDecompressorComponentFunctions {
-    // Add or drop one reference; both return the new count. The Release that
-    // reaches 0 tells the owner and frees the component. Instances hold no
-    // reference: destroy them all before the last Release.
+    // Add or drop one reference; both return the new count. A component
+    // starts with a count of 0: call Retain first, once for every Release to
+    // come (a Release without one takes the count below 0, and the component
+    // is then never freed). The Release that brings the count back to 0 tells
+    // the owner and frees the component. Instances hold no reference:
+    // destroy them all before the last Release.
     int (*Retain)(IVideoDecompressorComponent* component);
     int (*Release)(IVideoDecompressorComponent* component);
     // A new instance for one stream, or null. The second argument is unused.
@@ -126,7 +136,10 @@ struct IVideoDecompressorComponent {
 };
 
 // Every entry returns 0 for a null instance. Decoding, query and blit
-// entries return 1 on success and 0 otherwise.
+// entries return 1 on success and 0 otherwise. An instance without a decoder
+// (its first open failed, or the open for a new picture size did) answers 0
+// to queries and blits and writes nothing, until a DecompressFrame opens a
+// decoder at that frame's size.
 struct IVideoDecompressorInstanceFunctions {
     // kQuorvaneCodecSubType for index 0, -1 for every other index.
     int (*CodecSubType)(IVideoDecompressorInstance* instance, unsigned long index);
@@ -144,7 +157,9 @@ struct IVideoDecompressorInstanceFunctions {
                           IVideoBlitTo16SingleStruct* record);
     // Always 0.
     int (*FlushAfterSeek)(IVideoDecompressorInstance* instance);
-    // Stores the size of a frame that carries its prefix byte.
+    // Stores the size of a frame that carries its prefix byte; 0 and nothing
+    // stored for a frame marked embedded (learn an embedded frame's size
+    // from DecompressFrame, which stores it).
     int (*GetFrameDimensions)(IVideoDecompressorInstance* instance,
                               IVideoDecompressDataStruct* record);
     // Never filled: a host that looks past the nine entries finds null.

@@ -1,6 +1,6 @@
 #include "plugin/plumeviddec_quorvane.h"
 
-#include "framework/IAllocator.h"
+#include "framework/TaggedBlock.h"
 
 namespace {
 

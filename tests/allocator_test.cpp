@@ -9,6 +9,7 @@
 #include "framework/CFAllocatorImpl.h"
 #include "framework/CFBase.h"
 #include "framework/CQuorvaneSupport.h"
+#include "framework/TaggedBlock.h"
 #include "tests/support/CountingAllocator.h"
 
 namespace {

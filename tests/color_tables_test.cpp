@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "color/ColorConverter.h"
+#include "framework/TaggedBlock.h"
 #include "tests/support/CountingAllocator.h"
 
 namespace {

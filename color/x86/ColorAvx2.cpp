@@ -50,12 +50,18 @@ inline Chroma ChromaTerms(const uint8_t* u, const uint8_t* v) {
             _mm256_unpackhi_epi16(g, g), _mm256_unpacklo_epi16(b, b), _mm256_unpackhi_epi16(b, b)};
 }
 
-inline W LumaTerm(W y16) {
-    const W a =
-        _mm256_max_epi16(_mm256_min_epi16(y16, _mm256_set1_epi16(235)), _mm256_set1_epi16(16));
-    const W d = _mm256_sub_epi16(a, _mm256_set1_epi16(16));
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_set1_epi16(298)), _mm256_set1_epi16(1)), 8);
+// The luma terms as in the SSE2 unit: d on bytes, then (256 d * 298) >> 16.
+struct Luma {
+    W lo, hi;  // pixels 0-7 and 16-23; 8-15 and 24-31
+};
+
+inline Luma LumaTerms(W ys) {
+    const W d = _mm256_min_epu8(_mm256_subs_epu8(ys, _mm256_set1_epi8(16)),
+                                _mm256_set1_epi8(static_cast<char>(219)));
+    const W zero = _mm256_setzero_si256();
+    const W k = _mm256_set1_epi16(298);
+    return {_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), k),
+            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), k)};
 }
 
 struct Channels {
@@ -63,12 +69,9 @@ struct Channels {
 };
 
 inline Channels Pixels(const Chroma& c, const uint8_t* y) {
-    const W ys = _mm256_loadu_si256(reinterpret_cast<const W*>(y));
-    const W zero = _mm256_setzero_si256();
-    const W t_lo = LumaTerm(_mm256_unpacklo_epi8(ys, zero));  // pixels 0-7, 16-23
-    const W t_hi = LumaTerm(_mm256_unpackhi_epi8(ys, zero));  // pixels 8-15, 24-31
+    const Luma t = LumaTerms(_mm256_loadu_si256(reinterpret_cast<const W*>(y)));
     auto channel = [&](W lo, W hi) {
-        return _mm256_packus_epi16(_mm256_add_epi16(t_lo, lo), _mm256_add_epi16(t_hi, hi));
+        return _mm256_packus_epi16(_mm256_add_epi16(t.lo, lo), _mm256_add_epi16(t.hi, hi));
     };
     return {channel(c.r_lo, c.r_hi), channel(c.g_lo, c.g_hi), channel(c.b_lo, c.b_hi)};
 }

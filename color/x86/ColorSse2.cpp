@@ -6,7 +6,7 @@
 //   R = t + ((409 cv + 128) >> 8), G = t + ((128 - 100 cu) >> 8) + ((128 - 208 cv) >> 8),
 //   B = t + ((516 cu) >> 8), each clamped to 0..255.
 // Here they run in 16-bit lanes, rewritten so that no product leaves 16
-// bits: t = (298 (y - 16) + 1) >> 8 as an unsigned lane (at most 65263),
+// bits: t = (298 (y - 16) + 1) >> 8 as a high multiply (see LumaTerms),
 // (409 cv + 128) >> 8 = cv + ((153 cv + 128) >> 8) and (516 cu) >> 8 =
 // 2 cu + (cu >> 6), all shifts arithmetic like the tables'. packuswb is the
 // clamp. Pixels left over after the last whole group go through the C
@@ -50,12 +50,21 @@ inline Chroma ChromaTerms(const uint8_t* u, const uint8_t* v) {
             _mm_unpackhi_epi16(g, g), _mm_unpacklo_epi16(b, b), _mm_unpackhi_epi16(b, b)};
 }
 
-// The luma term of eight samples in 16-bit lanes.
-inline V LumaTerm(V y16) {
-    const V a = _mm_max_epi16(_mm_min_epi16(y16, _mm_set1_epi16(235)), _mm_set1_epi16(16));
-    const V d = _mm_sub_epi16(a, _mm_set1_epi16(16));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(298)), _mm_set1_epi16(1)),
-                          8);
+// The luma term of 16 samples, in two vectors of 16-bit lanes: the sample
+// clamped to 16..235 and less 16 is d (0..219, formed on bytes), and
+// (298 d + 1) >> 8 == (298 d) >> 8 because 298 d is even, which pmulhuw
+// gives from d in the high byte of each lane: (256 d * 298) >> 16.
+struct Luma {
+    V lo, hi;
+};
+
+inline Luma LumaTerms(V ys) {
+    const V d =
+        _mm_min_epu8(_mm_subs_epu8(ys, _mm_set1_epi8(16)), _mm_set1_epi8(static_cast<char>(219)));
+    const V zero = _mm_setzero_si128();
+    const V k = _mm_set1_epi16(298);
+    return {_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), k),
+            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), k)};
 }
 
 // Channels of 16 pixels as bytes.
@@ -65,11 +74,9 @@ struct Channels {
 
 // Chroma lanes 0..7 serve pixel pairs: lo holds pixels 0..7, hi 8..15.
 inline Channels Pixels(const Chroma& c, const uint8_t* y) {
-    const V ys = _mm_loadu_si128(reinterpret_cast<const V*>(y));
-    const V t_lo = LumaTerm(_mm_unpacklo_epi8(ys, _mm_setzero_si128()));
-    const V t_hi = LumaTerm(_mm_unpackhi_epi8(ys, _mm_setzero_si128()));
+    const Luma t = LumaTerms(_mm_loadu_si128(reinterpret_cast<const V*>(y)));
     auto channel = [&](V lo, V hi) {
-        return _mm_packus_epi16(_mm_add_epi16(t_lo, lo), _mm_add_epi16(t_hi, hi));
+        return _mm_packus_epi16(_mm_add_epi16(t.lo, lo), _mm_add_epi16(t.hi, hi));
     };
     return {channel(c.r_lo, c.r_hi), channel(c.g_lo, c.g_hi), channel(c.b_lo, c.b_hi)};
 }

@@ -229,8 +229,9 @@ TEST(RawSource, ReadsFramesAndTruncatedLastFrames) {
 }
 
 // The plug-in built with qvdec is found from the program's file: the program
-// of this build finds the library of this build, and a library placed beside
-// a program is preferred to the build tree's.
+// of this build finds the library of this build; a library placed beside a
+// program is preferred to the build tree's, and so is one in the installed
+// layout (bin/qvdec with the library directory of the install prefix).
 TEST(PluginLocation, FoundFromTheProgram) {
     namespace fs = std::filesystem;
     const fs::path program = QVDEC_TEST_PROGRAM;
@@ -239,13 +240,27 @@ TEST(PluginLocation, FoundFromTheProgram) {
 
     fs::path dir = fs::path(::testing::TempDir()) / "qvdec_units_location";
     fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::path copy = dir / "qvdec";
-    fs::copy_file(program, copy);
-    fs::path beside = dir / library.filename();
-    EXPECT_NE(fs::path(qvdec::PluginBeside(copy.string())), beside);
-    fs::copy_file(library, beside);
-    EXPECT_EQ(fs::path(qvdec::PluginBeside(copy.string())), beside);
+    struct Layout {
+        const char* name;
+        fs::path program;  // relative to its own directory under `dir`
+        fs::path library;
+    };
+    const Layout layouts[] = {
+        {"copied pair", "qvdec", library.filename()},
+        {"installed pair", fs::path("bin") / "qvdec",
+         fs::path("bin") / QVDEC_TEST_PLUGIN_DIR_INSTALLED / library.filename()},
+    };
+    for (const Layout& layout : layouts) {
+        fs::path root = dir / layout.name;
+        fs::path copy = root / layout.program;
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(program, copy);
+        fs::path placed = (root / layout.library).lexically_normal();
+        EXPECT_NE(fs::path(qvdec::PluginBeside(copy.string())), placed) << layout.name;
+        fs::create_directories(placed.parent_path());
+        fs::copy_file(library, placed);
+        EXPECT_EQ(fs::path(qvdec::PluginBeside(copy.string())), placed) << layout.name;
+    }
 }
 
 // The running program's own file with links resolved (so that a link to

@@ -6,13 +6,18 @@
 #include <filesystem>
 #include <system_error>
 
-// Both come from the build: the library's file name, and its directory
-// relative to the program's directory in the build tree.
+// All three come from the build: the library's file name, its directory
+// relative to the program's directory in the build tree, and the same in
+// the installed layout (the library directory seen from the program
+// directory, "../lib" or "../lib/<multiarch>").
 #ifndef QVDEC_PLUGIN_FILE_NAME
 #define QVDEC_PLUGIN_FILE_NAME "libplumeviddec_quorvane.so"
 #endif
 #ifndef QVDEC_PLUGIN_DIR_FROM_PROGRAM
 #define QVDEC_PLUGIN_DIR_FROM_PROGRAM "."
+#endif
+#ifndef QVDEC_PLUGIN_DIR_INSTALLED
+#define QVDEC_PLUGIN_DIR_INSTALLED "../lib"
 #endif
 
 namespace qvdec {
@@ -31,10 +36,13 @@ std::string PluginBeside(const std::string& program) {
     std::filesystem::path dir = std::filesystem::path(program).parent_path();
     if (dir.empty())
         dir = ".";
-    std::filesystem::path beside = dir / QVDEC_PLUGIN_FILE_NAME;
     std::error_code code;
-    if (std::filesystem::is_regular_file(beside, code))
-        return beside.string();
+    for (const char* place : {".", QVDEC_PLUGIN_DIR_INSTALLED}) {
+        std::filesystem::path candidate =
+            (dir / place / QVDEC_PLUGIN_FILE_NAME).lexically_normal();
+        if (std::filesystem::is_regular_file(candidate, code))
+            return candidate.string();
+    }
     return (dir / QVDEC_PLUGIN_DIR_FROM_PROGRAM / QVDEC_PLUGIN_FILE_NAME).lexically_normal().string();
 }
 

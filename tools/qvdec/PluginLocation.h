@@ -10,9 +10,10 @@ namespace qvdec {
 std::string ProgramFile(const char* argv0);
 
 // The plug-in built with the program at `program`: the library of that
-// name in the program's own directory when there is one there (a copied or
-// installed pair), otherwise the library's place in the build tree relative
-// to the program.
+// name in the program's own directory when there is one there (a copied
+// pair), else in the installed layout's library directory relative to the
+// program's when it is there (an installed pair), otherwise the library's
+// place in the build tree relative to the program.
 std::string PluginBeside(const std::string& program);
 
 // PluginBeside(ProgramFile(argv0)).

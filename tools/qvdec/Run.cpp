@@ -15,6 +15,7 @@
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/Options.h"
 #include "tools/qvdec/PluginLocation.h"
+#include "tools/qvdec/PluginVersion.h"
 #include "tools/qvdec/Progress.h"
 #include "tools/qvdec/StreamInspector.h"
 
@@ -274,7 +275,8 @@ int Run(int argc, char** argv, std::FILE* log) {
         return kExitOk;
     }
     if (options.version) {
-        std::printf("%s\n", qv::VersionLine("qvdec").c_str());
+        std::printf("%s\n%s", qv::VersionLine("qvdec").c_str(),
+                    LibraryVersionLines(DefaultPluginPath(argc > 0 ? argv[0] : "qvdec")).c_str());
         return kExitOk;
     }
     SetCpuFeatureMask(options.cpu_mask);

@@ -1,5 +1,7 @@
 #include "tools/qvenc/CodeBooks.h"
 
+#include <cstddef>
+
 #include "decoder/CodeTables.h"
 #include "decoder/DecompressBlock.h"
 

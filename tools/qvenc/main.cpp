@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "plugin/Version.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/qvenc/CommandLine.h"
 #include "tools/qvenc/EncodeRun.h"
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
         std::printf("%s", qv::UsageText());
         return qv::kExitOk;
     case qv::ParseResult::kVersion:
-        std::printf("%s\n", qv::VersionLine("qvenc").c_str());
+        std::printf("%s\ndecoder core %s (built in)\n", qv::VersionLine("qvenc").c_str(),
+                    qv::LibraryVersion());
         return qv::kExitOk;
     case qv::ParseResult::kError:
         std::fprintf(stderr, "qvenc: %s\n", error.c_str());

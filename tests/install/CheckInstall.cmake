@@ -1,12 +1,15 @@
-# Installs the plug-in's install component into a fresh staging prefix and
-# checks what a host integrator gets: the library, the public header with
-# the allocator interface it includes, and a pkg-config file whose flags
-# lead to them from wherever the prefix was put. A host translation unit is
-# then compiled against the installed header alone.
+# Installs the build into a fresh staging prefix and checks what a host
+# integrator gets: exactly the expected files (the plug-in, the public header
+# with the allocator interface it includes, the pkg-config file, the CMake
+# package, the licence and changelog, and the tools when they are built),
+# and a pkg-config file whose flags lead to them from wherever the prefix was
+# put. A host translation unit is then compiled against the installed header
+# alone.
 #
 # Run with: cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DINCLUDEDIR=...
-#   -DCXX=... -DCONSUMER=... [-DPKG_CONFIG=...] -P CheckInstall.cmake
-foreach(var BUILD_DIR STAGE LIBDIR INCLUDEDIR CXX CONSUMER)
+#   -DBINDIR=... -DDOCDIR=... -DTOOLS=ON|OFF -DCXX=... -DCONSUMER=...
+#   [-DPKG_CONFIG=...] -P CheckInstall.cmake
+foreach(var BUILD_DIR STAGE LIBDIR INCLUDEDIR BINDIR DOCDIR CXX CONSUMER)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -14,7 +17,6 @@ endforeach()
 
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${STAGE}"
-                        --component QuorvanePlugin
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed (${rc}):\n${out}${err}")
@@ -23,8 +25,15 @@ endif()
 set(expected
   "${LIBDIR}/libplumeviddec_quorvane.so"
   "${LIBDIR}/pkgconfig/plumeviddec_quorvane.pc"
+  "${LIBDIR}/cmake/Quorvane/QuorvaneConfig.cmake"
+  "${LIBDIR}/cmake/Quorvane/QuorvaneConfigVersion.cmake"
   "${INCLUDEDIR}/quorvane/QuorvaneHostInterface.h"
-  "${INCLUDEDIR}/quorvane/framework/IAllocator.h")
+  "${INCLUDEDIR}/quorvane/framework/IAllocator.h"
+  "${DOCDIR}/LICENSE"
+  "${DOCDIR}/CHANGELOG.md")
+if(TOOLS)
+  list(APPEND expected "${BINDIR}/qvdec" "${BINDIR}/qvenc")
+endif()
 file(GLOB_RECURSE installed RELATIVE "${STAGE}" "${STAGE}/*")
 list(SORT installed)
 list(SORT expected)

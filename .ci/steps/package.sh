@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Debian packages: made for amd64 and, from the cross build, for armhf; each
+# one's fields and file list checked. The amd64 packages are installed on
+# this machine with apt, their qvdec decodes the corpus to its stored
+# per-frame MD5s and the sample (the main command's PNG frames, and through
+# the installed plug-in), then they are removed again. The armhf packages are
+# unpacked into a scratch folder, and their qvdec does the same under the
+# emulator; its plug-in's pictures must equal the amd64 ones.
+set -euo pipefail
+# (No grep -q after a pipe: it would end the writer early, and pipefail
+# would count that as a failure.)
+cd "$(dirname "$0")/../.."
+
+version=$(sed -n 's/^project(quorvane .*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "package: no project version in CMakeLists.txt"; exit 1; }
+cmake --workflow --preset package --fresh >/dev/null
+cmake --workflow --preset package-armhf --fresh >/dev/null
+
+scratch=$(mktemp -d)
+installed=0
+cleanup() {
+  if [ $installed = 1 ]; then
+    apt-get -o DPkg::Lock::Timeout=900 remove -y -qq quorvane-tools \
+      libplumeviddec-quorvane-dev libplumeviddec-quorvane >/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() { echo "package: $*"; exit 1; }
+
+# check_packages DIR ARCH MULTIARCH: the three packages, their architecture,
+# their exact file lists, the plug-in's ELF machine, its one export and its
+# version text.
+check_packages() {
+  local dir=$1 arch=$2 ma=$3 machine=$4
+  declare -A files=(
+    [libplumeviddec-quorvane]="./usr/lib/$ma/libplumeviddec_quorvane.so
+./usr/share/doc/quorvane/CHANGELOG.md
+./usr/share/doc/quorvane/LICENSE"
+    [libplumeviddec-quorvane-dev]="./usr/include/quorvane/QuorvaneHostInterface.h
+./usr/include/quorvane/framework/IAllocator.h
+./usr/lib/$ma/cmake/Quorvane/QuorvaneConfig.cmake
+./usr/lib/$ma/cmake/Quorvane/QuorvaneConfigVersion.cmake
+./usr/lib/$ma/pkgconfig/plumeviddec_quorvane.pc"
+    [quorvane-tools]="./usr/bin/qvdec
+./usr/bin/qvenc")
+  local name deb
+  for name in "${!files[@]}"; do
+    deb="$dir/${name}_${version}_${arch}.deb"
+    [ -f "$deb" ] || fail "$deb was not made"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb: not $arch"
+    local listed
+    listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+    [ "$listed" = "$(sort <<<"${files[$name]}")" ] || fail "$deb holds:
+$listed"
+    echo "$(basename "$deb"): $(stat -c %s "$deb") bytes; Depends: $(dpkg-deb -f "$deb" Depends)"
+    sed 's/^/    /' <<<"$listed"
+  done
+  mkdir -p "$scratch/$arch"
+  for deb in "$dir"/*_"${arch}".deb; do dpkg-deb -x "$deb" "$scratch/$arch"; done
+  local lib="$scratch/$arch/usr/lib/$ma/libplumeviddec_quorvane.so"
+  readelf -h "$lib" | grep "Machine:.*$machine" >/dev/null || fail "$lib is not for $machine"
+  readelf -h "$scratch/$arch/usr/bin/qvdec" | grep "Machine:.*$machine" >/dev/null ||
+    fail "qvdec is not for $machine"
+  local exports
+  exports=$(readelf --dyn-syms -W "$lib" | awk '$5 ~ /GLOBAL|WEAK/ && $7 != "UND" {print $8}')
+  [ "$exports" = "_Z18RegisterComponentsP19IRegistrationBroker" ] ||
+    fail "$lib exports: $exports"
+  strings "$lib" | grep -x "@(#)Quorvane $version" >/dev/null || fail "$lib carries no version text"
+}
+
+# decode NAME QVDEC [EMULATOR...]: the corpus to its stored MD5s, the
+# sample to 60 PNG frames, and the sample's MD5 through the plug-in found
+# from qvdec's own place (printed, for comparison across architectures).
+decode() {
+  local name=$1
+  shift
+  local stream
+  for stream in tests/streams/*.ivf; do
+    "$@" "$stream" -q --muxer framemd5 | diff -q - "${stream%.ivf}.md5" >/dev/null ||
+      fail "$name: $stream does not decode to its MD5s"
+  done
+  "$@" samples/astronaut.ivf -q -o "$scratch/$name-png/frame_%04d.png"
+  [ "$(ls "$scratch/$name-png" | wc -l)" = 60 ] || fail "$name: not 60 PNG frames"
+  "$@" samples/astronaut.ivf -q --plugin --muxer md5
+}
+
+check_packages build/package amd64 x86_64-linux-gnu X86-64
+check_packages build/package-armhf armhf arm-linux-gnueabihf ARM
+
+installed=1
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --reinstall \
+  ./build/package/*_"${version}"_amd64.deb >/dev/null
+plugin=$(pkg-config --variable=plugin plumeviddec_quorvane)
+[ "$(realpath -e "$plugin")" = /usr/lib/x86_64-linux-gnu/libplumeviddec_quorvane.so ] ||
+  fail "pkg-config names '$plugin', not the installed plug-in"
+/usr/bin/qvdec --version |
+  grep -x "plug-in $version ('/usr/lib/x86_64-linux-gnu/libplumeviddec_quorvane.so')" >/dev/null ||
+  fail "installed qvdec --version does not name the installed plug-in"
+amd64=$(decode amd64 /usr/bin/qvdec)
+echo "installed amd64 qvdec: corpus MD5s, 60 PNG frames; through the plug-in $amd64"
+
+# The emulator line of cmake/armhf-toolchain.cmake.
+armhf=$(decode armhf qemu-arm -L /usr/arm-linux-gnueabihf \
+  -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib "$scratch/armhf/usr/bin/qvdec")
+echo "unpacked armhf qvdec: corpus MD5s, 60 PNG frames; through the plug-in $armhf"
+[ "$amd64" = "$armhf" ] || fail "the armhf plug-in's pictures differ from the amd64 ones"

@@ -1,0 +1,29 @@
+// The printed results: one table of comparisons (our time, the peer's, the
+// ratio of the two over rounds) and the size ladder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/peers/Rounds.h"
+
+struct Comparison {
+    std::string what;   // e.g. "decode 0.260 bpp"
+    std::string level;  // e.g. "SIMD", "C"
+    std::string note;   // how the pair was matched
+    size_t ours = 0;    // task indices
+    size_t peer = 0;
+    double scale = 1e6;  // seconds per item to the printed unit
+};
+
+void PrintComparisons(const std::vector<Comparison>& rows, const RoundTimes& times,
+                      const char* unit);
+
+struct LadderRow {
+    std::string size;
+    double bpp = 0;
+    size_t c_task = 0;
+    size_t simd_task = 0;
+};
+
+void PrintLadder(const std::vector<LadderRow>& rows, const RoundTimes& times);

@@ -1,0 +1,32 @@
+// Interleaved measurement: every task runs once per round, round after
+// round, so that the machine's changing load falls on all of them alike.
+// A task is one pass (a whole stream, one picture); each round times a
+// calibrated number of passes of each task and keeps the time per item.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Task {
+    std::string name;
+    std::function<void()> pass;
+    double items_per_pass = 1;  // frames or pixels one pass handles
+};
+
+// Seconds per item, one value per round, for each task in order.
+using RoundTimes = std::vector<std::vector<double>>;
+
+// Runs `rounds` rounds after one warm-up round that also sets each task's
+// passes per round so that it takes about `seconds_per_task`.
+RoundTimes RunRounds(const std::vector<Task>& tasks, int rounds, double seconds_per_task);
+
+struct Spread {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values);
+// The per-round ratios a[i] / b[i] of two tasks' times.
+Spread RatioSpread(const std::vector<double>& a, const std::vector<double>& b);

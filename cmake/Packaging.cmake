@@ -1,0 +1,75 @@
+# Debian packages with `cpack -G DEB` (the package and package-armhf
+# workflows), one per install component:
+#   libplumeviddec-quorvane      the plug-in library (with licence and changelog)
+#   libplumeviddec-quorvane-dev  its public headers, pkg-config file and CMake package
+#   quorvane-tools               qvdec and qvenc
+# Configure with CMAKE_INSTALL_PREFIX=/usr, so that the library directory is
+# Debian's multiarch one (lib/x86_64-linux-gnu, lib/arm-linux-gnueabihf).
+# The dependencies are written out rather than worked out by dpkg-shlibdeps,
+# which cannot map the cross toolchain's libraries to the target's packages;
+# they are what the Debian 12 toolchain's binaries need. Each package's
+# description starts with its one-line summary.
+set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_PACKAGE_VENDOR "the Quorvane developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_FILE_NAME quorvane-${PROJECT_VERSION})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL QuorvanePlugin QuorvaneDevelopment)
+if(TARGET qvdec AND TARGET qvenc)
+  list(APPEND CPACK_COMPONENTS_ALL QuorvaneTools)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvane developers <devel@quorvane.invalid>")
+endif()
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# The target's Debian architecture: the cross build's, else the machine's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "arm-linux-gnueabihf")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+elseif(CMAKE_CROSSCOMPILING)
+  message(STATUS "packages: no Debian architecture known for ${CMAKE_LIBRARY_ARCHITECTURE}")
+endif()
+
+set(QV_DEB_PLUGIN libplumeviddec-quorvane)
+set(QV_DEB_RUNTIME "libc6 (>= 2.34), libstdc++6 (>= 12)")
+
+set(CPACK_DEBIAN_QUORVANEPLUGIN_PACKAGE_NAME ${QV_DEB_PLUGIN})
+set(CPACK_DEBIAN_QUORVANEPLUGIN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_QUORVANEPLUGIN_PACKAGE_DEPENDS "${QV_DEB_RUNTIME}")
+set(CPACK_DEBIAN_QUORVANEPLUGIN_DESCRIPTION
+  "Quorvane video-decompressor plug-in for a host media framework
+The shared library libplumeviddec_quorvane.so, which a host media framework
+loads at run time: it registers the video-decompressor component 770, which
+decodes the Quorvane variant of ITU-T H.263 and hands out BGRA, 32-bit RGB
+and 16-bit pixels.")
+
+set(CPACK_DEBIAN_QUORVANEDEVELOPMENT_PACKAGE_NAME ${QV_DEB_PLUGIN}-dev)
+set(CPACK_DEBIAN_QUORVANEDEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_QUORVANEDEVELOPMENT_PACKAGE_DEPENDS "${QV_DEB_PLUGIN} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_QUORVANEDEVELOPMENT_DESCRIPTION
+  "Quorvane video-decompressor plug-in: host interface
+The C++11 headers of the host interface, a pkg-config file and a CMake
+package (find_package(Quorvane)) that give a host the header and the
+plug-in's path.")
+
+set(QV_DEB_TOOLS_DEPENDS "${QV_DEB_PLUGIN} (= ${PROJECT_VERSION}), ${QV_DEB_RUNTIME}, libgcc-s1")
+if(TARGET qvdec_lib)
+  get_target_property(QV_QVDEC_LIBS qvdec_lib LINK_LIBRARIES)
+  if("PNG::PNG" IN_LIST QV_QVDEC_LIBS)
+    string(APPEND QV_DEB_TOOLS_DEPENDS ", libpng16-16 (>= 1.6.2)")
+  endif()
+endif()
+set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_NAME quorvane-tools)
+set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_DEPENDS "${QV_DEB_TOOLS_DEPENDS}")
+set(CPACK_DEBIAN_QUORVANETOOLS_DESCRIPTION
+  "Quorvane video decoder and encoder for the command line
+qvdec decodes Quorvane streams (IVF or raw) to Y4M, YUV, PNG, BGRA or MD5
+lines, through the decoder core or through the installed plug-in; qvenc
+encodes Y4M pictures into Quorvane streams for test content.")
+
+include(CPack)
