@@ -32,7 +32,8 @@ set(expected
   "${DOCDIR}/LICENSE"
   "${DOCDIR}/CHANGELOG.md")
 if(TOOLS)
-  list(APPEND expected "${BINDIR}/qvdec" "${BINDIR}/qvenc")
+  list(APPEND expected "${BINDIR}/qvdec" "${BINDIR}/qvenc"
+    "share/man/man1/qvdec.1" "share/man/man1/qvenc.1")
 endif()
 file(GLOB_RECURSE installed RELATIVE "${STAGE}" "${STAGE}/*")
 list(SORT installed)
