@@ -2,7 +2,8 @@
 # the /usr prefix the library directory is lib/<multiarch>), in three
 # components that the Debian packages follow:
 #   QuorvanePlugin       the plug-in library, the licence and the changelog
-#   QuorvaneDevelopment  the public headers, pkg-config file and CMake package
+#   QuorvaneDevelopment  the public headers, pkg-config file, CMake package and
+#                        the integrator's guide (HOST.md)
 #   QuorvaneTools        qvdec and qvenc
 include(CMakePackageConfigHelpers)
 
@@ -22,6 +23,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/plugin/QuorvaneHostInterface.h
   DESTINATION ${QV_INSTALL_INCLUDEDIR} COMPONENT QuorvaneDevelopment)
 install(FILES ${PROJECT_SOURCE_DIR}/framework/IAllocator.h
   DESTINATION ${QV_INSTALL_INCLUDEDIR}/framework COMPONENT QuorvaneDevelopment)
+install(FILES ${PROJECT_SOURCE_DIR}/HOST.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT QuorvaneDevelopment)
 
 # pkg-config: relocatable, the prefix found from the file's own directory.
 file(RELATIVE_PATH QV_PC_PREFIX_FROM_PCDIR /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)

@@ -142,6 +142,37 @@ enum DecodeOption : uint8_t {
     kDecAskFirst = 4,  // learn the size through GetFrameDimensions first
 };
 
+// fuzz_host_calls: a frame count byte (1 + value % kHostMaxFrames) and that
+// many frames, then host calls, each an operation byte followed by its
+// arguments. The operation is (byte & 0x7f) % kHostOpCount; bit 7 picks the
+// instance.
+constexpr unsigned kHostMaxFrames = 6;
+
+enum HostOp : uint8_t {
+    kHostDecode = 0,      // options byte (DecodeOption, kHostBadPrefix), deblocking byte
+    kHostDimensions,      // frame byte (HostFrame), options byte
+    kHostKeyFrame,        // frame byte (HostFrame)
+    kHostBlit32,          // options byte, x, y, count (16-bit each)
+    kHostBlit32Single,    // options byte, x, y
+    kHostBlit16,          // options byte, x, y, count, format byte
+    kHostBlit16Single,    // options byte, x, y, format byte
+    kHostFlushAndSeek,    // byte: the next frame to decode, modulo the frame count
+    kHostDestroy,         // none: destroys the instance
+    kHostCreate,          // none: destroys the instance if there is one, makes a new one
+    kHostFailAllocation,  // byte: allocation 1 + value % 48 from now fails
+    kHostOpCount,
+};
+
+// Frame byte of the queries: which frame, relative to the next one to decode.
+enum HostFrame : uint8_t {
+    kHostCurrentFrame = 0,   // the one decoded last
+    kHostPreviousFrame = 1,  // the one before it
+    kHostNextFrame = 2,      // the one the next decode takes
+};
+
+// With kDecEmbedded clear, a prefix byte below 16, which the plug-in refuses.
+constexpr uint8_t kHostBadPrefix = 8;
+
 // Options of the blits: in range, positions are reduced into the current
 // picture; out of range, x and y are taken as signed values as they stand.
 enum BlitOption : uint8_t {

@@ -4,19 +4,31 @@
 // which replaces the context whenever a frame's size differs. Beyond the
 // sanitizers it checks what a caller relies on: only the documented result
 // codes, an image written only inside its rows and only when its format is
-// accepted, and nothing left allocated after the close.
+// accepted, nothing allocated after the open but by the stream rule's opens,
+// and nothing left allocated after the close.
+//
+// Opening costs far more than decoding a small frame, so one context per
+// picture size is kept across inputs and put back, between inputs, to the
+// bytes it had just after its open (CheckpointAllocator). With
+// QV_FUZZ_CHECK_RESET=1 every input is also decoded by a fresh context and
+// both runs must give the same digest: an input decodes the same after any
+// other input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "color/BgraImage.h"
 #include "color/DecompressContextRecord.h"
 #include "decoder/H263Decoder.h"
+#include "fuzz/CheckpointAllocator.h"
 #include "fuzz/FuzzFraming.h"
+#include "fuzz/FuzzLimits.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
-#include "tests/support/CountingAllocator.h"
 
 namespace {
 
@@ -69,7 +81,7 @@ struct ImageBuffer {
     }
 };
 
-void ExchangeSettings(void* context, qvfuzz::ByteSource* in) {
+void ExchangeSettings(void* context, qvfuzz::ByteSource* in, qvfuzz::Digest* digest) {
     uint8_t choice = in->Byte();
     DecompressSettings_t settings{(choice & 0x80) ? choice & 0x1f : 8, choice & 3};
     int set = DecompressSetSettings(context, &settings);
@@ -79,14 +91,37 @@ void ExchangeSettings(void* context, qvfuzz::ByteSource* in) {
     Require(get == set, "settings: wrong result on get");
     Require(set != 0 || back.deblocking_method == settings.deblocking_method,
             "settings: method not read back");
+    if (digest != nullptr)
+        digest->Add(back.deblocking_method);
 }
 
-void CheckAttributes(void* context, std::vector<uint8_t>& frame) {
+void CheckAttributes(void* context, std::vector<uint8_t>& frame, qvfuzz::Digest* digest) {
     unsigned type = 99, width = 0, height = 0;
     int result = DecompressGetFrameAttributes(
         context, frame.data(), static_cast<unsigned>(frame.size()), &type, &width, &height);
     Require(result == 0 || result == 12, "attributes: undocumented result");
     Require(result != 0 || type <= 3, "attributes: picture type out of range");
+    if (digest != nullptr) {
+        digest->Add(result);
+        digest->Add(static_cast<int64_t>(type) << 40 | static_cast<int64_t>(width) << 20 | height);
+    }
+}
+
+void AddPlane(qvfuzz::Digest* digest, const uint8_t* origin, int stride, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        digest->Add(origin + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(width));
+}
+
+// The visible samples of the context's current picture.
+void AddCurrentPicture(qvfuzz::Digest* digest, void* context) {
+    const auto* ctx = static_cast<const DecompressContext_t*>(context);
+    const FramePlanes_t* p = ctx->planes;
+    Require(p->y_plane != nullptr && p->u_plane != nullptr && p->v_plane != nullptr,
+            "decode: no current picture after success");
+    const int cw = (ctx->width + 1) / 2, ch = (ctx->height + 1) / 2;
+    AddPlane(digest, p->y_plane, ctx->luma_stride, ctx->width, ctx->height);
+    AddPlane(digest, p->u_plane, ctx->chroma_stride, cw, ch);
+    AddPlane(digest, p->v_plane, ctx->chroma_stride, cw, ch);
 }
 
 // The stream rule's promises: no size change is left to the caller, a failed
@@ -133,9 +168,12 @@ int DecodeOne(void** context, IAllocator* allocator, std::vector<uint8_t>& frame
 }
 
 // Without kCtxFollowSize the context stays the one opened first; with it the
-// context may be replaced, or be missing after a failed open.
+// context may be replaced, or be missing after a failed open. Decodes every
+// frame of the input; with a digest, records every result and every picture
+// produced. Stops, setting *refused, before a frame the stream rule would
+// open a context above the fuzzing limit for.
 void DecodeAll(void** context, IAllocator* allocator, qvfuzz::PictureSize size, uint8_t options,
-               qvfuzz::ByteSource* in) {
+               qvfuzz::ByteSource* in, qvfuzz::Digest* digest, bool* refused) {
     ImageBuffer buffer;
     if (options & qvfuzz::kCtxImage) {
         // A size the context refused gets an empty image, which the stream
@@ -147,16 +185,111 @@ void DecodeAll(void** context, IAllocator* allocator, qvfuzz::PictureSize size, 
     }
     while (!in->empty()) {
         if (*context != nullptr && (options & qvfuzz::kCtxSettings))
-            ExchangeSettings(*context, in);
+            ExchangeSettings(*context, in, digest);
         std::vector<uint8_t> frame = in->Frame();
+        if ((options & qvfuzz::kCtxFollowSize) &&
+            qvfuzz::AnnouncesOverLimit(frame.data(), frame.size())) {
+            *refused = true;
+            return;
+        }
         if (*context != nullptr && (options & qvfuzz::kCtxAttributes))
-            CheckAttributes(*context, frame);
+            CheckAttributes(*context, frame, digest);
         int result = DecodeOne(context, allocator, frame, options, &buffer);
         if (result == 0 && (options & qvfuzz::kCtxAlpha))
             DecompressSetAlpha(*context, *context);
         if (options & qvfuzz::kCtxImage)
             buffer.CheckUntouched();
+        if (digest != nullptr) {
+            digest->Add(result);
+            if (result == 0)
+                AddCurrentPicture(digest, *context);
+            digest->Add(buffer.bytes.data(), buffer.bytes.size());
+        }
     }
+}
+
+// One open context and the allocator that holds all of it, checkpointed
+// right after the open.
+struct KeptContext {
+    qvfuzz::CheckpointAllocator allocator;
+    void* context = nullptr;
+};
+
+constexpr size_t kMaxKeptContexts = 256;
+
+void CheckAllReturned(const qvfuzz::CheckpointAllocator& allocator) {
+    Require(allocator.live_blocks() == 0, "blocks left allocated after close");
+    Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+}
+
+void CloseKept(KeptContext* kept) {
+    kept->allocator.Restore();
+    DecompressClose(kept->context);
+    CheckAllReturned(kept->allocator);
+}
+
+// The kept context of this size, opened (and checkpointed) on first use;
+// null when the size cannot be opened.
+KeptContext* KeptFor(qvfuzz::PictureSize size) {
+    static std::map<std::pair<int, int>, std::unique_ptr<KeptContext>> kept;
+    auto it = kept.find({size.width, size.height});
+    if (it != kept.end())
+        return it->second.get();
+    if (kept.size() == kMaxKeptContexts) {
+        for (auto& entry : kept)
+            CloseKept(entry.second.get());
+        kept.clear();
+    }
+    auto fresh = std::make_unique<KeptContext>();
+    fresh->context = DecompressOpen(size.width, size.height, fresh->allocator.get());
+    if (fresh->context == nullptr) {
+        Require(fresh->allocator.live_blocks() == 0, "blocks left allocated after a failed open");
+        return nullptr;
+    }
+    fresh->allocator.Checkpoint();
+    return kept.emplace(std::make_pair(size.width, size.height), std::move(fresh))
+        .first->second.get();
+}
+
+struct FreshRun {
+    uint64_t digest;
+    bool refused;
+};
+
+// The input on a context opened for it alone, closed afterwards.
+FreshRun DecodeOnFreshContext(const uint8_t* data, size_t size) {
+    qvfuzz::ByteSource in(data, size);
+    const qvfuzz::PictureSize picture = qvfuzz::ReadPictureSize(&in);
+    const uint8_t options = in.Byte();
+    qvfuzz::Digest digest;
+    bool refused = false;
+    qvfuzz::CheckpointAllocator allocator;
+    void* context = DecompressOpen(picture.width, picture.height, allocator.get());
+    if (context != nullptr || (options & qvfuzz::kCtxFollowSize))
+        DecodeAll(&context, allocator.get(), picture, options, &in, &digest, &refused);
+    DecompressClose(context);
+    CheckAllReturned(allocator);
+    return {digest.value(), refused};
+}
+
+// The input on the kept context of its size. Without the stream rule
+// nothing may be allocated; with it, a context it opened in place of the
+// kept one is closed here, and then every block must be back.
+bool DecodeOnKeptContext(KeptContext* kept, qvfuzz::PictureSize picture, uint8_t options,
+                         qvfuzz::ByteSource* in, qvfuzz::Digest* digest) {
+    bool refused = false;
+    void* context = kept->context;
+    const unsigned long requests = kept->allocator.requests();
+    DecodeAll(&context, kept->allocator.get(), picture, options, in, digest, &refused);
+    Require((options & qvfuzz::kCtxFollowSize) || kept->allocator.requests() == requests,
+            "memory requested after the open");
+    Require(kept->allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    if (context != kept->context) {
+        DecompressClose(context);
+        CheckAllReturned(kept->allocator);
+    }
+    kept->allocator.Restore();
+    return refused;
 }
 
 }  // namespace
@@ -165,12 +298,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qvfuzz::ByteSource in(data, size);
     const qvfuzz::PictureSize picture = qvfuzz::ReadPictureSize(&in);
     const uint8_t options = in.Byte();
-    CountingAllocator allocator;
-    void* context = DecompressOpen(picture.width, picture.height, allocator.get());
-    if (context != nullptr || (options & qvfuzz::kCtxFollowSize))
-        DecodeAll(&context, allocator.get(), picture, options, &in);
-    DecompressClose(context);
-    Require(allocator.live_blocks() == 0, "blocks left allocated after close");
-    Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    if (qvfuzz::OverFuzzLimit(static_cast<uint64_t>(picture.width),
+                              static_cast<uint64_t>(picture.height)))
+        return -1;  // not kept in the corpus
+    KeptContext* kept = KeptFor(picture);
+    if (kept == nullptr) {
+        // A size no context opens for: only the stream rule decodes, on
+        // contexts of the frames' sizes, opened for this input alone.
+        if (!(options & qvfuzz::kCtxFollowSize))
+            return 0;
+        return DecodeOnFreshContext(data, size).refused ? -1 : 0;
+    }
+    const bool checking = qvfuzz::CheckingReset();
+    qvfuzz::Digest digest;
+    if (DecodeOnKeptContext(kept, picture, options, &in, checking ? &digest : nullptr))
+        return -1;
+    if (checking)
+        Require(DecodeOnFreshContext(data, size).digest == digest.value(),
+                "the kept context decodes differently from a fresh one");
     return 0;
 }

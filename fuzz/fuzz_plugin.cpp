@@ -5,6 +5,13 @@
 // Beyond the sanitizers it checks the results a host relies on, that
 // refused requests write nothing, that spans and single pixels agree, and
 // that destroying everything returns every block.
+//
+// One component and one instance are kept across inputs and put back,
+// between inputs, to the bytes they had just after they were made
+// (CheckpointAllocator); the instance is destroyed at the end of every
+// input first, so that each input still shows every block returned. With
+// QV_FUZZ_CHECK_RESET=1 every input also runs on a fresh component and
+// instance, and both runs must give the same digest of results and pixels.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +19,10 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/CheckpointAllocator.h"
 #include "fuzz/FuzzFraming.h"
+#include "fuzz/FuzzLimits.h"
 #include "tests/robustness/PluginHost.h"
-#include "tests/support/CountingAllocator.h"
 
 namespace {
 
@@ -48,24 +56,30 @@ bool Untouched(const Pixel* dest, int32_t count, Pixel fill) {
     return true;
 }
 
+// Instances are made and destroyed through the component's table, not
+// tracked by the host: the kept instance outlives every input.
+IVideoDecompressorInstance* NewInstance(qvtest::PluginHost* host) {
+    IVideoDecompressorComponent* component = host->component();
+    return component->functions->CreateDecompressor(component, 0);
+}
+
+void DeleteInstance(qvtest::PluginHost* host, IVideoDecompressorInstance* instance) {
+    IVideoDecompressorComponent* component = host->component();
+    component->functions->DestroyDecompressor(component, instance);
+}
+
 class Session {
 public:
-    explicit Session(IAllocator* allocator) : host_(allocator) {}
+    Session(qvtest::PluginHost* host, IVideoDecompressorInstance* instance, qvfuzz::Digest* digest)
+        : host_(host), instance_(instance), digest_(digest) {}
 
-    bool Start() {
-        if (host_.CreateComponent() != 0)
-            return false;
-        instance_ = host_.CreateInstance();
-        return instance_ != nullptr;
-    }
-    void Finish() {
-        host_.DestroyInstance(instance_);
-        host_.ReleaseComponent();
-        Require(host_.released_calls() == 1, "owner not told once of the release");
-    }
+    IVideoDecompressorInstance* instance() const { return instance_; }
+    // The input asked for a decode of a picture above the fuzzing limit,
+    // and the session stopped before it.
+    bool refused() const { return refused_; }
 
     void Run(qvfuzz::ByteSource* in) {
-        while (!in->empty()) {
+        while (!in->empty() && !refused_) {
             switch (in->Byte() % qvfuzz::kPluginOpCount) {
             case qvfuzz::kOpDecode:
                 Decode(in);
@@ -113,6 +127,8 @@ private:
         Require(record.data == bytes.data() && record.data_size == bytes.size(),
                 "GetFrameDimensions moved the record's data");
         Require(result == 0 || !embedded, "GetFrameDimensions accepted an embedded frame");
+        Record(result);
+        Record(static_cast<int64_t>(*w) << 32 | *h);
         return static_cast<uint32_t>(result);
     }
 
@@ -127,8 +143,14 @@ private:
         std::unique_ptr<uint8_t[]> pixels;
         const size_t pixel_bytes = static_cast<size_t>(width) * height * 4;
         const bool with_pixels = (options & qvfuzz::kDecPixels) && pixel_bytes <= (64u << 20);
-        if (with_pixels)
+        if (OverLimit(bytes, embedded)) {
+            refused_ = true;
+            return;
+        }
+        if (with_pixels) {
             pixels.reset(new uint8_t[pixel_bytes]);
+            std::memset(pixels.get(), kFill32 & 0xff, pixel_bytes);
+        }
 
         bool flag = true;
         IVideoDecompressDataStruct record{};
@@ -157,6 +179,10 @@ private:
                 "DecompressFrame moved the data by other than the prefix");
         }
         picture_ = result == 1;
+        Record(result);
+        Record(static_cast<int64_t>(width) << 32 | height);
+        if (with_pixels && digest_ != nullptr)
+            digest_->Add(pixels.get(), pixel_bytes);
         if (picture_) {
             known_width_ = width;
             known_height_ = height;
@@ -191,6 +217,7 @@ private:
         const int result =
             table()->EmbeddedIsKeyFrame(instance_, bytes.data(), bytes.size(), in->Byte() & 1);
         Require(result == 0 || result == 1, "EmbeddedIsKeyFrame: result not 0 or 1");
+        Record(result);
     }
 
     // A position: reduced into the picture the host last decoded, or the
@@ -223,6 +250,9 @@ private:
         Require(result == 0 || result == 1, "blit: result not 0 or 1");
         Require(!p.inside || result == 1, "blit refused a request inside the picture");
         Require(result == 1 || Untouched(dest, p.count, fill), "refused blit wrote pixels");
+        Record(result);
+        if (digest_ != nullptr && p.count > 0)
+            digest_->Add(dest, sizeof(Pixel) * static_cast<size_t>(p.count));
     }
 
     void Blit32(qvfuzz::ByteSource* in) {
@@ -280,32 +310,99 @@ private:
     }
 
     void Recreate() {
-        host_.DestroyInstance(instance_);
-        instance_ = host_.CreateInstance();
+        DeleteInstance(host_, instance_);
+        instance_ = NewInstance(host_);
         Require(instance_ != nullptr, "CreateDecompressor failed");
         picture_ = false;
         known_width_ = known_height_ = 0;
     }
 
-    qvtest::PluginHost host_;
-    IVideoDecompressorInstance* instance_ = nullptr;
+    // A decode that would open a decoder above the fuzzing limit: the frame
+    // announces such a size and gets past the prefix check.
+    static bool OverLimit(const std::vector<uint8_t>& bytes, bool embedded) {
+        const size_t skip = embedded ? 0 : 1;
+        if (bytes.size() <= skip || (!embedded && bytes[0] < 0x10))
+            return false;
+        return qvfuzz::AnnouncesOverLimit(bytes.data() + skip, bytes.size() - skip);
+    }
+
+    void Record(int64_t value) {
+        if (digest_ != nullptr)
+            digest_->Add(value);
+    }
+
+    qvtest::PluginHost* host_;
+    IVideoDecompressorInstance* instance_;
+    qvfuzz::Digest* digest_;
+    bool refused_ = false;
     bool picture_ = false;  // the last decode succeeded: its sizes are exact
     uint32_t known_width_ = 0;
     uint32_t known_height_ = 0;
 };
 
-}  // namespace
+// The component and instance kept across inputs, checkpointed right after
+// they were made.
+struct KeptPlugin {
+    qvfuzz::CheckpointAllocator allocator;
+    qvtest::PluginHost host{allocator.get()};
+    IVideoDecompressorInstance* instance = nullptr;
+    size_t component_blocks = 0;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KeptPlugin* MakeKeptPlugin() {
+    auto* kept = new KeptPlugin;
+    Require(kept->host.CreateComponent() == 0, "could not create a component");
+    kept->component_blocks = kept->allocator.live_blocks();
+    kept->instance = NewInstance(&kept->host);
+    Require(kept->instance != nullptr, "could not create an instance");
+    kept->allocator.Checkpoint();
+    return kept;
+}
+
+// The input on a component and an instance made for it alone, both released
+// afterwards: the reference the kept ones are compared with.
+uint64_t RunOnFreshPlugin(const uint8_t* data, size_t size) {
     qvfuzz::ByteSource in(data, size);
-    CountingAllocator allocator;
+    qvfuzz::Digest digest;
+    qvfuzz::CheckpointAllocator allocator;
     {
-        Session session(allocator.get());
-        Require(session.Start(), "could not create a component and an instance");
+        qvtest::PluginHost host(allocator.get());
+        Require(host.CreateComponent() == 0, "could not create a component");
+        Session session(&host, NewInstance(&host), &digest);
+        Require(session.instance() != nullptr, "could not create an instance");
         session.Run(&in);
-        session.Finish();
+        DeleteInstance(&host, session.instance());
+        host.ReleaseComponent();
+        Require(host.released_calls() == 1, "owner not told once of the release");
     }
     Require(allocator.live_blocks() == 0, "blocks left allocated after the last release");
     Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    return digest.value();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static KeptPlugin* const kept = MakeKeptPlugin();
+    const bool checking = qvfuzz::CheckingReset();
+    qvfuzz::ByteSource in(data, size);
+    qvfuzz::Digest digest;
+    Session session(&kept->host, kept->instance, checking ? &digest : nullptr);
+    session.Run(&in);
+    // Destroying the instance shows whether the input left a block behind;
+    // an input that allocated and released nothing cannot have.
+    if (!kept->allocator.untouched()) {
+        DeleteInstance(&kept->host, session.instance());
+        Require(kept->allocator.live_blocks() == kept->component_blocks,
+                "blocks left allocated after the instance was destroyed");
+        Require(kept->allocator.bad_deletes() == 0,
+                "a block was released twice or never allocated");
+    }
+    kept->allocator.Restore();
+    if (session.refused())
+        return -1;  // not kept in the corpus
+    if (checking)
+        Require(RunOnFreshPlugin(data, size) == digest.value(),
+                "the kept instance runs differently from a fresh one");
     return 0;
 }

@@ -1,7 +1,7 @@
-// fuzz_seeds: turns IVF streams into seed inputs for fuzz_context and
-// fuzz_plugin.
+// fuzz_seeds: turns IVF streams into seed inputs for fuzz_context,
+// fuzz_plugin and fuzz_host_calls.
 //
-//     fuzz_seeds <context seed dir> <plugin seed dir> <stream.ivf>...
+//     fuzz_seeds <context seed dir> <plugin seed dir> <host calls seed dir> <stream.ivf>...
 //
 // Each stream is cut into runs of a few consecutive frames (the first run
 // starts at the stream's first picture, so it decodes as intended; later
@@ -9,6 +9,7 @@
 // the context holds). Every run becomes one seed per target, written as
 // <stream name>_<run>.
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,58 @@ Bytes PluginSeed(const std::vector<Frame>& run, qvfuzz::PictureSize size) {
     return seed;
 }
 
+void AppendHostOp(Bytes* seed, int slot, qvfuzz::HostOp op, std::initializer_list<uint8_t> args) {
+    seed->push_back(static_cast<uint8_t>(slot << 7 | op));
+    seed->insert(seed->end(), args);
+}
+
+void AppendHostBlit(Bytes* seed, int slot, qvfuzz::HostOp op, unsigned x, unsigned y,
+                    unsigned count) {
+    AppendHostOp(seed, slot, op, {qvfuzz::kBlitInRange});
+    qvfuzz::AppendU16(seed, x);
+    qvfuzz::AppendU16(seed, y);
+    if (op == qvfuzz::kHostBlit32 || op == qvfuzz::kHostBlit16)
+        qvfuzz::AppendU16(seed, count);
+    if (op == qvfuzz::kHostBlit16 || op == qvfuzz::kHostBlit16Single)
+        seed->push_back(5);
+}
+
+// Two instances decoding the run side by side, one with prefix bytes and
+// pixels, the other embedded, with queries and blits between the decodes,
+// then a seek, a destroy and a new instance, and an allocation failure while
+// the second instance is made again.
+Bytes HostCallsSeed(const std::vector<Frame>& run, qvfuzz::PictureSize size) {
+    using namespace qvfuzz;
+    const unsigned last_x = size.width > 0 ? static_cast<unsigned>(size.width - 1) : 0;
+    const unsigned last_y = size.height > 0 ? static_cast<unsigned>(size.height - 1) : 0;
+    const uint8_t prefixed = 0x20 | kDecAskFirst | kDecPixels;
+    Bytes seed{static_cast<uint8_t>(run.size() - 1)};
+    for (const Frame& frame : run)
+        AppendFrame(&seed, frame.data(), frame.size());
+    AppendHostOp(&seed, 0, kHostDecode, {prefixed, 2});
+    AppendHostOp(&seed, 1, kHostDecode, {kDecEmbedded, 0});
+    AppendHostOp(&seed, 0, kHostDimensions, {kHostCurrentFrame, 0x30});
+    AppendHostOp(&seed, 0, kHostKeyFrame, {kHostNextFrame});
+    AppendHostBlit(&seed, 0, kHostBlit32, 0, last_y, last_x);
+    AppendHostBlit(&seed, 0, kHostBlit16Single, last_x, 0, 1);
+    for (size_t i = 1; i < run.size(); ++i) {
+        AppendHostOp(&seed, 0, kHostDecode, {prefixed, 4});
+        AppendHostOp(&seed, 1, kHostDecode, {kDecEmbedded, 0});
+        AppendHostOp(&seed, 1, kHostDimensions, {kHostPreviousFrame, 0x10});
+    }
+    AppendHostBlit(&seed, 0, kHostBlit32Single, last_x, last_y, 1);
+    AppendHostBlit(&seed, 1, kHostBlit16, 1, 1, last_x);
+    AppendHostOp(&seed, 1, kHostFlushAndSeek, {0});
+    AppendHostOp(&seed, 1, kHostDecode, {kDecEmbedded, 0});
+    AppendHostOp(&seed, 0, kHostDestroy, {});
+    AppendHostOp(&seed, 0, kHostCreate, {});
+    AppendHostOp(&seed, 0, kHostDecode, {kDecEmbedded, 0});
+    AppendHostOp(&seed, 1, kHostFailAllocation, {5});
+    AppendHostOp(&seed, 1, kHostCreate, {});
+    AppendHostOp(&seed, 1, kHostDecode, {kDecEmbedded, 0});
+    return seed;
+}
+
 bool WriteFile(const std::string& path, const Bytes& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
@@ -149,14 +202,17 @@ bool ReadStream(const std::string& path, qvfuzz::PictureSize* size, std::vector<
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds <context dir> <plugin dir> <stream.ivf>...\n");
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: fuzz_seeds <context dir> <plugin dir> <host calls dir> "
+                     "<stream.ivf>...\n");
         return 2;
     }
     const std::string context_dir = argv[1];
     const std::string plugin_dir = argv[2];
+    const std::string host_dir = argv[3];
     size_t seeds = 0;
-    for (int a = 3; a < argc; ++a) {
+    for (int a = 4; a < argc; ++a) {
         qvfuzz::PictureSize size{};
         std::vector<Frame> frames;
         if (!ReadStream(argv[a], &size, &frames))
@@ -166,13 +222,14 @@ int main(int argc, char** argv) {
         for (size_t r = 0; r < runs.size(); ++r) {
             const std::string name = stem + "_" + std::to_string(r);
             if (!WriteFile(context_dir + "/" + name, ContextSeed(runs[r], size, r)) ||
-                !WriteFile(plugin_dir + "/" + name, PluginSeed(runs[r], size))) {
+                !WriteFile(plugin_dir + "/" + name, PluginSeed(runs[r], size)) ||
+                !WriteFile(host_dir + "/" + name, HostCallsSeed(runs[r], size))) {
                 std::fprintf(stderr, "fuzz_seeds: cannot write seed %s\n", name.c_str());
                 return 1;
             }
             ++seeds;
         }
     }
-    std::printf("fuzz_seeds: %zu seeds per target from %d streams\n", seeds, argc - 3);
+    std::printf("fuzz_seeds: %zu seeds per target from %d streams\n", seeds, argc - 4);
     return 0;
 }

@@ -36,11 +36,14 @@ EPixelFormat PixelFormatFor(int32_t host_format) {
     }
 }
 
-// A header that cannot be read leaves every attribute 0, which callers take
-// as they come (a key frame of size 0 x 0).
-StreamFrame_t ReadAttributes(void* context, const unsigned char* data, unsigned long size) {
+// A query's parse of a frame's header. A header that cannot be read leaves
+// every attribute 0, which callers take as they come (a key frame of size
+// 0 x 0). It uses a reader of its own, not the context's: a header cut short
+// leaves an error in its reader, which in the context's would fail the
+// host's next frame.
+StreamFrame_t ReadAttributes(const unsigned char* data, unsigned long size) {
     StreamFrame_t frame;
-    ReadStreamFrame(context, const_cast<unsigned char*>(data), static_cast<unsigned>(size), &frame);
+    ReadStreamFrame(nullptr, const_cast<unsigned char*>(data), static_cast<unsigned>(size), &frame);
     return frame;
 }
 
@@ -97,7 +100,7 @@ int QuorvaneVideoDecompressor::EmbeddedIsKeyFrame(const unsigned char* data, uns
                                                   bool) {
     if (context == nullptr)
         return 0;
-    return ReadAttributes(context, data, size).type == 0 ? 1 : 0;
+    return ReadAttributes(data, size).type == 0 ? 1 : 0;
 }
 
 int QuorvaneVideoDecompressor::DecompressFrame(IVideoDecompressDataStruct* record) {
@@ -177,7 +180,7 @@ int QuorvaneVideoDecompressor::FlushAfterSeek() { return 1; }
 int QuorvaneVideoDecompressor::GetFrameDimensions(IVideoDecompressDataStruct* record) {
     if (context == nullptr || record->embedded || !PrefixAccepted(record))
         return 0;
-    StreamFrame_t frame = ReadAttributes(context, record->data + 1, record->data_size - 1);
+    StreamFrame_t frame = ReadAttributes(record->data + 1, record->data_size - 1);
     *record->height_ptr = frame.height;
     *record->width_ptr = frame.width;
     return 1;

@@ -35,15 +35,19 @@ int ReadStreamFrame(void* context, unsigned char* data, unsigned len, StreamFram
 int DecompressStreamFrame(void** context, IAllocator* allocator, unsigned char* data, unsigned len,
                           QVImage_t* image, StreamFrame_t* frame) {
     const int parsed = ReadStreamFrame(*context, data, len, frame);
+    const bool image_refused = image != nullptr && !ImageFitsFrame(image, *frame);
     // Opened before the image is looked at: a host whose buffer does not fit
     // can then learn the frame's size from the new context and call again.
+    // When nothing can be opened (a header that cannot be read, a size no
+    // context opens for), the image is refused as a context's course refuses
+    // it, so that the caller's expected size stands either way.
     if (*context == nullptr) {
         if (parsed != kDecodeOk)
-            return parsed;
+            return image_refused ? kStreamImageSizeDiffers : parsed;
         if (!OpenAtFrameSize(context, allocator, *frame))
-            return kStreamOpenFailed;
+            return image_refused ? kStreamImageSizeDiffers : kStreamOpenFailed;
     }
-    if (image != nullptr && !ImageFitsFrame(image, *frame))
+    if (image_refused)
         return kStreamImageSizeDiffers;
     int result = DecompressFrame(*context, data, len, image);
     if (result != kDecodeSizeChange)

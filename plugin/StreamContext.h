@@ -43,7 +43,8 @@ int ReadStreamFrame(void* context, unsigned char* data, unsigned len, StreamFram
 //   - without a context, one is opened at the frame's size first (a header
 //     that cannot be parsed gives the parse's code and opens nothing);
 //   - with an image, the image must have the frame's size, otherwise the
-//     result is kStreamImageSizeDiffers and nothing is decoded;
+//     result is kStreamImageSizeDiffers and nothing is decoded (also when,
+//     without a context, none could be opened or the header not be parsed);
 //   - a frame of another size than the context's closes it, opens one of the
 //     frame's size and decodes the frame again.
 // A context that cannot be opened leaves *context null and gives

@@ -243,6 +243,33 @@ TEST_F(AdapterTest, GetFrameDimensionsReadsTheFrameAfterThePrefix) {
     EXPECT_EQ(Context()->width, 128);  // a query decodes nothing
 }
 
+// A header cut short leaves an error in the reader that parses it; a query
+// must not leave it for the host's next frame, which would then fail.
+TEST_F(AdapterTest, QueriesOfACutHeaderLeaveTheNextFrameAlone) {
+    const std::vector<uint8_t> cut = {0x00, 0x00, 0x80};  // start code, version, then nothing
+    const std::vector<uint8_t> prefixed = WithPrefix(0x10, cut);
+    const struct {
+        const char* what;
+        std::function<void()> query;
+    } cases[] = {
+        {"GetFrameDimensions",
+         [&] {
+             DecodeCall call(prefixed, false);
+             EXPECT_EQ(adapter->GetFrameDimensions(&call.record), 1);
+             EXPECT_EQ(call.width, 0u);
+             EXPECT_EQ(call.height, 0u);
+         }},
+        {"EmbeddedIsKeyFrame",
+         [&] { EXPECT_EQ(adapter->EmbeddedIsKeyFrame(cut.data(), cut.size(), false), 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Decode(TestPictureOfCode(kSize128x96)), 1);
+        c.query();
+        EXPECT_EQ(Decode(TestPictureOfCode(kSize128x96)), 1);
+    }
+}
+
 TEST_F(AdapterTest, KeyFrameIsPictureType0) {
     TestPicture inter = TestPictureOfCode(kSize128x96);
     inter.type = kTestInter;

@@ -42,7 +42,8 @@ check_packages() {
 ./usr/include/quorvane/framework/IAllocator.h
 ./usr/lib/$ma/cmake/Quorvane/QuorvaneConfig.cmake
 ./usr/lib/$ma/cmake/Quorvane/QuorvaneConfigVersion.cmake
-./usr/lib/$ma/pkgconfig/plumeviddec_quorvane.pc"
+./usr/lib/$ma/pkgconfig/plumeviddec_quorvane.pc
+./usr/share/doc/quorvane/HOST.md"
     [quorvane-tools]="./usr/bin/qvdec
 ./usr/bin/qvenc")
   local name deb

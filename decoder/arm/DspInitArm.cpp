@@ -1,7 +1,32 @@
-// The decoder's NEON overrides. None yet: every entry keeps its C reference.
+// The decoder's NEON overrides, taken when the CPU reports NEON. This unit
+// keeps the baseline flags: it only stores the addresses of the NEON
+// kernels, which run nowhere else.
 #include "decoder/IdctDsp.h"
 #include "decoder/McDsp.h"
+#include "decoder/arm/IdctNeon.h"
+#include "decoder/arm/McNeon.h"
+#include "framework/CpuFeatures.h"
 
-void McDspInitArm(McDsp* /*dsp*/, unsigned /*flags*/) {}
+void McDspInitArm(McDsp* dsp, unsigned flags) {
+    if ((flags & kCpuNeon) == 0)
+        return;
+    dsp->put[0][0] = McCopyNeon;
+    dsp->put[0][1] = McHorizontalNeon;
+    dsp->put[1][0] = McVerticalNeon;
+    dsp->put[1][1] = McDiagonalNeon;
+    dsp->add[0][0] = McCopyAddNeon;
+    dsp->add[0][1] = McHorizontalAddNeon;
+    dsp->add[1][0] = McVerticalAddNeon;
+    dsp->add[1][1] = McDiagonalAddNeon;
+    dsp->copy16 = McCopy16Neon;
+    dsp->copy8 = McCopy8Neon;
+}
 
-void IdctDspInitArm(IdctDsp* /*dsp*/, unsigned /*flags*/) {}
+void IdctDspInitArm(IdctDsp* dsp, unsigned flags) {
+    if ((flags & kCpuNeon) == 0)
+        return;
+    dsp->full = InvDctFixedPointNeon;
+    dsp->ten = InvDct10FixedPointNeon;
+    dsp->dc = InvDct1FixedPointNeon;
+    dsp->intra = InvDctFixedPointIntraNeon;
+}

@@ -1,7 +1,8 @@
 # Installs the build into a fresh staging prefix and checks what a host
 # integrator gets: exactly the expected files (the plug-in, the public header
 # with the allocator interface it includes, the pkg-config file, the CMake
-# package, the licence and changelog, and the tools when they are built),
+# package, the licence, changelog and integrator's guide, and the tools when
+# they are built),
 # and a pkg-config file whose flags lead to them from wherever the prefix was
 # put. A host translation unit is then compiled against the installed header
 # alone.
@@ -30,7 +31,8 @@ set(expected
   "${INCLUDEDIR}/quorvane/QuorvaneHostInterface.h"
   "${INCLUDEDIR}/quorvane/framework/IAllocator.h"
   "${DOCDIR}/LICENSE"
-  "${DOCDIR}/CHANGELOG.md")
+  "${DOCDIR}/CHANGELOG.md"
+  "${DOCDIR}/HOST.md")
 if(TOOLS)
   list(APPEND expected "${BINDIR}/qvdec" "${BINDIR}/qvenc"
     "share/man/man1/qvdec.1" "share/man/man1/qvenc.1")

@@ -1,0 +1,262 @@
+// NEON versions of the inverse DCT entry points. This unit alone is built
+// with -mfpu=neon.
+//
+// The transform stays in 32-bit lanes throughout: its arithmetic is defined
+// as 32-bit two's complement that wraps, and NEON's integer lanes wrap the
+// same way, so every input gives the reference's bytes, extreme ones
+// included. The column pass works on four columns per vector (lanes are
+// columns, the eight vectors are the rows); the row pass on four rows per
+// vector after a transpose. The zero-AC shortcuts are kept lane by lane as
+// selects, so a lane takes exactly the value the reference gives it.
+#include "decoder/arm/IdctNeon.h"
+
+#include <arm_neon.h>
+
+namespace {
+
+constexpr int32_t kColumnRound = 1 << 10;
+constexpr int kColumnShift = 11;
+constexpr int32_t kRowRound = 1 << 17;
+constexpr int kRowShift = 18;
+
+struct Vec8 {
+    int32x4_t v[8];
+};
+
+// The kernel's constants, four to a vector, so that every product takes its
+// multiplier from a register lane instead of materialising it.
+struct Constants {
+    int32x2_t z1, t23, z5, s12, s34, o01, o23;
+};
+
+inline Constants LoadConstants() {
+    static const int32_t kValues[14] = {4433,  0,      -15137, 6270,  9633,  0,     -7373,
+                                        -20995, -16069, -3196, 2446, 16819, 25172, 12299};
+    Constants k;
+    k.z1 = vld1_s32(kValues);
+    k.t23 = vld1_s32(kValues + 2);
+    k.z5 = vld1_s32(kValues + 4);
+    k.s12 = vld1_s32(kValues + 6);
+    k.s34 = vld1_s32(kValues + 8);
+    k.o01 = vld1_s32(kValues + 10);
+    k.o23 = vld1_s32(kValues + 12);
+    return k;
+}
+
+// One-dimensional 8-point kernel on four independent lanes: `x` in order of
+// frequency, the result in order of position, before the final shift.
+inline Vec8 Butterflies(const Vec8& x, int32_t round, const Constants& k) {
+    const int32x4_t* in = x.v;
+    int32x4_t z1 = vmulq_lane_s32(vaddq_s32(in[2], in[6]), k.z1, 0);
+    int32x4_t t2 = vmlaq_lane_s32(z1, in[6], k.t23, 0);
+    int32x4_t t3 = vmlaq_lane_s32(z1, in[2], k.t23, 1);
+    int32x4_t r = vdupq_n_s32(round);
+    int32x4_t t0 = vaddq_s32(vshlq_n_s32(vaddq_s32(in[0], in[4]), 13), r);
+    int32x4_t t1 = vaddq_s32(vshlq_n_s32(vsubq_s32(in[0], in[4]), 13), r);
+    int32x4_t e0 = vaddq_s32(t0, t3);
+    int32x4_t e3 = vsubq_s32(t0, t3);
+    int32x4_t e1 = vaddq_s32(t1, t2);
+    int32x4_t e2 = vsubq_s32(t1, t2);
+
+    int32x4_t s1 = vaddq_s32(in[7], in[1]);
+    int32x4_t s2 = vaddq_s32(in[5], in[3]);
+    int32x4_t s3 = vaddq_s32(in[7], in[3]);
+    int32x4_t s4 = vaddq_s32(in[5], in[1]);
+    int32x4_t z5 = vmulq_lane_s32(vaddq_s32(s3, s4), k.z5, 0);
+    s1 = vmulq_lane_s32(s1, k.s12, 0);
+    s2 = vmulq_lane_s32(s2, k.s12, 1);
+    s3 = vmlaq_lane_s32(z5, s3, k.s34, 0);
+    s4 = vmlaq_lane_s32(z5, s4, k.s34, 1);
+    int32x4_t o0 = vmlaq_lane_s32(vaddq_s32(s1, s3), in[7], k.o01, 0);
+    int32x4_t o1 = vmlaq_lane_s32(vaddq_s32(s2, s4), in[5], k.o01, 1);
+    int32x4_t o2 = vmlaq_lane_s32(vaddq_s32(s2, s3), in[3], k.o23, 0);
+    int32x4_t o3 = vmlaq_lane_s32(vaddq_s32(s1, s4), in[1], k.o23, 1);
+
+    Vec8 y;
+    y.v[0] = vaddq_s32(e0, o3);
+    y.v[7] = vsubq_s32(e0, o3);
+    y.v[1] = vaddq_s32(e1, o2);
+    y.v[6] = vsubq_s32(e1, o2);
+    y.v[2] = vaddq_s32(e2, o1);
+    y.v[5] = vsubq_s32(e2, o1);
+    y.v[3] = vaddq_s32(e3, o0);
+    y.v[4] = vsubq_s32(e3, o0);
+    return y;
+}
+
+// All ones in the lanes whose inputs 1..7 are zero.
+inline uint32x4_t AcIsZero(const Vec8& x) {
+    int32x4_t any = vorrq_s32(vorrq_s32(x.v[1], x.v[2]), vorrq_s32(x.v[3], x.v[4]));
+    any = vorrq_s32(any, vorrq_s32(vorrq_s32(x.v[5], x.v[6]), x.v[7]));
+    return vceqq_s32(any, vdupq_n_s32(0));
+}
+
+// Column pass on four columns; `shortcut` selects the lanes that may take
+// the zero-AC shortcut (4 * DC in every row).
+inline Vec8 Columns(const Vec8& x, uint32x4_t shortcut) {
+    Vec8 y = Butterflies(x, kColumnRound, LoadConstants());
+    uint32x4_t take = vandq_u32(AcIsZero(x), shortcut);
+    int32x4_t dc = vshlq_n_s32(x.v[0], 2);
+    for (int k = 0; k < 8; ++k)
+        y.v[k] = vbslq_s32(take, dc, vshrq_n_s32(y.v[k], kColumnShift));
+    return y;
+}
+
+// Row pass on four rows (lanes are rows, vector k is input column k). The
+// lanes whose AC is zero get (x0 + 16) >> 5; `dc_rows` reports them.
+inline Vec8 Rows(const Vec8& x, uint32x4_t* dc_rows) {
+    Vec8 y = Butterflies(x, kRowRound, LoadConstants());
+    uint32x4_t take = AcIsZero(x);
+    int32x4_t dc = vshrq_n_s32(vaddq_s32(x.v[0], vdupq_n_s32(16)), 5);
+    for (int k = 0; k < 8; ++k)
+        y.v[k] = vbslq_s32(take, dc, vshrq_n_s32(y.v[k], kRowShift));
+    *dc_rows = take;
+    return y;
+}
+
+// The column pass's output, laid out for the row pass: column pass half h
+// (columns 4h..4h+3) stores its rows 0-3 and 4-7 interleaved by four, so
+// that the four values of column c in rows 4g..4g+3 lie next to each other
+// at kHalf * h + kGroup * g + 4 * (c - 4h).
+constexpr int kGroup = 16;
+constexpr int kHalf = 32;
+
+struct Scratch {
+    int32_t v[64];
+};
+
+inline void StoreColumns(const Vec8& y, int half, Scratch* s) {
+    int32x4x4_t top = {{y.v[0], y.v[1], y.v[2], y.v[3]}};
+    int32x4x4_t bottom = {{y.v[4], y.v[5], y.v[6], y.v[7]}};
+    vst4q_s32(s->v + kHalf * half, top);
+    vst4q_s32(s->v + kHalf * half + kGroup, bottom);
+}
+
+void ColumnHalf(const int32_t* block, int half, int rows, uint32x4_t shortcut, Scratch* s) {
+    Vec8 x;
+    for (int k = 0; k < 8; ++k)
+        x.v[k] = k < rows ? vld1q_s32(block + 8 * k + 4 * half) : vdupq_n_s32(0);
+    StoreColumns(Columns(x, shortcut), half, s);
+}
+
+// Row-pass inputs of rows 4g..4g+3; `halves` is 1 when columns 4-7 are
+// known to be zero.
+template <int halves>
+inline Vec8 RowInputs(const Scratch& s, int g) {
+    Vec8 x;
+    for (int c = 0; c < 8; ++c)
+        x.v[c] = c / 4 < halves ? vld1q_s32(s.v + kHalf * (c / 4) + kGroup * g + 4 * (c % 4))
+                                : vdupq_n_s32(0);
+    return x;
+}
+
+// Output column k of four rows as the low 16 bits of each value.
+struct Narrow {
+    int16x4_t v[8];
+};
+
+template <int halves>
+inline Narrow RowGroup(const Scratch& s, int g, uint16x4_t* dc_rows) {
+    uint32x4_t dc;
+    Vec8 y = Rows(RowInputs<halves>(s, g), &dc);
+    Narrow n;
+    for (int k = 0; k < 8; ++k)
+        n.v[k] = vmovn_s32(y.v[k]);
+    *dc_rows = vmovn_u32(dc);
+    return n;
+}
+
+// 4x4 transpose of 16-bit values: a..d become rows 0..3 of the
+// transposed block.
+inline void Transpose4(int16x4_t& a, int16x4_t& b, int16x4_t& c, int16x4_t& d) {
+    int16x4x2_t ab = vtrn_s16(a, b);
+    int16x4x2_t cd = vtrn_s16(c, d);
+    int32x2x2_t even = vtrn_s32(vreinterpret_s32_s16(ab.val[0]), vreinterpret_s32_s16(cd.val[0]));
+    int32x2x2_t odd = vtrn_s32(vreinterpret_s32_s16(ab.val[1]), vreinterpret_s32_s16(cd.val[1]));
+    a = vreinterpret_s16_s32(even.val[0]);
+    b = vreinterpret_s16_s32(odd.val[0]);
+    c = vreinterpret_s16_s32(even.val[1]);
+    d = vreinterpret_s16_s32(odd.val[1]);
+}
+
+template <int halves>
+void ResidualRows(const Scratch& s, int16_t* out, ptrdiff_t stride) {
+    for (int g = 0; g < 2; ++g) {
+        uint16x4_t dc_rows;
+        Narrow n = RowGroup<halves>(s, g, &dc_rows);
+        Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
+        Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
+        int16_t* row = out + 4 * g * stride;
+        for (int i = 0; i < 4; ++i) {
+            vst1_s16(row + i * stride, n.v[i]);
+            vst1_s16(row + i * stride + 4, n.v[4 + i]);
+        }
+    }
+}
+
+// Intra clamp of one output column of four rows: a shortcut row clamps its
+// signed value to 0..255; a kernel row keeps a 16-bit pattern of 0..255,
+// gives 255 for 256..4095 and 0 for everything else.
+inline uint16x4_t ClampIntra(int16x4_t value, uint16x4_t dc_rows) {
+    uint16x4_t p = vreinterpret_u16_s16(value);
+    uint16x4_t kernel = vand_u16(vmin_u16(p, vdup_n_u16(255)), vclt_u16(p, vdup_n_u16(4096)));
+    int16x4_t shortcut = vmin_s16(vmax_s16(value, vdup_n_s16(0)), vdup_n_s16(255));
+    return vbsl_u16(dc_rows, vreinterpret_u16_s16(shortcut), kernel);
+}
+
+}  // namespace
+
+void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    uint32x4_t all = vdupq_n_u32(~0u);
+    Scratch s;
+    ColumnHalf(block, 0, 8, all, &s);
+    ColumnHalf(block, 1, 8, all, &s);
+    ResidualRows<2>(s, out, stride);
+}
+
+// Reads only what the reference reads: rows 0-3 of columns 0 and 1, rows 0-1
+// of column 2 (which always runs the kernel) and row 0 of column 3. Columns
+// 4-7 are zero on entry and after the column pass.
+void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    static const uint32_t kRow1[4] = {~0u, ~0u, ~0u, 0};
+    static const uint32_t kRows23[4] = {~0u, ~0u, 0, 0};
+    static const uint32_t kShortcut[4] = {~0u, ~0u, 0, ~0u};
+    Vec8 x;
+    for (int k = 0; k < 8; ++k)
+        x.v[k] = k < 4 ? vld1q_s32(block + 8 * k) : vdupq_n_s32(0);
+    x.v[1] = vandq_s32(x.v[1], vreinterpretq_s32_u32(vld1q_u32(kRow1)));
+    x.v[2] = vandq_s32(x.v[2], vreinterpretq_s32_u32(vld1q_u32(kRows23)));
+    x.v[3] = vandq_s32(x.v[3], vreinterpretq_s32_u32(vld1q_u32(kRows23)));
+    Scratch s;
+    StoreColumns(Columns(x, vld1q_u32(kShortcut)), 0, &s);
+    ResidualRows<1>(s, out, stride);
+}
+
+void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    // (4 * DC + 16) >> 5 in wrapping 32-bit arithmetic, kept to 16 bits.
+    uint32_t dc = static_cast<uint32_t>(block[0]) << 2;
+    int32x2_t value = vshr_n_s32(vadd_s32(vdup_n_s32(static_cast<int32_t>(dc)), vdup_n_s32(16)), 5);
+    int16x8_t row = vdupq_lane_s16(vreinterpret_s16_s32(value), 0);
+    for (int r = 0; r < 8; ++r)
+        vst1q_s16(out + r * stride, row);
+}
+
+void InvDctFixedPointIntraNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    uint32x4_t all = vdupq_n_u32(~0u);
+    Scratch s;
+    ColumnHalf(block, 0, 8, all, &s);
+    ColumnHalf(block, 1, 8, all, &s);
+    for (int g = 0; g < 2; ++g) {
+        uint16x4_t dc_rows;
+        Narrow n = RowGroup<2>(s, g, &dc_rows);
+        for (int k = 0; k < 8; ++k)
+            n.v[k] = vreinterpret_s16_u16(ClampIntra(n.v[k], dc_rows));
+        Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
+        Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
+        uint8_t* row = out + 4 * g * stride;
+        for (int i = 0; i < 4; ++i) {
+            uint16x8_t pixels = vreinterpretq_u16_s16(vcombine_s16(n.v[i], n.v[4 + i]));
+            vst1_u8(row + i * stride, vmovn_u16(pixels));
+        }
+    }
+}

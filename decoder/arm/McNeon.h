@@ -1,0 +1,24 @@
+// NEON motion-compensation kernels (decoder/arm/McNeon.cpp), with the
+// signatures of the McDsp entries; callable only where the CPU has NEON.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void McCopyNeon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+void McHorizontalNeon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+void McVerticalNeon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+void McDiagonalNeon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+
+void McCopyAddNeon(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
+                   ptrdiff_t residual_stride);
+void McHorizontalAddNeon(const uint8_t* src, const int16_t* residual, uint8_t* dst,
+                         ptrdiff_t stride, ptrdiff_t residual_stride);
+void McVerticalAddNeon(const uint8_t* src, const int16_t* residual, uint8_t* dst,
+                       ptrdiff_t stride, ptrdiff_t residual_stride);
+void McDiagonalAddNeon(const uint8_t* src, const int16_t* residual, uint8_t* dst,
+                       ptrdiff_t stride, ptrdiff_t residual_stride);
+
+// Skipped macroblocks: 16x16 (luma) and 8x8 (chroma) copies.
+void McCopy16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+void McCopy8Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);

@@ -1,0 +1,569 @@
+// Host call sequences on one or two instances of one component: the input
+// gives a few frames and then the calls, in any order a host might make
+// them: decodes with and without pixels or prefix byte, size and key-frame
+// queries of the current, the previous or the next frame, every blit kind
+// inside and outside the picture, flushes with seeks, destroying and making
+// instances with frames pending, allocation failures at chosen points.
+//
+// Each instance is checked against a reference course: a second instance of
+// a component of its own that gets the same decodes and nothing else (no
+// queries, no flushes, no neighbour), made fresh wherever the sequence makes
+// a fresh start. Decodes and blits must give the same results and pixels as
+// the reference; queries must give what the frame's header says. After an
+// allocation failure an instance is held only to the results a host may see
+// (and refused calls must write nothing) until its next decode: that decode
+// finds no decoder, or a fresh one, so from it on the instance must decode as
+// a fresh instance given the same decodes would. (A successful frame can
+// still show what an earlier, failed frame wrote: a block whose coefficients
+// run past the end of the scan keeps the samples it had, so the new course
+// must start at the first decode, not the first success.) At the end every
+// instance is destroyed and every block must be back.
+//
+// As in fuzz_plugin, the component and the instances are kept across inputs
+// and restored from a checkpoint; QV_FUZZ_CHECK_RESET=1 compares every input
+// with a run on fresh ones.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fuzz/CheckpointAllocator.h"
+#include "fuzz/FuzzFraming.h"
+#include "fuzz/FuzzLimits.h"
+#include "tests/robustness/PluginHost.h"
+
+namespace {
+
+void Require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_host_calls: %s\n", what);
+        std::abort();
+    }
+}
+
+constexpr uint8_t kFill = 0x5a;
+constexpr uint32_t kUnset = 0xdeadbeefu;
+constexpr int32_t kMaxHostCount = 4096;
+constexpr int kSlots = 2;
+constexpr unsigned kMaxArmedAllocation = 48;
+
+using Bytes = std::vector<uint8_t>;
+
+// An allocator, a host with one component, and the instances of the slots.
+struct World {
+    qvfuzz::CheckpointAllocator allocator;
+    qvtest::PluginHost host{allocator.get()};
+    size_t component_blocks = 0;
+    IVideoDecompressorInstance* instances[kSlots] = {};
+
+    IVideoDecompressorInstance* NewInstance() {
+        IVideoDecompressorComponent* component = host.component();
+        return component->functions->CreateDecompressor(component, 0);
+    }
+    void DeleteInstance(IVideoDecompressorInstance* instance) {
+        IVideoDecompressorComponent* component = host.component();
+        component->functions->DestroyDecompressor(component, instance);
+    }
+    void Start() {
+        Require(host.CreateComponent() == 0, "could not create a component");
+        component_blocks = allocator.live_blocks();
+        for (auto& instance : instances) {
+            instance = NewInstance();
+            Require(instance != nullptr, "could not create an instance");
+        }
+    }
+    // Destroys the given instances and checks that only the component's
+    // blocks are left.
+    void DestroyAndCheck(IVideoDecompressorInstance* const* live, int count) {
+        for (int i = 0; i < count; ++i)
+            if (live[i] != nullptr)
+                DeleteInstance(live[i]);
+        Require(allocator.live_blocks() == component_blocks,
+                "blocks left allocated after the instances were destroyed");
+        Require(allocator.bad_deletes() == 0, "a block was released twice or never allocated");
+    }
+};
+
+const IVideoDecompressorInstanceFunctions* Table(IVideoDecompressorInstance* instance) {
+    return instance->functions;
+}
+
+// The decode record of a host, with its own copy of the frame and its own
+// pixel buffer, so that two instances can be given equal records.
+struct DecodeCall {
+    Bytes bytes;
+    Bytes pixels;
+    uint32_t width = 0, height = 0;
+    bool flag = true;
+    IVideoDecompressDataStruct record{};
+
+    DecodeCall(const Bytes& frame, bool embedded, int32_t deblocking, uint32_t w, uint32_t h,
+               bool with_pixels)
+        : bytes(frame), width(w), height(h) {
+        if (with_pixels)
+            pixels.assign(static_cast<size_t>(w) * h * 4, kFill);
+        record.data = bytes.data();
+        record.data_size = static_cast<uint32_t>(bytes.size());
+        record.embedded = embedded;
+        record.deblocking = deblocking;
+        record.row_bytes = static_cast<int32_t>(4 * w);
+        record.height_ptr = &height;
+        record.width_ptr = &width;
+        record.flag_ptr = &flag;
+        record.pixels = with_pixels ? pixels.data() : nullptr;
+    }
+    int Run(IVideoDecompressorInstance* instance) {
+        return Table(instance)->DecompressFrame(instance, &record);
+    }
+    bool SameOutcome(const DecodeCall& other) const {
+        return width == other.width && height == other.height && flag == other.flag &&
+               pixels == other.pixels && record.data_size == other.record.data_size;
+    }
+};
+
+// What a host may see of any decode: 0 or 1, a refused prefix leaves the
+// record alone, any other call clears the flag and skips just the prefix.
+void CheckDecodeRecord(const DecodeCall& call, int result, size_t size) {
+    Require(result == 0 || result == 1, "DecompressFrame: result not 0 or 1");
+    const bool embedded = call.record.embedded;
+    if (!embedded && (size == 0 || call.bytes[0] < 0x10)) {
+        Require(result == 0 && call.flag && call.record.data == call.bytes.data() &&
+                    call.record.data_size == size,
+                "DecompressFrame touched a record whose prefix it refused");
+        return;
+    }
+    const size_t skipped = embedded ? 0 : 1;
+    Require(!call.flag, "DecompressFrame left the host flag set");
+    Require(
+        call.record.data == call.bytes.data() + skipped && call.record.data_size == size - skipped,
+        "DecompressFrame moved the data by other than the prefix");
+}
+
+// One host instance and the course it is compared with.
+struct Slot {
+    IVideoDecompressorInstance* real = nullptr;
+    IVideoDecompressorInstance* reference = nullptr;  // null: compared from the next decode
+    size_t position = 0;                              // the next frame to decode
+    uint32_t width = 0, height = 0;                   // the size the host knows
+    // Blits are compared with the reference while both are surely in the
+    // same state: not after a failure (the reference then has a decoder the
+    // instance may lack), until a decode succeeds on both.
+    bool in_step = true;
+    // Queries are held to the frame's header only while the instance surely
+    // has a decoder: not after a failure or a frame of a size no decoder
+    // opens for, until a decode succeeds again.
+    bool surely_open = true;
+};
+
+class Sequence {
+public:
+    Sequence(World* real, World* reference, qvfuzz::Digest* digest)
+        : real_(real), reference_(reference), digest_(digest) {
+        for (int i = 0; i < kSlots; ++i) {
+            slots_[i].real = real->instances[i];
+            slots_[i].reference = reference->instances[i];
+        }
+    }
+
+    bool refused() const { return refused_; }
+
+    void Run(qvfuzz::ByteSource* in) {
+        ReadFrames(in);
+        while (!in->empty() && !refused_) {
+            const uint8_t op = in->Byte();
+            Slot& slot = slots_[op >> 7];
+            Call(static_cast<qvfuzz::HostOp>((op & 0x7f) % qvfuzz::kHostOpCount), &slot, in);
+        }
+    }
+
+    // Destroys what the sequence left and checks that every block came
+    // back. A world that allocated and released nothing cannot have lost a
+    // block, and keeps its instances for the restore. The reference world
+    // runs the same code without failures; a kept one is only restored.
+    void Finish(bool with_reference) {
+        IVideoDecompressorInstance *real[kSlots], *reference[kSlots];
+        for (int i = 0; i < kSlots; ++i) {
+            real[i] = slots_[i].real;
+            reference[i] = slots_[i].reference;
+            slots_[i] = Slot{};
+        }
+        if (!real_->allocator.untouched())
+            real_->DestroyAndCheck(real, kSlots);
+        if (with_reference && !reference_->allocator.untouched())
+            reference_->DestroyAndCheck(reference, kSlots);
+    }
+
+private:
+    void ReadFrames(qvfuzz::ByteSource* in) {
+        const unsigned count = 1 + in->Byte() % qvfuzz::kHostMaxFrames;
+        for (unsigned i = 0; i < count; ++i)
+            frames_.push_back(in->Frame());
+    }
+
+    void Call(qvfuzz::HostOp op, Slot* slot, qvfuzz::ByteSource* in) {
+        switch (op) {
+        case qvfuzz::kHostDecode:
+            return Decode(slot, in);
+        case qvfuzz::kHostDimensions:
+            return Dimensions(slot, in);
+        case qvfuzz::kHostKeyFrame:
+            return KeyFrame(slot, in);
+        case qvfuzz::kHostBlit32:
+        case qvfuzz::kHostBlit32Single:
+        case qvfuzz::kHostBlit16:
+        case qvfuzz::kHostBlit16Single:
+            return Blit(op, slot, in);
+        case qvfuzz::kHostFlushAndSeek:
+            return FlushAndSeek(slot, in);
+        case qvfuzz::kHostDestroy:
+            return Destroy(slot);
+        case qvfuzz::kHostCreate:
+            return Create(slot);
+        case qvfuzz::kHostFailAllocation:
+            return real_->allocator.FailAt(1 + in->Byte() % kMaxArmedAllocation);
+        case qvfuzz::kHostOpCount:
+            break;
+        }
+    }
+
+    void Record(int64_t value) {
+        if (digest_ != nullptr)
+            digest_->Add(value);
+    }
+    void Record(const void* bytes, size_t size) {
+        if (digest_ != nullptr)
+            digest_->Add(bytes, size);
+    }
+
+    // A frame as the host hands it over: after a prefix byte, good or bad,
+    // unless it is embedded.
+    Bytes HostFrame(const Bytes& frame, uint8_t options) const {
+        if (options & qvfuzz::kDecEmbedded)
+            return frame;
+        Bytes bytes(1, (options & qvfuzz::kHostBadPrefix) ? options >> 4 : 0x10 | options >> 4);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        return bytes;
+    }
+
+    const Bytes& FrameAt(size_t index) const { return frames_[index % frames_.size()]; }
+
+    const Bytes& QueriedFrame(const Slot& slot, uint8_t which) const {
+        const size_t n = frames_.size();
+        switch (which % 3) {
+        case qvfuzz::kHostCurrentFrame:
+            return FrameAt(slot.position + n - 1);
+        case qvfuzz::kHostPreviousFrame:
+            return FrameAt(slot.position + 2 * n - 2);
+        default:
+            return FrameAt(slot.position);
+        }
+    }
+
+    void Decode(Slot* slot, qvfuzz::ByteSource* in) {
+        const uint8_t options = in->Byte();
+        const int32_t deblocking = in->Byte();
+        if (slot->real == nullptr)
+            return;
+        const Bytes bytes = HostFrame(FrameAt(slot->position++), options);
+        const bool embedded = options & qvfuzz::kDecEmbedded;
+        const size_t skip = embedded ? 0 : 1;
+        if (bytes.size() > skip && (embedded || bytes[0] >= 0x10) &&
+            qvfuzz::AnnouncesOverLimit(bytes.data() + skip, bytes.size() - skip)) {
+            refused_ = true;
+            return;
+        }
+        if (options & qvfuzz::kDecAskFirst)
+            AskDimensions(slot, bytes, embedded);
+        const bool with_pixels =
+            (options & qvfuzz::kDecPixels) &&
+            static_cast<uint64_t>(slot->width) * slot->height <= qvfuzz::kMaxFuzzArea;
+        DecodeCall call(bytes, embedded, deblocking, slot->width, slot->height, with_pixels);
+        const unsigned long failures = real_->allocator.failures();
+        const int result = call.Run(slot->real);
+        CheckDecodeRecord(call, result, bytes.size());
+        Record(result);
+        Record(static_cast<int64_t>(call.width) << 32 | call.height);
+        Record(call.pixels.data(), call.pixels.size());
+        if (real_->allocator.failures() != failures)
+            Forget(slot);
+        else
+            Compare(slot, call, result);
+        if (result == 1)
+            slot->in_step = slot->surely_open = true;
+        else if (AnnouncesUnopenable(bytes, embedded))
+            slot->surely_open = false;
+        slot->width = call.width;
+        slot->height = call.height;
+    }
+
+    // The same decode on the reference course; the first decode after a
+    // failure starts a new one.
+    void Compare(Slot* slot, const DecodeCall& call, int result) {
+        if (slot->reference == nullptr) {
+            slot->reference = reference_->NewInstance();
+            Require(slot->reference != nullptr, "reference instance not created");
+        }
+        DecodeCall mirror(call.bytes, call.record.embedded, call.record.deblocking, slot->width,
+                          slot->height, call.record.pixels != nullptr);
+        Require(mirror.Run(slot->reference) == result,
+                "decode result differs from the reference course");
+        Require(mirror.SameOutcome(call), "decoded frame differs from the reference course");
+    }
+
+    static bool AnnouncesUnopenable(const Bytes& bytes, bool embedded) {
+        const size_t skip = embedded ? 0 : 1;
+        if (bytes.size() <= skip)
+            return false;
+        const qvfuzz::AnnouncedHeader header =
+            qvfuzz::PeekHeader(bytes.data() + skip, bytes.size() - skip);
+        const uint64_t max = kMaxPictureDimension;
+        return header.valid && (header.width > max || header.height > max);
+    }
+
+    static bool QueriesChecked(const Slot& slot) {
+        return slot.reference != nullptr && slot.surely_open;
+    }
+
+    void Forget(Slot* slot) {
+        if (slot->reference != nullptr)
+            reference_->DeleteInstance(slot->reference);
+        slot->reference = nullptr;
+        slot->in_step = slot->surely_open = false;
+    }
+
+    void AskDimensions(Slot* slot, const Bytes& bytes, bool embedded) {
+        uint32_t width = kUnset, height = kUnset;
+        IVideoDecompressDataStruct record{};
+        Bytes copy = bytes;
+        record.data = copy.data();
+        record.data_size = static_cast<uint32_t>(copy.size());
+        record.embedded = embedded;
+        record.height_ptr = &height;
+        record.width_ptr = &width;
+        const int result = Table(slot->real)->GetFrameDimensions(slot->real, &record);
+        Require(result == 0 || result == 1, "GetFrameDimensions: result not 0 or 1");
+        Require(record.data == copy.data() && record.data_size == copy.size(),
+                "GetFrameDimensions moved the record's data");
+        Require(result == 1 || (width == kUnset && height == kUnset),
+                "GetFrameDimensions stored sizes and returned 0");
+        if (QueriesChecked(*slot))
+            CheckDimensions(bytes, embedded, result, width, height);
+        Record(result);
+        Record(static_cast<int64_t>(width) << 32 | height);
+        if (result == 1) {
+            slot->width = width;
+            slot->height = height;
+        }
+    }
+
+    // What the header says: a frame with an accepted prefix gets its sizes,
+    // or 0 x 0 when its header cannot be read.
+    static void CheckDimensions(const Bytes& bytes, bool embedded, int result, uint32_t width,
+                                uint32_t height) {
+        const bool accepted = !embedded && !bytes.empty() && bytes[0] >= 0x10;
+        Require(result == (accepted ? 1 : 0), "GetFrameDimensions: wrong result");
+        if (!accepted)
+            return;
+        const qvfuzz::AnnouncedHeader header =
+            qvfuzz::PeekHeader(bytes.data() + 1, bytes.size() - 1);
+        Require(width == (header.valid ? header.width : 0) &&
+                    height == (header.valid ? header.height : 0),
+                "GetFrameDimensions: sizes differ from the header's");
+    }
+
+    void Dimensions(Slot* slot, qvfuzz::ByteSource* in) {
+        const uint8_t which = in->Byte();
+        const uint8_t options = in->Byte();
+        if (slot->real == nullptr)
+            return;
+        AskDimensions(slot, HostFrame(QueriedFrame(*slot, which), options),
+                      options & qvfuzz::kDecEmbedded);
+    }
+
+    void KeyFrame(Slot* slot, qvfuzz::ByteSource* in) {
+        const uint8_t which = in->Byte();
+        if (slot->real == nullptr)
+            return;
+        Bytes bytes = QueriedFrame(*slot, which);
+        const int result =
+            Table(slot->real)
+                ->EmbeddedIsKeyFrame(slot->real, bytes.data(), bytes.size(), which & 8);
+        Require(result == 0 || result == 1, "EmbeddedIsKeyFrame: result not 0 or 1");
+        if (QueriesChecked(*slot)) {
+            const qvfuzz::AnnouncedHeader header = qvfuzz::PeekHeader(bytes.data(), bytes.size());
+            Require(result == ((!header.valid || header.type == 0) ? 1 : 0),
+                    "EmbeddedIsKeyFrame: differs from the header's picture type");
+        }
+        Record(result);
+    }
+
+    // A blit request: reduced into the size the host knows, or the input's
+    // signed values as they stand.
+    struct BlitRequest {
+        qvfuzz::HostOp op;
+        int32_t x, y, count, format;
+    };
+
+    BlitRequest ReadBlit(qvfuzz::HostOp op, const Slot& slot, qvfuzz::ByteSource* in) {
+        const bool with_count = op == qvfuzz::kHostBlit32 || op == qvfuzz::kHostBlit16;
+        const bool in_range =
+            (in->Byte() & qvfuzz::kBlitInRange) && slot.width > 0 && slot.height > 0;
+        const uint16_t x = in->U16(), y = in->U16();
+        const uint16_t count = with_count ? in->U16() : 1;
+        const bool with_format = op == qvfuzz::kHostBlit16 || op == qvfuzz::kHostBlit16Single;
+        const int32_t format = with_format ? in->Byte() % 8 : 0;
+        if (in_range) {
+            const uint32_t px = x % slot.width;
+            const int32_t n = 1 + static_cast<int32_t>(count % (slot.width - px));
+            return {op, static_cast<int32_t>(px), static_cast<int32_t>(y % slot.height), n, format};
+        }
+        int32_t n = static_cast<int16_t>(count);
+        return {op, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                n > kMaxHostCount ? kMaxHostCount : n, format};
+    }
+
+    // Runs the request on an instance into `dest` (pixels of the blit's size,
+    // filled); the result.
+    static int RunBlit(IVideoDecompressorInstance* instance, const BlitRequest& r, Bytes* dest) {
+        const auto* t = Table(instance);
+        void* p = dest->data();
+        switch (r.op) {
+        case qvfuzz::kHostBlit32: {
+            IVideoBlitTo32Struct record{r.x, r.y, r.count, static_cast<uint32_t*>(p)};
+            return t->BlitTo32(instance, &record);
+        }
+        case qvfuzz::kHostBlit32Single: {
+            IVideoBlitTo32SingleStruct record{r.x, r.y, static_cast<uint32_t*>(p)};
+            return t->BlitTo32Single(instance, &record);
+        }
+        case qvfuzz::kHostBlit16: {
+            IVideoBlitTo16Struct record{r.x, r.y, r.count, static_cast<uint16_t*>(p), r.format};
+            return t->BlitTo16(instance, &record);
+        }
+        default: {
+            IVideoBlitTo16SingleStruct record{r.x, r.y, static_cast<uint16_t*>(p), r.format};
+            return t->BlitTo16Single(instance, &record);
+        }
+        }
+    }
+
+    static Bytes BlitDestination(const BlitRequest& r) {
+        const bool run = r.op == qvfuzz::kHostBlit32 || r.op == qvfuzz::kHostBlit16;
+        const size_t pixel =
+            (r.op == qvfuzz::kHostBlit32 || r.op == qvfuzz::kHostBlit32Single) ? 4 : 2;
+        const size_t count = run ? (r.count > 0 ? static_cast<size_t>(r.count) : 0) : 1;
+        return Bytes(count * pixel, kFill);
+    }
+
+    void Blit(qvfuzz::HostOp op, Slot* slot, qvfuzz::ByteSource* in) {
+        const BlitRequest request = ReadBlit(op, *slot, in);
+        if (slot->real == nullptr)
+            return;
+        Bytes dest = BlitDestination(request);
+        const int result = RunBlit(slot->real, request, &dest);
+        Require(result == 0 || result == 1, "blit: result not 0 or 1");
+        Require(result == 1 || dest == BlitDestination(request), "refused blit wrote pixels");
+        if (slot->reference != nullptr && slot->in_step) {
+            Bytes expected = BlitDestination(request);
+            Require(RunBlit(slot->reference, request, &expected) == result && expected == dest,
+                    "blit differs from the reference course");
+        }
+        Record(result);
+        Record(dest.data(), dest.size());
+    }
+
+    void FlushAndSeek(Slot* slot, qvfuzz::ByteSource* in) {
+        const uint8_t to = in->Byte();
+        if (slot->real == nullptr)
+            return;
+        Require(Table(slot->real)->FlushAfterSeek(slot->real) == 0, "FlushAfterSeek: not 0");
+        slot->position = to % frames_.size();
+    }
+
+    void Destroy(Slot* slot) {
+        if (slot->real != nullptr)
+            real_->DeleteInstance(slot->real);
+        Forget(slot);
+        *slot = Slot{};
+    }
+
+    // A new instance starts a new course; one made while an allocation
+    // failed (it may have no decoder) starts it at its first decode.
+    void Create(Slot* slot) {
+        Destroy(slot);
+        const unsigned long failures = real_->allocator.failures();
+        slot->real = real_->NewInstance();
+        Record(slot->real != nullptr);
+        if (slot->real == nullptr)
+            return;
+        if (real_->allocator.failures() != failures) {
+            slot->in_step = slot->surely_open = false;
+            return;
+        }
+        slot->reference = reference_->NewInstance();
+        Require(slot->reference != nullptr, "reference instance not created");
+    }
+
+    World* real_;
+    World* reference_;
+    qvfuzz::Digest* digest_;
+    std::vector<Bytes> frames_;
+    Slot slots_[kSlots];
+    bool refused_ = false;
+};
+
+// The worlds kept across inputs, checkpointed right after they were made.
+struct KeptWorlds {
+    World real;
+    World reference;
+};
+
+KeptWorlds* MakeKeptWorlds() {
+    auto* kept = new KeptWorlds;
+    kept->real.Start();
+    kept->reference.Start();
+    kept->real.allocator.Checkpoint();
+    kept->reference.allocator.Checkpoint();
+    return kept;
+}
+
+// The input on worlds made for it alone, released afterwards.
+uint64_t RunOnFreshWorlds(const uint8_t* data, size_t size) {
+    qvfuzz::Digest digest;
+    auto real = std::make_unique<World>();
+    auto reference = std::make_unique<World>();
+    real->Start();
+    reference->Start();
+    qvfuzz::ByteSource in(data, size);
+    Sequence sequence(real.get(), reference.get(), &digest);
+    sequence.Run(&in);
+    sequence.Finish(true);
+    for (World* world : {real.get(), reference.get()}) {
+        world->host.ReleaseComponent();
+        Require(world->host.released_calls() == 1, "owner not told once of the release");
+        Require(world->allocator.live_blocks() == 0, "blocks left after the last release");
+    }
+    return digest.value();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static KeptWorlds* const kept = MakeKeptWorlds();
+    const bool checking = qvfuzz::CheckingReset();
+    qvfuzz::Digest digest;
+    qvfuzz::ByteSource in(data, size);
+    Sequence sequence(&kept->real, &kept->reference, checking ? &digest : nullptr);
+    sequence.Run(&in);
+    sequence.Finish(false);
+    kept->real.allocator.Restore();
+    kept->reference.allocator.Restore();
+    if (sequence.refused())
+        return -1;  // not kept in the corpus
+    if (checking)
+        Require(RunOnFreshWorlds(data, size) == digest.value(),
+                "the kept instances run differently from fresh ones");
+    return 0;
+}
