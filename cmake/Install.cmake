@@ -4,7 +4,7 @@
 #   QuorvanePlugin       the plug-in library, the licence and the changelog
 #   QuorvaneDevelopment  the public headers, pkg-config file, CMake package and
 #                        the integrator's guide (HOST.md)
-#   QuorvaneTools        qvdec and qvenc
+#   QuorvaneTools        qvdec and qvenc, and the GStreamer plug-in
 include(CMakePackageConfigHelpers)
 
 set(QV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/quorvane)
@@ -48,5 +48,11 @@ install(FILES ${PROJECT_BINARY_DIR}/QuorvaneConfig.cmake
 
 if(TARGET qvdec AND TARGET qvenc)
   install(TARGETS qvdec qvenc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT QuorvaneTools)
+endif()
+
+# The GStreamer plug-in, in the folder where GStreamer looks for plug-ins.
+if(TARGET gstquorvane)
+  install(TARGETS gstquorvane LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/gstreamer-1.0
     COMPONENT QuorvaneTools)
 endif()

@@ -63,6 +63,11 @@ if(TARGET qvdec_lib)
     string(APPEND QV_DEB_TOOLS_DEPENDS ", libpng16-16 (>= 1.6.2)")
   endif()
 endif()
+# The GStreamer plug-in comes with the tools when it is built.
+if(TARGET gstquorvane)
+  string(APPEND QV_DEB_TOOLS_DEPENDS
+    ", libglib2.0-0 (>= 2.62), libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
+endif()
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_NAME quorvane-tools)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_DEPENDS "${QV_DEB_TOOLS_DEPENDS}")
@@ -70,6 +75,8 @@ set(CPACK_DEBIAN_QUORVANETOOLS_DESCRIPTION
   "Quorvane video decoder and encoder for the command line
 qvdec decodes Quorvane streams (IVF or raw) to Y4M, YUV, PNG, BGRA or MD5
 lines, through the decoder core or through the installed plug-in; qvenc
-encodes Y4M pictures into Quorvane streams for test content.")
+encodes Y4M pictures into Quorvane streams for test content. When built with
+GStreamer, libgstquorvane.so, a GStreamer plug-in (IVF type finder,
+qvivfdemux, qvh3dec), lets every GStreamer application play Quorvane streams.")
 
 include(CPack)

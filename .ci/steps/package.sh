@@ -46,6 +46,12 @@ check_packages() {
 ./usr/share/doc/quorvane/HOST.md"
     [quorvane-tools]="./usr/bin/qvdec
 ./usr/bin/qvenc")
+  # The GStreamer plug-in joins the tools where its development files were
+  # found: natively in CI, never in the cross build.
+  if [ "$arch" = amd64 ] && pkg-config --exists gstreamer-video-1.0; then
+    files[quorvane-tools]+="
+./usr/lib/$ma/gstreamer-1.0/libgstquorvane.so"
+  fi
   local name deb
   for name in "${!files[@]}"; do
     deb="$dir/${name}_${version}_${arch}.deb"

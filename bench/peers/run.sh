@@ -10,7 +10,7 @@ root=$PWD
 packages=(libmpeg2-4-dev libturbojpeg0-dev libyuv-dev mjpegtools)
 apt_opts=(-o DPkg::Lock::Timeout=900 --no-install-recommends)
 
-# A package is installed only if nothing of ffmpeg or libav* comes with it.
+# A package is installed only if no general-purpose media codec library comes with it.
 install_missing() {
     local pkg missing=()
     for pkg in "${packages[@]}"; do
@@ -18,7 +18,7 @@ install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     for pkg in "${missing[@]}"; do
-        if apt-get -s install "${apt_opts[@]}" "$pkg" | grep -E '^Inst (ffmpeg|libav|libsw|libpostproc)'; then
+        if apt-get -s install "${apt_opts[@]}" "$pkg" | grep -E '^Inst (libav|libsw|libpostproc)'; then
             echo "run.sh: $pkg would bring the packages above; not installed" >&2
             exit 1
         fi

@@ -1,14 +1,14 @@
 # Installs the build into a fresh staging prefix and checks what a host
 # integrator gets: exactly the expected files (the plug-in, the public header
 # with the allocator interface it includes, the pkg-config file, the CMake
-# package, the licence, changelog and integrator's guide, and the tools when
-# they are built),
+# package, the licence, changelog and integrator's guide, and the tools and
+# the GStreamer plug-in when they are built),
 # and a pkg-config file whose flags lead to them from wherever the prefix was
 # put. A host translation unit is then compiled against the installed header
 # alone.
 #
 # Run with: cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DINCLUDEDIR=...
-#   -DBINDIR=... -DDOCDIR=... -DTOOLS=ON|OFF -DCXX=... -DCONSUMER=...
+#   -DBINDIR=... -DDOCDIR=... -DTOOLS=ON|OFF [-DGSTREAMER=ON|OFF] -DCXX=... -DCONSUMER=...
 #   [-DPKG_CONFIG=...] -P CheckInstall.cmake
 foreach(var BUILD_DIR STAGE LIBDIR INCLUDEDIR BINDIR DOCDIR CXX CONSUMER)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
@@ -36,6 +36,9 @@ set(expected
 if(TOOLS)
   list(APPEND expected "${BINDIR}/qvdec" "${BINDIR}/qvenc"
     "share/man/man1/qvdec.1" "share/man/man1/qvenc.1")
+endif()
+if(GSTREAMER)
+  list(APPEND expected "${LIBDIR}/gstreamer-1.0/libgstquorvane.so")
 endif()
 file(GLOB_RECURSE installed RELATIVE "${STAGE}" "${STAGE}/*")
 list(SORT installed)

@@ -7,10 +7,9 @@
 namespace qv {
 namespace {
 
-constexpr size_t kFileHeaderSize = 32;
-constexpr size_t kFrameHeaderSize = 12;
-// A frame larger than this is taken as a damaged size field.
-constexpr uint32_t kMaxFrameSize = 64u << 20;
+constexpr size_t kFileHeaderSize = kIvfFileHeaderSize;
+constexpr size_t kFrameHeaderSize = kIvfFrameHeaderSize;
+constexpr uint32_t kMaxFrameSize = kIvfMaxFrameSize;
 
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -65,6 +64,11 @@ bool DecodeIvfHeader(const uint8_t in[32], IvfHeader* h, std::string* error) {
     h->scale = Get32(in + 20);
     h->frame_count = Get32(in + 24);
     return true;
+}
+
+void DecodeIvfFrameHeader(const uint8_t in[12], uint32_t* size, uint64_t* timestamp) {
+    *size = Get32(in);
+    *timestamp = Get64(in + 4);
 }
 
 IvfWriter::~IvfWriter() { Close(); }
@@ -161,14 +165,16 @@ IvfStatus IvfReader::ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp)
         frame->clear();
         return Truncated("truncated IVF frame header");
     }
-    uint32_t size = Get32(head);
+    uint32_t size = 0;
+    uint64_t stamp = 0;
+    DecodeIvfFrameHeader(head, &size, &stamp);
     if (size > kMaxFrameSize) {
         error_ = "frame " + std::to_string(index_) + " claims " + std::to_string(size) +
                  " bytes, more than the limit";
         return IvfStatus::kError;
     }
     if (timestamp != nullptr)
-        *timestamp = Get64(head + 4);
+        *timestamp = stamp;
     frame->resize(size);
     size_t data = size != 0 ? input_.Read(frame->data(), size) : 0;
     if (data != size) {

@@ -13,6 +13,10 @@
 namespace qv {
 
 constexpr char kIvfFourcc[] = "QVH3";
+constexpr size_t kIvfFileHeaderSize = 32;
+constexpr size_t kIvfFrameHeaderSize = 12;
+// A frame larger than this is taken as a damaged size field.
+constexpr uint32_t kIvfMaxFrameSize = 64u << 20;
 
 struct IvfHeader {
     char fourcc[5] = {'Q', 'V', 'H', '3', 0};
@@ -86,5 +90,8 @@ private:
 void EncodeIvfHeader(const IvfHeader& header, uint8_t out[32]);
 // Parses a 32-byte file header; false with a reason on a bad signature.
 bool DecodeIvfHeader(const uint8_t in[32], IvfHeader* header, std::string* error);
+// Parses a 12-byte frame header: the frame's size in bytes and its timestamp
+// in time-base units. The size is not checked against kIvfMaxFrameSize.
+void DecodeIvfFrameHeader(const uint8_t in[12], uint32_t* size, uint64_t* timestamp);
 
 }  // namespace qv

@@ -1,0 +1,22 @@
+// The GStreamer plug-in "quorvane": the IVF type finder, qvivfdemux and
+// qvh3dec.
+#include <gst/gst.h>
+
+#include "gst/QvH3Dec.h"
+#include "gst/QvIvfDemux.h"
+#include "gst/QvIvfTypeFind.h"
+
+namespace {
+
+gboolean PluginInit(GstPlugin* plugin) {
+    gboolean done = QvRegisterIvfTypeFind(plugin);
+    done = GST_ELEMENT_REGISTER(qvivfdemux, plugin) && done;
+    done = GST_ELEMENT_REGISTER(qvh3dec, plugin) && done;
+    return done;
+}
+
+}  // namespace
+
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, quorvane,
+                  "Quorvane video: IVF type finder, demuxer and decoder", PluginInit,
+                  QV_GST_VERSION, "unknown", "quorvane", "quorvane")

@@ -1,0 +1,171 @@
+// qvh3dec alone in a GstHarness: frames pushed in by hand, so that flushes,
+// size changes, failing frames and output formats meet the decoder exactly
+// when a test wants them.
+#include <gst/check/gstharness.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/gst/PipelineRun.h"
+#include "tools/common/Ivf.h"
+
+namespace {
+
+struct Frame {
+    std::vector<uint8_t> data;
+    uint64_t timestamp = 0;
+    bool key = false;
+};
+
+// The frames of sizes.ivf: key frames 0, 2, 5, 7 and 9, a new size at each.
+std::vector<Frame> SizesFrames() {
+    const bool keys[] = {true, false, true, false, false, true, false, true, false, true, false};
+    qv::IvfReader reader;
+    std::vector<Frame> frames;
+    if (!reader.Open(QV_SOURCE_DIR "/tests/streams/sizes.ivf"))
+        return frames;
+    Frame frame;
+    while (reader.ReadFrame(&frame.data, &frame.timestamp) == qv::IvfStatus::kOk) {
+        frame.key = frames.size() < 11 && keys[frames.size()];
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+class Harness {
+public:
+    explicit Harness(const char* output_caps) {
+        qvgst_test::InitGStreamer();
+        harness_ = gst_harness_new("qvh3dec");
+        gst_harness_set_src_caps_str(harness_, "video/x-quorvane");
+        gst_harness_set_sink_caps_str(harness_, output_caps);
+    }
+    ~Harness() { gst_harness_teardown(harness_); }
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    GstElement* element() { return harness_->element; }
+
+    GstFlowReturn Push(const Frame& frame) {
+        GstBuffer* buffer = gst_buffer_new_memdup(frame.data.data(), frame.data.size());
+        GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(frame.timestamp, GST_SECOND, 30);
+        GST_BUFFER_DURATION(buffer) = GST_SECOND / 30;
+        if (!frame.key)
+            GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+        return gst_harness_push(harness_, buffer);
+    }
+
+    void Flush() {
+        gst_harness_push_event(harness_, gst_event_new_flush_start());
+        gst_harness_push_event(harness_, gst_event_new_flush_stop(TRUE));
+        GstSegment segment;
+        gst_segment_init(&segment, GST_FORMAT_TIME);
+        gst_harness_push_event(harness_, gst_event_new_segment(&segment));
+    }
+
+    // The pictures the decoder has output so far, as bytes.
+    std::vector<std::vector<uint8_t>> Pictures() {
+        std::vector<std::vector<uint8_t>> pictures;
+        while (GstBuffer* buffer = gst_harness_try_pull(harness_)) {
+            std::vector<uint8_t> bytes(gst_buffer_get_size(buffer));
+            gst_buffer_extract(buffer, 0, bytes.data(), bytes.size());
+            pictures.push_back(bytes);
+            gst_buffer_unref(buffer);
+        }
+        return pictures;
+    }
+
+    // Width and height of every caps event the decoder has sent.
+    std::vector<std::string> CapsSeen() {
+        std::vector<std::string> seen;
+        while (GstEvent* event = gst_harness_try_pull_event(harness_)) {
+            if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+                GstCaps* caps = nullptr;
+                gst_event_parse_caps(event, &caps);
+                const GstStructure* s = gst_caps_get_structure(caps, 0);
+                int width = 0, height = 0;
+                gst_structure_get_int(s, "width", &width);
+                gst_structure_get_int(s, "height", &height);
+                seen.push_back(std::string(gst_structure_get_string(s, "format")) + " " +
+                               std::to_string(width) + "x" + std::to_string(height));
+            }
+            gst_event_unref(event);
+        }
+        return seen;
+    }
+
+private:
+    GstHarness* harness_;
+};
+
+TEST(Decoder, RenegotiatesAtEverySizeChange) {
+    std::vector<Frame> frames = SizesFrames();
+    ASSERT_EQ(frames.size(), 11u);
+    Harness harness("video/x-raw,format=BGRA");
+    for (const Frame& frame : frames)
+        ASSERT_EQ(harness.Push(frame), GST_FLOW_OK);
+    std::vector<std::string> expected = {"BGRA 128x96", "BGRA 160x120", "BGRA 320x240",
+                                         "BGRA 300x20", "BGRA 16x16"};
+    EXPECT_EQ(harness.CapsSeen(), expected);
+    std::vector<std::vector<uint8_t>> pictures = harness.Pictures();
+    ASSERT_EQ(pictures.size(), 11u);
+    EXPECT_EQ(pictures[0].size(), 128u * 96 * 4);
+    EXPECT_EQ(pictures[10].size(), 16u * 16 * 4);
+}
+
+TEST(Decoder, GivesI420UnlessAskedForBgra) {
+    std::vector<Frame> frames = SizesFrames();
+    ASSERT_FALSE(frames.empty());
+    for (const char* caps : {"video/x-raw", "video/x-raw,format=BGRx"}) {
+        Harness harness(caps);
+        ASSERT_EQ(harness.Push(frames[0]), GST_FLOW_OK);
+        std::vector<std::string> seen = harness.CapsSeen();
+        ASSERT_EQ(seen.size(), 1u) << caps;
+        EXPECT_EQ(seen[0], std::string(caps) == "video/x-raw" ? "I420 128x96" : "BGRx 128x96");
+    }
+}
+
+// After a flush the decoder's reference picture is not the one the next
+// delta frames were coded against: they are dropped up to the next key frame.
+TEST(Decoder, RestartsAtTheNextKeyFrameAfterAFlush) {
+    std::vector<Frame> frames = SizesFrames();
+    ASSERT_EQ(frames.size(), 11u);
+    Harness straight("video/x-raw,format=BGRA");
+    for (const Frame& frame : frames)
+        ASSERT_EQ(straight.Push(frame), GST_FLOW_OK);
+    std::vector<std::vector<uint8_t>> all = straight.Pictures();
+    ASSERT_EQ(all.size(), 11u);
+
+    Harness flushed("video/x-raw,format=BGRA");
+    ASSERT_EQ(flushed.Push(frames[0]), GST_FLOW_OK);
+    ASSERT_EQ(flushed.Push(frames[1]), GST_FLOW_OK);
+    flushed.Flush();
+    for (size_t n = 3; n < 11; ++n)
+        ASSERT_EQ(flushed.Push(frames[n]), GST_FLOW_OK);
+    std::vector<std::vector<uint8_t>> pictures = flushed.Pictures();
+    // 0 and 1 before the flush; 3 and 4 dropped; 5 to 10 after it.
+    ASSERT_EQ(pictures.size(), 8u);
+    EXPECT_TRUE(pictures[0] == all[0]);
+    EXPECT_TRUE(pictures[1] == all[1]);
+    for (size_t n = 5; n < 11; ++n)
+        EXPECT_TRUE(pictures[n - 3] == all[n]) << n;
+}
+
+// A frame that fails is dropped with a warning; max-errors failures in a
+// row end the stream with an error.
+TEST(Decoder, CountsFailedFramesAgainstMaxErrors) {
+    std::vector<Frame> frames = SizesFrames();
+    ASSERT_FALSE(frames.empty());
+    Frame broken = frames[0];
+    broken.data.assign(broken.data.size(), 0xff);  // no start code
+    Harness harness("video/x-raw,format=BGRA");
+    g_object_set(harness.element(), "max-errors", 2, nullptr);
+    ASSERT_EQ(harness.Push(frames[0]), GST_FLOW_OK);
+    EXPECT_EQ(harness.Push(broken), GST_FLOW_OK);
+    EXPECT_EQ(harness.Push(broken), GST_FLOW_OK);
+    EXPECT_EQ(harness.Push(broken), GST_FLOW_ERROR);
+    EXPECT_EQ(harness.Pictures().size(), 1u);
+}
+
+}  // namespace

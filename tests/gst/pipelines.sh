@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The GStreamer plug-in in GStreamer's own programs, as a user runs them.
+#
+#   pipelines.sh inspect|corpus|autoplug|thumbnail
+#
+# Environment: GST_PLUGIN_PATH (the folder of the built plug-in), QVDEC (the
+# qvdec program), Y4M_CHECK (qv_gst_y4m_check), SOURCE_DIR (the repository),
+# OUT (a folder for the outputs), and for a sanitized plug-in QV_GST_PRELOAD,
+# the sanitizer runtimes GStreamer's programs load first. The registry is
+# made in a temporary folder of its own, so neither the user's registry nor
+# an installed plug-in is involved.
+set -euo pipefail
+
+for var in GST_PLUGIN_PATH QVDEC Y4M_CHECK SOURCE_DIR OUT; do
+  [ -n "${!var:-}" ] || { echo "pipelines.sh: $var is not set" >&2; exit 2; }
+done
+registry_dir=$(mktemp -d)
+trap 'rm -rf "$registry_dir"' EXIT
+export GST_REGISTRY="$registry_dir/registry.bin"
+export GST_PLUGIN_PATH
+sample="$SOURCE_DIR/samples/astronaut.ivf"
+mkdir -p "$OUT"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+gst() { LD_PRELOAD="${QV_GST_PRELOAD:-}" "$@"; }
+launch() { gst gst-launch-1.0 -q "$@" || fail "gst-launch-1.0 $*"; }
+expect() {  # expect TEXT PATTERN WHAT
+  grep -q -E -- "$2" <<<"$1" || { echo "$1" >&2; fail "$3: no match for '$2'"; }
+}
+
+check_inspect() {
+  local plugin demux dec find
+  plugin=$(gst gst-inspect-1.0 quorvane)
+  expect "$plugin" 'qvivfdemux: Quorvane IVF demuxer' "plug-in lists the demuxer"
+  expect "$plugin" 'qvh3dec: Quorvane video decoder' "plug-in lists the decoder"
+  expect "$plugin" 'qvivf: ivf' "plug-in lists the type finder"
+  expect "$plugin" '2 elements' "element count"
+  expect "$plugin" '1 typefinders' "type finder count"
+  demux=$(gst gst-inspect-1.0 qvivfdemux)
+  expect "$demux" "SINK template: 'sink'" "demuxer sink pad"
+  expect "$demux" 'application/x-quorvane-ivf' "demuxer sink caps"
+  expect "$demux" "SRC template: 'video'" "demuxer source pad"
+  expect "$demux" 'Availability: Sometimes' "demuxer source pad made on demand"
+  expect "$demux" 'video/x-quorvane' "demuxer source caps"
+  dec=$(gst gst-inspect-1.0 qvh3dec)
+  expect "$dec" 'GstVideoDecoder' "decoder class"
+  expect "$dec" "SINK template: 'sink'" "decoder sink pad"
+  expect "$dec" "SRC template: 'src'" "decoder source pad"
+  expect "$dec" 'format: \{ \(string\)I420, \(string\)BGRA, \(string\)BGRx \}' "decoder formats"
+  expect "$dec" 'max-errors' "decoder max-errors property"
+  find=$(gst gst-inspect-1.0 qvivf)
+  expect "$find" 'Rank +primary \+ 1' "type finder rank"
+  expect "$find" 'Caps +application/x-quorvane-ivf' "type finder caps"
+  expect "$find" 'Extensions +ivf' "type finder extension"
+}
+
+# Every corpus stream and the sample, in pull mode and (behind a queue) push
+# mode: the I420 pictures are qvdec's, and the BGRA pixels qvdec's BGRA.
+check_corpus() {
+  local stream name
+  for stream in "$SOURCE_DIR"/tests/streams/*.ivf "$sample"; do
+    name=$(basename "$stream" .ivf)
+    "$QVDEC" "$stream" -q --muxer framemd5 -o "$OUT/$name.framemd5" || true
+    "$QVDEC" "$stream" -q --muxer bgra -o "$OUT/$name.qvdec.bgra" || true
+    launch filesrc location="$stream" ! qvivfdemux ! qvh3dec ! video/x-raw,format=I420 \
+      ! y4menc ! filesink location="$OUT/$name.y4m"
+    "$Y4M_CHECK" "$OUT/$name.y4m" "$OUT/$name.framemd5" >/dev/null || fail "$name: I420 in pull mode"
+    launch filesrc location="$stream" ! queue ! qvivfdemux ! qvh3dec \
+      ! video/x-raw,format=I420 ! y4menc ! filesink location="$OUT/$name.push.y4m"
+    "$Y4M_CHECK" "$OUT/$name.push.y4m" "$OUT/$name.framemd5" >/dev/null ||
+      fail "$name: I420 in push mode"
+    launch filesrc location="$stream" ! qvivfdemux ! qvh3dec ! video/x-raw,format=BGRA \
+      ! filesink location="$OUT/$name.bgra"
+    cmp -s "$OUT/$name.bgra" "$OUT/$name.qvdec.bgra" || fail "$name: BGRA differs from qvdec's"
+    launch filesrc location="$stream" ! qvivfdemux ! qvh3dec ! video/x-raw,format=BGRx \
+      ! filesink location="$OUT/$name.bgrx"
+    cmp -s "$OUT/$name.bgrx" "$OUT/$name.qvdec.bgra" || fail "$name: BGRx differs from qvdec's BGRA"
+    echo "$name: identical"
+  done
+}
+
+# Type finding alone reaches the elements: uridecodebin, gst-play-1.0 (with
+# fake sinks: there is no display here) and gst-discoverer-1.0. An IVF file
+# of another fourcc keeps the generic IVF type.
+check_autoplug() {
+  local found other played discovered
+  found=$(gst gst-typefind-1.0 "$sample")
+  expect "$found" 'application/x-quorvane-ivf' "type of the sample"
+  "$QVDEC" "$sample" -q --muxer framemd5 -o "$OUT/sample.framemd5"
+  launch uridecodebin uri="file://$sample" ! video/x-raw,format=I420 ! y4menc \
+    ! filesink location="$OUT/uridecodebin.y4m"
+  "$Y4M_CHECK" "$OUT/uridecodebin.y4m" "$OUT/sample.framemd5" || fail "uridecodebin pictures"
+  other="$OUT/other_fourcc.ivf"
+  cp "$sample" "$other"
+  printf 'VP80' | dd of="$other" bs=1 seek=8 conv=notrunc status=none
+  found=$(gst gst-typefind-1.0 "$other")
+  expect "$found" 'video/x-ivf$' "type of an IVF file of another fourcc"
+  played=$(gst gst-play-1.0 --videosink="fakesink sync=false" --audiosink=fakesink "$sample" \
+           </dev/null 2>&1) || fail "gst-play-1.0: $played"
+  expect "$played" 'Reached end of play list' "gst-play-1.0 plays to the end"
+  if grep -q -i -E 'error|warning' <<<"$played"; then fail "gst-play-1.0: $played"; fi
+  discovered=$(gst gst-discoverer-1.0 "$sample")
+  expect "$discovered" 'Duration: 0:00:02.000000000' "discovered duration"
+  expect "$discovered" 'Seekable: yes' "discovered seekability"
+  expect "$discovered" 'video #[0-9]+: video/x-quorvane' "discovered video stream"
+  expect "$discovered" 'Width: 352' "discovered width"
+  expect "$discovered" 'Height: 288' "discovered height"
+  expect "$discovered" 'Frame rate: 30/1' "discovered frame rate"
+}
+
+# The README's thumbnail pipeline writes a PNG of the stream's size, which
+# GStreamer's own PNG decoder reads back.
+check_thumbnail() {
+  local png="$OUT/thumbnail.png" header
+  launch filesrc location="$sample" ! qvivfdemux ! qvh3dec ! videoconvert \
+    ! pngenc snapshot=true ! filesink location="$png"
+  header=$(od -A n -t x1 -N 24 "$png" | tr -d ' \n')
+  # signature, IHDR chunk, width 352 (0x160), height 288 (0x120)
+  [ "$header" = "89504e470d0a1a0a0000000d494844520000016000000120" ] ||
+    fail "thumbnail.png: not a 352 x 288 PNG ($header)"
+  launch filesrc location="$png" ! pngdec ! video/x-raw,width=352,height=288 ! fakesink
+}
+
+case "${1:-}" in
+  inspect) check_inspect ;;
+  corpus) check_corpus ;;
+  autoplug) check_autoplug ;;
+  thumbnail) check_thumbnail ;;
+  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail" >&2; exit 2 ;;
+esac
+echo "pipelines.sh $1: passed"
