@@ -140,6 +140,8 @@ void SetGeometry(DecodeInstance_t* d, int width, int height) {
     d->mb_count = (d->padded_width / 16) * (d->padded_height / 16);
     d->frame_count = 0;
     d->cur_buffer = 0;
+    d->damaged_mb = -1;
+    d->damaged_type = 0;
     d->width = width;
     d->height = height;
     for (auto& buffer : d->planes)

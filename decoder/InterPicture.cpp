@@ -72,6 +72,7 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
     const void* mcbpc_tree = d->support->mcbpc_inter_table;
     MacroblockWalk_t w;
     for (BeginMacroblockWalk(d, &w); !MacroblockWalkDone(d, &w); NextMacroblock(d, &w)) {
+        NoteIntactMacroblock(d, w.index);
         const int start = ReadMacroblockStart(&s, mcbpc_tree);
         if (start < 0)
             return kDecodeOk;  // the reader's error is the frame's result

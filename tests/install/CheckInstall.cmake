@@ -34,7 +34,8 @@ set(expected
   "${DOCDIR}/CHANGELOG.md"
   "${DOCDIR}/HOST.md")
 if(TOOLS)
-  list(APPEND expected "${BINDIR}/qvdec" "${BINDIR}/qvenc")
+  list(APPEND expected "${BINDIR}/qvdec" "${BINDIR}/qvenc"
+    "share/man/man1/qvdec.1" "share/man/man1/qvenc.1")
 endif()
 if(GSTREAMER)
   list(APPEND expected "${LIBDIR}/gstreamer-1.0/libgstquorvane.so")
