@@ -412,6 +412,10 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
     broken.insert(broken.end(), {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0});
     WriteBytes(dir + "/broken.ivf", broken);
     WriteBytes(dir + "/flat.y4m", MakeY4m(64, 48, 10));
+    // Natural pictures for the encoder: the sample's first frames.
+    ProcessResult pictures =
+        RunProgram(Qvdec(), {Sample(), "-q", "--limit", "5", "-o", dir + "/astronaut.y4m"});
+    ASSERT_EQ(pictures.status, 0) << pictures.err;
     RunCases({
         {"skip past the end", Qvdec(), {Sample(), "--skip", "100", "-o", dir + "/s.y4m"}, 0,
          "warning: --skip 100 passes the end of the stream (60 frames)", ""},
@@ -420,6 +424,12 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
          "claims 2147483648 bytes", ""},
         {"bitrate out of reach", Qvenc(), {"-b", "10", dir + "/flat.y4m", dir + "/flat.ivf"}, 0,
          "warning: --bitrate 10 is out of reach", ""},
+        {"bitrate beyond flat content", Qvenc(),
+         {"-b", "100000", dir + "/flat.y4m", dir + "/flat.ivf"}, 0,
+         "warning: --bitrate 100000 is out of reach for this content: ", ""},
+        {"bitrate too low for natural pictures", Qvenc(),
+         {"-b", "64000", dir + "/astronaut.y4m", dir + "/astronaut.ivf"}, 0,
+         "warning: --bitrate 64000 is out of reach for this content: ", ""},
     });
     ProcessResult r = RunProgram(Qvdec(), {dir + "/cut.ivf", "-q", "--muxer", "framemd5"});
     EXPECT_EQ(r.status, 2) << r.err;
