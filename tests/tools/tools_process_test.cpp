@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ScratchDir.h"
 #include "tests/tools/ProcessRunner.h"
 #include "tools/common/Ivf.h"
 
@@ -34,8 +34,7 @@ std::string Sample() { return std::string(QV_SOURCE_DIR) + "/samples/astronaut.i
 
 // A fresh empty directory for one test.
 std::string Scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() /
-                   ("qv_tools_" + std::to_string(::getpid()) + "_" + name);
+    fs::path dir = fs::path(qvtest::ScratchDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
