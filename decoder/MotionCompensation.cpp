@@ -64,10 +64,8 @@ Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) 
 
 // The aligned and unaligned kernels of one phase give the same samples, so
 // the table has one entry per phase.
-void PredictBlock(const McDsp& dsp, unsigned char* ref, int x, int y, int mv_x, int mv_y,
-                  unsigned char* dst, short* residual, int residual_stride, int stride,
-                  bool coded) {
-    Source s = Locate(ref, x, y, mv_x, mv_y, stride);
+void Predict(const McDsp& dsp, const Source& s, unsigned char* dst, short* residual,
+             int residual_stride, int stride, bool coded) {
     if (coded)
         dsp.add[s.hy][s.hx](s.src, residual, dst, stride, residual_stride);
     else
@@ -156,12 +154,19 @@ int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* 
     const macroblockvec_t& mv = mb_vectors[mb_index];
     bool four_vectors = type == kMbInter4V;
 
+    // One vector moves the four luma blocks alike: their sources are the
+    // first block's, offset as the blocks are.
+    const Source whole = Locate(reference[0], x, y, mv.vec[0].x, mv.vec[0].y, luma_stride);
     for (int b = 0; b < 4; ++b) {
         const LumaBlock& block = kLumaBlocks[b];
-        int v = four_vectors ? b : 0;
-        PredictBlock(dsp, reference[0], x + block.dx, y + block.dy, mv.vec[v].x, mv.vec[v].y,
-                     dst_y + block.dy * luma_stride + block.dx, residual + block.residual_offset,
-                     kLumaResidualStride, luma_stride, (coded & block.coded_bit) != 0);
+        Source s = whole;
+        if (four_vectors)
+            s = Locate(reference[0], x + block.dx, y + block.dy, mv.vec[b].x, mv.vec[b].y,
+                       luma_stride);
+        else
+            s.src += block.dy * luma_stride + block.dx;
+        Predict(dsp, s, dst_y + block.dy * luma_stride + block.dx, residual + block.residual_offset,
+                kLumaResidualStride, luma_stride, (coded & block.coded_bit) != 0);
     }
 
     int cx = ChromaVectorFromLuma(mv.vec[0].x);
@@ -170,10 +175,13 @@ int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* 
         cx = ChromaVectorFromSum(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
         cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
     }
-    PredictBlock(dsp, reference[1], x / 2, y / 2, cx, cy, dst_u, residual + kUResidualOffset,
-                 kChromaResidualStride, chroma_stride, (coded & kCodedU) != 0);
-    PredictBlock(dsp, reference[2], x / 2, y / 2, cx, cy, dst_v, residual + kVResidualOffset,
-                 kChromaResidualStride, chroma_stride, (coded & kCodedV) != 0);
+    const Source u = Locate(reference[1], x / 2, y / 2, cx, cy, chroma_stride);
+    Source v = u;
+    v.src = reference[2] + (u.src - reference[1]);
+    Predict(dsp, u, dst_u, residual + kUResidualOffset, kChromaResidualStride, chroma_stride,
+            (coded & kCodedU) != 0);
+    Predict(dsp, v, dst_v, residual + kVResidualOffset, kChromaResidualStride, chroma_stride,
+            (coded & kCodedV) != 0);
     return 0;
 }
 

@@ -2,7 +2,8 @@
 // the whole coefficient domain: sparse and dense random blocks, the
 // extremes -2048 and 2047 in sign patterns that drive the row pass past
 // 16 bits (where residuals wrap and intra samples clamp on the pattern),
-// DC-only blocks, and rows and columns that take the zero shortcuts.
+// DC-only blocks, blocks confined to the low rows or columns, and rows and
+// columns that take the zero shortcuts.
 #include <array>
 #include <cstring>
 
@@ -28,7 +29,7 @@ bool InTenPositions(int i) {
 // Block number `n` of a fixed sequence of kinds.
 Block MakeBlock(Random& rng, int n, bool ten_only) {
     Block b{};
-    const int kind = n % 6;
+    const int kind = n % 8;
     for (int i = 0; i < 64; ++i) {
         if (ten_only && !InTenPositions(i))
             continue;
@@ -49,8 +50,17 @@ Block MakeBlock(Random& rng, int n, bool ten_only) {
         case 4:  // only the first row or column: zero shortcuts
             v = (i / 8 == 0 || i % 8 == 0) && rng.Next() % 2 ? rng.Range(-2048, 2047) : 0;
             break;
-        default:  // mostly zero, a few extremes
+        case 5:  // mostly zero, a few extremes
             v = rng.Next() % 9 == 0 ? (rng.Next() & 1 ? 2047 : -2048) : 0;
+            break;
+        case 6:  // only rows 0-3, or only columns 0-3, or both (by n)
+            if ((n / 8 % 3 != 1 && i / 8 >= 4) || (n / 8 % 3 != 0 && i % 8 >= 4))
+                v = 0;
+            else
+                v = rng.Next() & 1 ? rng.Range(-2048, 2047) : (rng.Next() & 1 ? 2047 : -2048);
+            break;
+        default:  // one coefficient anywhere
+            v = i == static_cast<int>(n / 8 % 64) ? (rng.Next() & 1 ? 2047 : -2048) : 0;
             break;
         }
         b[i] = v;
