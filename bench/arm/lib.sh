@@ -10,7 +10,7 @@ mkdir -p "$arm_out/src"
 # source package has: apt needs deb-src lines, made from the machine's
 # Debian deb lines when it has none.
 arm_enable_deb_src() {
-    apt-cache showsrc qemu 2>/dev/null | grep -q '^Package: qemu$' && return 0
+    [ -n "$(apt-cache showsrc qemu 2>/dev/null)" ] && return 0
     local deb822=/etc/apt/sources.list.d/debian.sources
     if [ -f "$deb822" ]; then
         sed 's/^Types: deb$/Types: deb-src/' "$deb822" >/etc/apt/sources.list.d/qv-deb-src.sources
