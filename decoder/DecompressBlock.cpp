@@ -51,7 +51,6 @@ namespace {
 
 constexpr int kLastOfFirstGroup = 57;  // symbols above have LAST 1
 constexpr int kLastPosition = 63;
-constexpr int kBlockEntries = 64;
 constexpr unsigned kIntraDcBits = 8;
 constexpr unsigned kIntraDcFor128 = 255;
 constexpr unsigned kEscapeBits = 15;          // H.263: LAST 1, RUN 6, LEVEL 8
@@ -238,6 +237,25 @@ int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int q
     return 0;
 }
 
+// Scan positions 0 to 9 lie in rows 0-3, columns 0-3.
+constexpr int kLowScanPositions = 10;
+constexpr int kLowRows = 4;
+constexpr int kLowColumns = 4;
+
+// Clears what a block decode may have stored in the coefficient block: the
+// coefficients at scan positions below `n`, or any when `n` is 0 (a block
+// abandoned after some stores).
+void ClearCoefficients(int* block, int n) {
+    if (n == 1) {
+        block[0] = 0;
+    } else if (n > 1 && n <= kLowScanPositions) {
+        for (int r = 0; r < kLowRows; ++r)
+            std::memset(block + 8 * r, 0, kLowColumns * sizeof(int));
+    } else {
+        std::memset(block, 0, kCoefficientEntries * sizeof(int));
+    }
+}
+
 }  // namespace
 
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
@@ -269,19 +287,17 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
                           int quant, short* dst, int stride) {
     if (coded == 0)
         return;
-    alignas(16) int block[kBlockEntries];
-    std::memset(block, 0, sizeof block);
+    int* block = decoder->coefficients;
     const int n = ReadCoefficients(decoder, fifo, version, quant, 0, block);
-    if (n == 0)
-        return;
     // The cheapest transform that still covers the last coefficient.
     const IdctDsp& idct = decoder->idct;
     if (n > 9)
         idct.full(block, dst, stride);
     else if (n == 1)
         idct.dc(block, dst, stride);
-    else
+    else if (n != 0)
         idct.ten(block, dst, stride);
+    ClearCoefficients(block, n);
 }
 
 void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, int version,
@@ -294,10 +310,10 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
         SetCurrfrmMean(dst, stride, static_cast<int>(dc));
         return;
     }
-    alignas(16) int block[kBlockEntries];
-    std::memset(block, 0, sizeof block);
+    int* block = decoder->coefficients;
     block[0] = 8 * static_cast<int>(dc);
-    if (ReadCoefficients(decoder, fifo, version, quant, 1, block) == 0)
-        return;
-    decoder->idct.intra(block, dst, stride);
+    const int n = ReadCoefficients(decoder, fifo, version, quant, 1, block);
+    if (n != 0)
+        decoder->idct.intra(block, dst, stride);
+    ClearCoefficients(block, n);
 }
