@@ -12,6 +12,9 @@ extern const unsigned char nInverseZigzag[64];
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level);
 
+// The block decoders take a quantiser of 0 to 31, as the picture header and
+// DQUANT give it.
+
 // One inter block into 8 rows of int16 at dst (stride in elements). Reads and
 // writes nothing when `coded` is 0.
 void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, int version,
