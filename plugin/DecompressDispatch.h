@@ -34,5 +34,6 @@ int DecompressSetAlpha(void* context, void* source);
 // leaves the previous picture current (*kept = -1). The picture is then
 // current and, with an image, written to it as BGRA. 0, or 1 when there is
 // no picture to show (nothing decoded yet). The plug-in never calls it, so
-// what a host sees of a damaged stream is unchanged.
+// what a host sees of a damaged stream is unchanged; qvdec --conceal and the
+// GStreamer decoder's "conceal" property do, when asked.
 int DecompressConcealFrame(void* context, QVImage_t* image, int* kept);

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/ScratchDir.h"
+
 extern char** environ;
 
 namespace qv_test {
@@ -30,8 +32,7 @@ std::vector<std::string> Emulator() {
 
 std::string CaptureFile(const char* what) {
     static int serial = 0;
-    return "/tmp/qv_process_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) +
-           "_" + what;
+    return qvtest::ScratchDir() + "/process_" + std::to_string(++serial) + "_" + what;
 }
 
 std::string Slurp(const std::string& path) {

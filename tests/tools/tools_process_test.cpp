@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ScratchDir.h"
 #include "tests/tools/ProcessRunner.h"
 #include "tools/common/Ivf.h"
 
@@ -34,8 +34,7 @@ std::string Sample() { return std::string(QV_SOURCE_DIR) + "/samples/astronaut.i
 
 // A fresh empty directory for one test.
 std::string Scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() /
-                   ("qv_tools_" + std::to_string(::getpid()) + "_" + name);
+    fs::path dir = fs::path(qvtest::ScratchDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -412,6 +411,10 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
     broken.insert(broken.end(), {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0});
     WriteBytes(dir + "/broken.ivf", broken);
     WriteBytes(dir + "/flat.y4m", MakeY4m(64, 48, 10));
+    // Natural pictures for the encoder: the sample's first frames.
+    ProcessResult pictures =
+        RunProgram(Qvdec(), {Sample(), "-q", "--limit", "5", "-o", dir + "/astronaut.y4m"});
+    ASSERT_EQ(pictures.status, 0) << pictures.err;
     RunCases({
         {"skip past the end", Qvdec(), {Sample(), "--skip", "100", "-o", dir + "/s.y4m"}, 0,
          "warning: --skip 100 passes the end of the stream (60 frames)", ""},
@@ -420,6 +423,12 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
          "claims 2147483648 bytes", ""},
         {"bitrate out of reach", Qvenc(), {"-b", "10", dir + "/flat.y4m", dir + "/flat.ivf"}, 0,
          "warning: --bitrate 10 is out of reach", ""},
+        {"bitrate beyond flat content", Qvenc(),
+         {"-b", "100000", dir + "/flat.y4m", dir + "/flat.ivf"}, 0,
+         "warning: --bitrate 100000 is out of reach for this content: ", ""},
+        {"bitrate too low for natural pictures", Qvenc(),
+         {"-b", "64000", dir + "/astronaut.y4m", dir + "/astronaut.ivf"}, 0,
+         "warning: --bitrate 64000 is out of reach for this content: ", ""},
     });
     ProcessResult r = RunProgram(Qvdec(), {dir + "/cut.ivf", "-q", "--muxer", "framemd5"});
     EXPECT_EQ(r.status, 2) << r.err;
