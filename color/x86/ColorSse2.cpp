@@ -174,6 +174,10 @@ inline void Store16(uint16_t* out, const Channels& p, const Layout16& l) {
 
 void Span16(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
             uint16_t* out, int count, bool odd, const Rgb16Layout& layout) {
+    if (!Rgb16LayoutFitsLanes(layout)) {
+        Span16C(cc, y, u, v, out, count, odd, layout);
+        return;
+    }
     if (odd && count > 0) {
         Span16C(cc, y++, u++, v++, out++, 1, true, layout);
         --count;

@@ -107,6 +107,10 @@ const Rgb16Layout kLayouts[] = {
     Rgb16LayoutFor(ePixelFormatRGB555),
     Rgb16LayoutFor(ePixelFormatRGB565),
     Rgb16LayoutFor(ePixelFormatARGB4444),
+    // Masks that read past a channel's value bits: the guard bits above red,
+    // and those between green and red.
+    {16, 0xfc00u, 10, 0x03e0u, 5, 0x001fu, 0},
+    {15, 0x7c00u, 10, 0x0ff0u, 5, 0x000fu, 0},
 };
 
 TEST_F(CheckasmColor, SpansFromEvenAndOddColumns) {
