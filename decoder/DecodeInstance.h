@@ -37,6 +37,7 @@ enum : int16_t {
 
 constexpr int kPlaneBorder = 16;
 constexpr int kResidualEntries = 384;
+constexpr int kCoefficientEntries = 64;
 // Largest width or height a decoder opens for; a header can announce up to
 // 65535 x 65535, and such a size would make one open take gigabytes.
 constexpr int kMaxPictureDimension = 4096;
@@ -59,6 +60,10 @@ struct DecodeInstance_t {
     int32_t deblocking_method;
     CQuorvaneSupport* support;
     int16_t* residual;
+    // The coefficients of the block being decoded, 64 int32 in raster order
+    // on a 32-byte boundary, in the residual's allocation after it. All zero
+    // between blocks: each block decode clears what it stored.
+    int32_t* coefficients;
     // Kernels chosen for this decoder's CPU level when it opened.
     McDsp mc;
     IdctDsp idct;

@@ -3,7 +3,7 @@
 // extremes -2048 and 2047 in sign patterns that drive the row pass past
 // 16 bits (where residuals wrap and intra samples clamp on the pattern),
 // DC-only blocks, blocks confined to the low rows or columns, and rows and
-// columns that take the zero shortcuts.
+// columns that take the zero shortcuts; no entry may change the block.
 #include <array>
 #include <cstring>
 
@@ -93,6 +93,9 @@ void CheckResidualEntry(IdctResidualFn IdctDsp::*entry, bool ten_only, bool dc_o
             (dsp.*entry)(c.data(), got.origin(), stride);
             ASSERT_TRUE(checkasm::SameWrites(want, got))
                 << level.name << " " << name << " block " << n;
+            // The block decoder relies on the coefficients being left alone.
+            ASSERT_EQ(a, b) << "C " << name << " block " << n;
+            ASSERT_EQ(c, b) << level.name << " " << name << " block " << n;
         }
     });
 }
@@ -112,12 +115,15 @@ TEST(CheckasmIdct, Intra) {
             if (n % 3 == 0)
                 a[0] = 8 * rng.Range(1, 254);
             alignas(16) Block c = a;
+            const Block coefficients = a;
             const int stride = 8 + (n % 5) * 7;
             Samples want(8, 8, stride);
             Samples got(8, 8, stride);
             ref.intra(a.data(), want.origin(), stride);
             dsp.intra(c.data(), got.origin(), stride);
             ASSERT_TRUE(checkasm::SameWrites(want, got)) << level.name << " intra block " << n;
+            ASSERT_EQ(a, coefficients) << "C intra block " << n;
+            ASSERT_EQ(c, coefficients) << level.name << " intra block " << n;
         }
     });
 }
