@@ -84,3 +84,11 @@ if(QV_BENCH_POSSIBLE AND NOT QV_SANITIZE AND NOT QV_BUILD_PEERS STREQUAL "OFF")
                    "bench/peers" "bash bench/peers/run.sh installs them")
   set(QV_WITH_PEERS ${QV_BUILD_PEERS_RESOLVED})
 endif()
+
+# bench/arm (qv_insn_ours, and qv_insn_peers when its peers are given) runs
+# on the 32-bit ARM target, under qemu-arm for counting: part of every ARM
+# cross build with the tools.
+set(QV_WITH_ARMBENCH FALSE)
+if(QV_BUILD_TOOLS AND CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  set(QV_WITH_ARMBENCH TRUE)
+endif()

@@ -29,6 +29,14 @@ struct Rgb16Layout {
     uint32_t fixed;
 };
 
+// True when each mask reads only its own channel's eight value bits, placed
+// at most eight bits up, and `fixed` fits 16 bits: the layout can then be
+// built from the channel bytes in 16-bit lanes. The vector spans take only
+// such layouts (the blitters' three are) and convert any other through the
+// tables: a guard bit, which clamping may set, has no form in the channel
+// bytes.
+bool Rgb16LayoutFitsLanes(const Rgb16Layout& l);
+
 // `width` pixels of picture row y0 into BGRA at d0 (bytes B, G, R, A, alpha
 // 255), pixel pair i taking chroma sample i of `u` and `v`, an odd last pixel
 // chroma sample width / 2. With y1 not null, picture row y1 into d1 the same

@@ -13,6 +13,7 @@ namespace {
 using Word = uint32_t;
 
 constexpr Word kSignBit = 0x80000000u;
+constexpr int kBlockEntries = 64;
 
 // Column pass: rounding for a shift by 11, which leaves 2 fraction bits.
 constexpr Word kColumnRound = 1u << 10;
@@ -105,13 +106,13 @@ inline void Load(const int* first, int step, int count, Word x[8]) {
 
 enum class Shortcut { kAllowed, kNever };
 
-// Transforms column `c` in place, reading only its first `count` rows. The
-// result carries 2 extra fraction bits. A column without AC may skip the
+// Transforms column `c` of `block` into the same column of `work`, reading
+// only its first `count` rows. The result carries 2 extra fraction bits. A column without AC may skip the
 // kernel: it gives 4 * DC in every row, as the kernel does for coefficients
 // in range.
 // The passes are inline so that a column's or row's eight values can stay in
 // registers between loading, the kernel and storing.
-inline void ColumnPass(int* block, int c, int count, Shortcut shortcut) {
+inline void ColumnPass(const int* block, int* work, int c, int count, Shortcut shortcut) {
     Word x[8];
     Load(block + c, 8, count, x);
     Word y[8];
@@ -122,12 +123,12 @@ inline void ColumnPass(int* block, int c, int count, Shortcut shortcut) {
         Kernel<kColumnRound, kColumnShift>(x, y);
     }
     for (int k = 0; k < 8; ++k)
-        block[c + 8 * k] = ToSigned(y[k]);
+        work[c + 8 * k] = ToSigned(y[k]);
 }
 
-void FullColumnPass(int* block) {
+void FullColumnPass(const int* block, int* work) {
     for (int c = 0; c < 8; ++c)
-        ColumnPass(block, c, 8, Shortcut::kAllowed);
+        ColumnPass(block, work, c, 8, Shortcut::kAllowed);
 }
 
 Word DcRowValue(Word x0) { return ShiftRight(x0 + kDcRowRound, kDcRowShift); }
@@ -177,20 +178,25 @@ unsigned char ClampDcRowValue(Word v) {
 
 }  // namespace
 
+// The column pass writes a work block of its own, so that the coefficients
+// stay as they were: the block decoder clears only the ones it wrote.
 void InvDctFixedPoint(int* block, short* out, int stride) {
-    FullColumnPass(block);
-    StoreResidualRows(block, 8, out, stride);
+    int work[kBlockEntries];
+    FullColumnPass(block, work);
+    StoreResidualRows(work, 8, out, stride);
 }
 
 // Only column 0 rows 0-3, column 1 rows 0-3, column 2 rows 0-1 and column 3
 // row 0 may be nonzero, so after the column pass only columns 0-3 can be;
-// columns 4-7 are left as they are. Column 2 always runs the kernel.
+// the row pass reads no other column of the work block. Column 2 always
+// runs the kernel.
 void InvDct10FixedPoint(int* block, short* out, int stride) {
-    ColumnPass(block, 0, 4, Shortcut::kAllowed);
-    ColumnPass(block, 1, 4, Shortcut::kAllowed);
-    ColumnPass(block, 2, 2, Shortcut::kNever);
-    ColumnPass(block, 3, 1, Shortcut::kAllowed);
-    StoreResidualRows(block, 4, out, stride);
+    int work[kBlockEntries];
+    ColumnPass(block, work, 0, 4, Shortcut::kAllowed);
+    ColumnPass(block, work, 1, 4, Shortcut::kAllowed);
+    ColumnPass(block, work, 2, 2, Shortcut::kNever);
+    ColumnPass(block, work, 3, 1, Shortcut::kAllowed);
+    StoreResidualRows(work, 4, out, stride);
 }
 
 void InvDct1FixedPoint(int* block, short* out, int stride) {
@@ -203,10 +209,11 @@ void InvDct1FixedPoint(int* block, short* out, int stride) {
 }
 
 void InvDctFixedPointIntra(int* block, unsigned char* out, int stride) {
-    FullColumnPass(block);
+    int work[kBlockEntries];
+    FullColumnPass(block, work);
     for (int r = 0; r < 8; ++r) {
         Word y[8];
-        bool dc_only = RowPass(block, r, 8, y);
+        bool dc_only = RowPass(work, r, 8, y);
         unsigned char* row = out + r * stride;
         for (int k = 0; k < 8; ++k)
             row[k] = dc_only ? ClampDcRowValue(y[k]) : ClampKernelOutput(y[k]);

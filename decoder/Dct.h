@@ -1,8 +1,8 @@
 // Fixed-point 8x8 inverse DCT (13-bit constants, columns then rows).
 //
-// `block` is 64 int32 coefficients in raster order and doubles as the work
-// area; its contents are unspecified afterwards (InvDct1FixedPoint leaves it
-// alone). Output rows must be 4-byte aligned.
+// `block` is 64 int32 coefficients in raster order; every entry point leaves
+// it as it was (the passes work on a block of their own). Output rows must be
+// 4-byte aligned.
 #pragma once
 
 // Full transform into 8 rows of 8 int16 residuals, row r at out + r * stride.

@@ -37,6 +37,7 @@ enum : int16_t {
 
 constexpr int kPlaneBorder = 16;
 constexpr int kResidualEntries = 384;
+constexpr int kCoefficientEntries = 64;
 // Largest width or height a decoder opens for; a header can announce up to
 // 65535 x 65535, and such a size would make one open take gigabytes.
 constexpr int kMaxPictureDimension = 4096;
@@ -59,10 +60,28 @@ struct DecodeInstance_t {
     int32_t deblocking_method;
     CQuorvaneSupport* support;
     int16_t* residual;
+    // The coefficients of the block being decoded, 64 int32 in raster order
+    // on a 32-byte boundary, in the residual's allocation after it. All zero
+    // between blocks: each block decode clears what it stored.
+    int32_t* coefficients;
     // Kernels chosen for this decoder's CPU level when it opened.
     McDsp mc;
     IdctDsp idct;
+    // Of the last frame whose macroblocks were started: the first macroblock
+    // during which the reader's error was set, or at which the walk was
+    // refused, so the ones before it were read from intact bits; -1 once a
+    // frame decodes, fails before its macroblocks, or the note is taken
+    // (H263ConcealFrame). damaged_type is that frame's picture type.
+    int32_t damaged_mb;
+    int32_t damaged_type;
 };
+
+// Notes the macroblock being started while the reader has no error: the
+// first one started with the error set is one after the damaged one.
+static inline void NoteIntactMacroblock(DecodeInstance_t* d, int index) {
+    if (d->fifo->error == 0)
+        d->damaged_mb = index;
+}
 
 // Offsets in bytes from a plane's allocation start to its origin.
 static inline int LumaOriginOffset(int padded_width) {

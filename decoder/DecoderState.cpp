@@ -29,7 +29,7 @@ struct BufferSizes {
     uint64_t mb_type;
     uint64_t mb_quant;
     uint64_t mb_vectors;
-    uint64_t residual;
+    uint64_t residual;  // the residual and the coefficient block after it
 };
 
 BufferSizes SizesFor(int padded_width, int padded_height) {
@@ -42,7 +42,7 @@ BufferSizes SizesFor(int padded_width, int padded_height) {
     s.mb_type = mbs * sizeof(int16_t);
     s.mb_quant = mbs * sizeof(int32_t);
     s.mb_vectors = mbs * sizeof(macroblockvec_t);
-    s.residual = kResidualEntries * sizeof(int16_t);
+    s.residual = kResidualEntries * sizeof(int16_t) + kCoefficientEntries * sizeof(int32_t);
     return s;
 }
 
@@ -129,9 +129,14 @@ bool AllocateBuffers(DecodeInstance_t* d) {
         return false;
     d->luma_stride = d->padded_width + 2 * kPlaneBorder;
     d->chroma_stride = d->padded_width / 2 + 2 * kPlaneBorder;
-    d->residual =
-        static_cast<int16_t*>(support->QVAllocPtrSet(static_cast<unsigned>(s.residual), 0));
-    return d->residual != nullptr;
+    // One zeroed block for the residual and, 768 bytes in (a multiple of
+    // 32), the coefficient block.
+    void* work = support->QVAllocPtrSet(static_cast<unsigned>(s.residual), 0);
+    if (work == nullptr)
+        return false;
+    d->residual = static_cast<int16_t*>(work);
+    d->coefficients = static_cast<int32_t*>(static_cast<void*>(d->residual + kResidualEntries));
+    return true;
 }
 
 void SetGeometry(DecodeInstance_t* d, int width, int height) {
@@ -140,6 +145,8 @@ void SetGeometry(DecodeInstance_t* d, int width, int height) {
     d->mb_count = (d->padded_width / 16) * (d->padded_height / 16);
     d->frame_count = 0;
     d->cur_buffer = 0;
+    d->damaged_mb = -1;
+    d->damaged_type = 0;
     d->width = width;
     d->height = height;
     for (auto& buffer : d->planes)

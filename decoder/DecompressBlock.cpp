@@ -51,7 +51,6 @@ namespace {
 
 constexpr int kLastOfFirstGroup = 57;  // symbols above have LAST 1
 constexpr int kLastPosition = 63;
-constexpr int kBlockEntries = 64;
 constexpr unsigned kIntraDcBits = 8;
 constexpr unsigned kIntraDcFor128 = 255;
 constexpr unsigned kEscapeBits = 15;          // H.263: LAST 1, RUN 6, LEVEL 8
@@ -162,6 +161,35 @@ EscapeLayout EscapeLayoutOf(int version, uint32_t rest) {
     return {1 + kLongEscapeBits, 11};
 }
 
+// The escape code with all its fields in the data, from the window `w` at
+// the reader: advances past them and returns true; otherwise consumes
+// nothing and returns false.
+inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, int version, Event* ev) {
+    const uint32_t length = e.length;
+    if (e.symbol != kTcoefEscape || length == 0)
+        return false;
+    const uint32_t rest = w << length;
+    const EscapeLayout layout = EscapeLayoutOf(version, rest);
+    if (FifoBitsLeft(f) < length + layout.bits)
+        return false;
+    f->bit_pos += length + layout.bits;
+    *ev = SplitEscape(rest >> (32 - layout.bits), layout.level_bits);
+    return true;
+}
+
+// A table code (symbol 0 to 101) whose sign bit is in the data, from the
+// window `w` at the reader: advances past code and sign bit, stores the sign
+// and returns true; otherwise consumes nothing and returns false.
+inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, unsigned* sign) {
+    const uint32_t length = e.length;
+    if (static_cast<uint16_t>(e.symbol) >= kTcoefEscape || length == 0 ||
+        FifoBitsLeft(f) <= length)
+        return false;
+    f->bit_pos += length + 1;
+    *sign = (w << length) >> 31;
+    return true;
+}
+
 // One event whenever all its bits are in the data and its code is a table
 // code or the escape: then advances past it and returns true; otherwise
 // consumes nothing, leaves the entry in *e for ReadEventCarefully and
@@ -172,26 +200,12 @@ inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, int version, Event
                       HuffDecodeEntry* e) {
     const uint32_t w = FifoPeek32(f);
     *e = HuffFind(tree, w);
-    const uint32_t length = e->length;
-    if (length == 0)
-        return false;
-    const uint32_t left = FifoBitsLeft(f);
-    if (e->symbol >= 0 && e->symbol < kTcoefEscape) {
-        if (left <= length)
-            return false;
-        f->bit_pos += length + 1;
-        *ev = TableEvent(e->symbol, (w << length) >> 31);
+    unsigned sign;
+    if (TakeTableCode(f, *e, w, &sign)) {
+        *ev = TableEvent(e->symbol, sign);
         return true;
     }
-    if (e->symbol != kTcoefEscape)
-        return false;
-    const uint32_t rest = w << length;
-    const EscapeLayout layout = EscapeLayoutOf(version, rest);
-    if (left < length + layout.bits)
-        return false;
-    f->bit_pos += length + layout.bits;
-    *ev = SplitEscape(rest >> (32 - layout.bits), layout.level_bits);
-    return true;
+    return TakeEscape(f, *e, w, version, ev);
 }
 
 int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
@@ -205,37 +219,79 @@ inline int Dequantize(Event ev, int quant, int odd_part) {
     return (c ^ ev.negate) - ev.negate;
 }
 
+// The coefficient of a table event: |LEVEL| is at most 12 and the quantiser
+// at most 31, so q (2|L| + 1) never reaches the clip.
+inline int TableCoefficient(unsigned packed, unsigned sign, int twice_quant, int odd_part) {
+    const int negate = -static_cast<int>(sign);
+    const int c = static_cast<int>(packed >> 8) * twice_quant + odd_part;
+    return (c ^ negate) - negate;
+}
+
 // Reads the events of one block from scan position `pos` on into `block`.
 // Returns the scan position after the last coefficient, or 0 when a RUN
 // carries the position past the end of the block. The reader is worked on
 // as a local copy, so that its position and cache stay in registers while
 // coefficients are stored; events near the end of the data are read on the
-// reader itself, so that the copy's address never escapes.
+// reader itself, so that the copy's address never escapes. Table codes, the
+// common case, take the short way; escapes and failures the general one.
 int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
                      int* block) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     const int odd_part = OddPart(quant);
+    const int twice_quant = 2 * quant;
     fifo_t f = *fifo;
     for (;;) {
-        Event ev;
-        HuffDecodeEntry e;
-        if (!TakeEvent(&f, tree, version, &ev, &e)) {
-            *fifo = f;
-            ev = ReadEventCarefully(fifo, e, version);
-            f = *fifo;
+        const uint32_t w = FifoPeek32(&f);
+        HuffDecodeEntry e = HuffFind(tree, w);
+        unsigned sign;
+        unsigned last;
+        int value;
+        if (TakeTableCode(&f, e, w, &sign)) {
+            const unsigned packed = kEvents.packed[e.symbol];
+            pos += static_cast<int>(packed & 63u);
+            last = packed & 64u;
+            value = TableCoefficient(packed, sign, twice_quant, odd_part);
+        } else {
+            Event ev;
+            if (!TakeEscape(&f, e, w, version, &ev)) {
+                *fifo = f;
+                ev = ReadEventCarefully(fifo, e, version);
+                f = *fifo;
+            }
+            pos += ev.run;
+            last = static_cast<unsigned>(ev.last);
+            value = Dequantize(ev, quant, odd_part);
         }
-        pos += ev.run;
         if (pos > kLastPosition)
             break;
-        block[nInverseZigzag[pos]] = Dequantize(ev, quant, odd_part);
+        block[nInverseZigzag[pos]] = value;
         ++pos;
-        if (ev.last != 0) {
+        if (last != 0) {
             *fifo = f;
             return pos;
         }
     }
     *fifo = f;
     return 0;
+}
+
+// Scan positions 0 to 9 lie in rows 0-3, columns 0-3.
+constexpr int kLowScanPositions = 10;
+constexpr int kLowRows = 4;
+constexpr int kLowColumns = 4;
+
+// Clears what a block decode may have stored in the coefficient block: the
+// coefficients at scan positions below `n`, or any when `n` is 0 (a block
+// abandoned after some stores).
+void ClearCoefficients(int* block, int n) {
+    if (n == 1) {
+        block[0] = 0;
+    } else if (n > 1 && n <= kLowScanPositions) {
+        for (int r = 0; r < kLowRows; ++r)
+            std::memset(block + 8 * r, 0, kLowColumns * sizeof(int));
+    } else {
+        std::memset(block, 0, kCoefficientEntries * sizeof(int));
+    }
 }
 
 }  // namespace
@@ -269,19 +325,17 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
                           int quant, short* dst, int stride) {
     if (coded == 0)
         return;
-    alignas(16) int block[kBlockEntries];
-    std::memset(block, 0, sizeof block);
+    int* block = decoder->coefficients;
     const int n = ReadCoefficients(decoder, fifo, version, quant, 0, block);
-    if (n == 0)
-        return;
     // The cheapest transform that still covers the last coefficient.
     const IdctDsp& idct = decoder->idct;
     if (n > 9)
         idct.full(block, dst, stride);
     else if (n == 1)
         idct.dc(block, dst, stride);
-    else
+    else if (n != 0)
         idct.ten(block, dst, stride);
+    ClearCoefficients(block, n);
 }
 
 void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, int version,
@@ -294,10 +348,10 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
         SetCurrfrmMean(dst, stride, static_cast<int>(dc));
         return;
     }
-    alignas(16) int block[kBlockEntries];
-    std::memset(block, 0, sizeof block);
+    int* block = decoder->coefficients;
     block[0] = 8 * static_cast<int>(dc);
-    if (ReadCoefficients(decoder, fifo, version, quant, 1, block) == 0)
-        return;
-    decoder->idct.intra(block, dst, stride);
+    const int n = ReadCoefficients(decoder, fifo, version, quant, 1, block);
+    if (n != 0)
+        decoder->idct.intra(block, dst, stride);
+    ClearCoefficients(block, n);
 }

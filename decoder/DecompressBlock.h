@@ -2,6 +2,9 @@
 // zigzag scan, and the hand-over to the inverse DCT.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "decoder/DecodeInstance.h"
 
 extern const unsigned char RunTable[102];
@@ -11,6 +14,9 @@ extern const unsigned char nInverseZigzag[64];
 // Reads one TCOEF event. A failed lookup yields LAST 1, RUN 0, LEVEL 0.
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level);
+
+// The block decoders take a quantiser of 0 to 31, as the picture header and
+// DQUANT give it.
 
 // One inter block into 8 rows of int16 at dst (stride in elements). Reads and
 // writes nothing when `coded` is 0.
@@ -25,4 +31,10 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
 int DequantizeLevel(int level, int quant);
 
 // Fills 8 rows of 8 bytes with the low 8 bits of mean (rows 4-byte aligned).
-void SetCurrfrmMean(unsigned char* dst, int stride, int mean);
+// Inline: it is the whole of an uncoded intra block.
+static inline void SetCurrfrmMean(unsigned char* dst, int stride, int mean) {
+    // Each row is one 8-byte store of the byte eight times.
+    const uint64_t row = (static_cast<uint64_t>(mean) & 0xffu) * 0x0101010101010101u;
+    for (int r = 0; r < 8; ++r)
+        std::memcpy(dst + r * stride, &row, sizeof row);
+}

@@ -17,6 +17,7 @@ void DecodeIntraPicture(DecodeInstance_t* d, const Picture_t* picture) {
     const void* mcbpc_tree = d->support->mcbpc_intra_table;
     MacroblockWalk_t w;
     for (BeginMacroblockWalk(d, &w); !MacroblockWalkDone(d, &w); NextMacroblock(d, &w)) {
+        NoteIntactMacroblock(d, w.index);
         do {
             if (!ReadMcbpc(&s, mcbpc_tree, kMcbpcIntraStuffing))
                 return;
@@ -38,12 +39,15 @@ int H263DecompressFrame(void* decoder, unsigned char* data, int len,
     // A negative length holds no frame; it is refused like an empty one.
     const unsigned bytes = len > 0 ? static_cast<unsigned>(len) : 0u;
     Picture_t picture;
+    d->damaged_mb = -1;
     int result = ParseFrameStart(d->fifo, data, bytes, &picture);
     if (result != kDecodeOk)
         return result;
     // Coded sizes are compared, not padded ones.
     if (picture.width != d->width || picture.height != d->height)
         return kDecodeSizeChange;
+    d->damaged_mb = 0;
+    d->damaged_type = picture.picture_type;
 
     switch (picture.picture_type) {
     case kPictureIntra:
@@ -62,6 +66,7 @@ int H263DecompressFrame(void* decoder, unsigned char* data, int len,
     result = GetLastFifoError(d->fifo);
     if (result != kFifoOk)
         return result;
+    d->damaged_mb = -1;
     ++d->frame_count;
     *luma_stride_out = d->luma_stride;
     *chroma_stride_out = d->chroma_stride;

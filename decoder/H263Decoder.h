@@ -37,6 +37,19 @@ int GetFrameAttributes(void* decoder, unsigned char* data, unsigned len, unsigne
 int ReadFrameAttributes(unsigned char* data, unsigned len, unsigned* type, unsigned* width,
                         unsigned* height);
 
+// After a failed decode: the first macroblock of that frame that was not
+// read from intact bits (see DecodeInstance_t.damaged_mb), or -1 when the
+// frame failed before its macroblocks, decoded, or was concealed.
+int H263DamagedMacroblock(void* decoder);
+
+// Conceals the frame of the last failed decode, when it failed after its
+// picture header: the macroblocks before H263DamagedMacroblock stay, the
+// rest are copied from the reference picture, and the result is handed out
+// as a decoded picture (outputs and reference switch as on success). 0, or 1
+// when there is nothing to conceal. Decoding never calls it.
+int H263ConcealFrame(void* decoder, unsigned char*** planes_out, int* luma_stride_out,
+                     int* chroma_stride_out);
+
 void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride);
 
 int SetDeblockingMethod(void* decoder, int method);

@@ -6,8 +6,9 @@
 // - `block` is 64 int32 coefficients in raster order, 16-byte aligned, each
 //   in -2048..2047 (dequantised and clipped). `full` and `intra` read all of
 //   them; `ten` only column 0 rows 0-3, column 1 rows 0-3, column 2 rows 0-1
-//   and column 3 row 0, the rest being zero; `dc` only block[0]. The block is
-//   the work area: afterwards its contents are unspecified.
+//   and column 3 row 0, the rest being zero; `dc` only block[0]. No entry
+//   writes the block: the block decoder keeps it zero between blocks by
+//   clearing only the coefficients it stored.
 // - The arithmetic is 32-bit two's complement and wraps; residual outputs are
 //   the low 16 bits of each row result (extreme patterns wrap), intra
 //   outputs are clamped on that 16-bit pattern (0..255 stays, 256..4095 gives

@@ -32,8 +32,22 @@ int ReadMacroblockStart(MacroblockState_t* s, const void* mcbpc_tree) {
     return 0;
 }
 
+// The six residual blocks of a macroblock in bitstream order: where each
+// lies in the residual buffer, its row stride, and its bit of the coded mask
+// that motion compensation takes.
+struct ResidualBlock {
+    int offset;
+    int stride;
+    unsigned coded_bit;
+};
+
+constexpr ResidualBlock kResidualBlocks[6] = {
+    {0, 16, 8}, {8, 16, 4}, {128, 16, 2}, {136, 16, 1}, {256, 8, 0x20}, {320, 8, 0x10},
+};
+
 // Vectors, six residual blocks and motion compensation of an INTER, INTER+Q
-// or INTER4V macroblock.
+// or INTER4V macroblock. Uncoded blocks are not visited: they read nothing
+// and their residual is not used.
 void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
                            unsigned char** reference) {
     DecodeInstance_t* d = s->decoder;
@@ -45,14 +59,11 @@ void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
     const int cbpy = s->cbpy;
     const int mcbpc = s->mcbpc;
     short* r = d->residual;
-    fifo_t* f = s->fifo;
-    DecompressInterBlock(d, cbpy & 8, f, s->version, s->quant, r + 0, 16);
-    DecompressInterBlock(d, cbpy & 4, f, s->version, s->quant, r + 8, 16);
-    DecompressInterBlock(d, cbpy & 2, f, s->version, s->quant, r + 128, 16);
-    DecompressInterBlock(d, cbpy & 1, f, s->version, s->quant, r + 136, 16);
-    DecompressInterBlock(d, mcbpc & 2, f, s->version, s->quant, r + 256, 8);
-    DecompressInterBlock(d, mcbpc & 1, f, s->version, s->quant, r + 320, 8);
     const unsigned coded = static_cast<unsigned>((mcbpc & 3) << 4 | (cbpy & 15));
+    for (const ResidualBlock& block : kResidualBlocks)
+        if (coded & block.coded_bit)
+            DecompressInterBlock(d, 1, s->fifo, s->version, s->quant, r + block.offset,
+                                 block.stride);
     MotionCompensationWith(d->mc, w->index, w->x, w->y, d->mb_type, d->mb_vectors, reference,
                            w->dst_y, w->dst_u, w->dst_v, r, d->luma_stride, d->chroma_stride,
                            coded);
@@ -72,6 +83,7 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
     const void* mcbpc_tree = d->support->mcbpc_inter_table;
     MacroblockWalk_t w;
     for (BeginMacroblockWalk(d, &w); !MacroblockWalkDone(d, &w); NextMacroblock(d, &w)) {
+        NoteIntactMacroblock(d, w.index);
         const int start = ReadMacroblockStart(&s, mcbpc_tree);
         if (start < 0)
             return kDecodeOk;  // the reader's error is the frame's result

@@ -7,6 +7,8 @@
 // inter picture.
 #include "decoder/DecMotion.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr int kMbInvalidType = 44;
@@ -40,8 +42,9 @@ struct Component {
 };
 
 Component Split(int v) {
-    int step = v >= 0 ? v / 2 : (v - 1) / 2;
-    return Component{step, v - 2 * step};
+    // v less its half is even, so the division is exact and rounds nowhere.
+    const int half = v & 1;
+    return Component{(v - half) / 2, half};
 }
 
 // Where a block's prediction starts, and which kernel phase it needs. With
@@ -64,14 +67,46 @@ Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) 
 
 // The aligned and unaligned kernels of one phase give the same samples, so
 // the table has one entry per phase.
-void PredictBlock(const McDsp& dsp, unsigned char* ref, int x, int y, int mv_x, int mv_y,
-                  unsigned char* dst, short* residual, int residual_stride, int stride,
-                  bool coded) {
-    Source s = Locate(ref, x, y, mv_x, mv_y, stride);
+void Predict(const McDsp& dsp, const Source& s, unsigned char* dst, short* residual,
+             int residual_stride, int stride, bool coded) {
     if (coded)
         dsp.add[s.hy][s.hx](s.src, residual, dst, stride, residual_stride);
     else
         dsp.put[s.hy][s.hx](s.src, dst, stride);
+}
+
+// The luma blocks of a one-vector macroblock: one phase, so one pair of
+// kernels, and sources offset from the first block's as the blocks are.
+void PredictLumaOneVector(const McDsp& dsp, const Source& s, unsigned char* dst,
+                          short* residual, int stride, unsigned coded) {
+    const McPutFn put = dsp.put[s.hy][s.hx];
+    const McAddFn add = dsp.add[s.hy][s.hx];
+    // Spelt out per block, so that each block's offsets are constants.
+    const auto predict = [&](const LumaBlock& block) {
+        const int offset = block.dy * stride + block.dx;
+        if (coded & block.coded_bit)
+            add(s.src + offset, residual + block.residual_offset, dst + offset, stride,
+                kLumaResidualStride);
+        else
+            put(s.src + offset, dst + offset, stride);
+    };
+    predict(kLumaBlocks[0]);
+    predict(kLumaBlocks[1]);
+    predict(kLumaBlocks[2]);
+    predict(kLumaBlocks[3]);
+}
+
+// The luma blocks of a four-vector macroblock, each at its own vector.
+void PredictLumaFourVectors(const McDsp& dsp, const macroblockvec_t& mv, unsigned char* ref,
+                            int x, int y, unsigned char* dst, short* residual, int stride,
+                            unsigned coded) {
+    for (int b = 0; b < 4; ++b) {
+        const LumaBlock& block = kLumaBlocks[b];
+        const Source s =
+            Locate(ref, x + block.dx, y + block.dy, mv.vec[b].x, mv.vec[b].y, stride);
+        Predict(dsp, s, dst + block.dy * stride + block.dx, residual + block.residual_offset,
+                kLumaResidualStride, stride, (coded & block.coded_bit) != 0);
+    }
 }
 
 // The C reference kernels, for the entry points that take no decoder.
@@ -84,9 +119,41 @@ const McDsp& ReferenceKernels() {
     return dsp;
 }
 
-int Sign(int v) { return v < 0 ? -1 : 1; }
+constexpr int Sign(int v) { return v < 0 ? -1 : 1; }
 
-int Magnitude(int v) { return v < 0 ? -v : v; }
+constexpr int Magnitude(int v) { return v < 0 ? -v : v; }
+
+// A luma step of m half samples is m / 4 chroma samples; quarter positions
+// are rounded to the half sample.
+constexpr int ChromaFromLuma(int v) {
+    if (v == 0)
+        return 0;
+    const int m = Magnitude(v);
+    const int magnitude = m % 4 == 0 ? m / 2 : (m >> 1) | 1;
+    return Sign(v) * magnitude;
+}
+
+// ChromaFromLuma of every component a decoded vector can have, -32..31.
+constexpr int kLumaComponents = 64;
+constexpr int kLowestComponent = -32;
+struct ChromaTable {
+    int8_t of[kLumaComponents];
+};
+
+constexpr ChromaTable MakeChromaTable() {
+    ChromaTable t{};
+    for (int i = 0; i < kLumaComponents; ++i)
+        t.of[i] = static_cast<int8_t>(ChromaFromLuma(i + kLowestComponent));
+    return t;
+}
+
+constexpr ChromaTable kChromaFromLuma = MakeChromaTable();
+
+// The one-vector chroma component by table within the decoded range.
+int OneVectorChroma(int v) {
+    const unsigned index = static_cast<unsigned>(v) - static_cast<unsigned>(kLowestComponent);
+    return index < kLumaComponents ? kChromaFromLuma.of[index] : ChromaFromLuma(v);
+}
 
 }  // namespace
 
@@ -116,15 +183,7 @@ void AddInZero8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y,
     kZbKernels[s.hy][s.hx][s.aligned](s.src, dst, stride);
 }
 
-// A luma step of m half samples is m / 4 chroma samples; quarter positions
-// are rounded to the half sample.
-int ChromaVectorFromLuma(int v) {
-    if (v == 0)
-        return 0;
-    int m = Magnitude(v);
-    int magnitude = m % 4 == 0 ? m / 2 : (m >> 1) | 1;
-    return Sign(v) * magnitude;
-}
+int ChromaVectorFromLuma(int v) { return ChromaFromLuma(v); }
 
 // The sum of four luma components, in sixteenths of a chroma half sample,
 // rounded to half samples.
@@ -156,24 +215,25 @@ int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* 
     const macroblockvec_t& mv = mb_vectors[mb_index];
     bool four_vectors = type == kMbInter4V;
 
-    for (int b = 0; b < 4; ++b) {
-        const LumaBlock& block = kLumaBlocks[b];
-        int v = four_vectors ? b : 0;
-        PredictBlock(dsp, reference[0], x + block.dx, y + block.dy, mv.vec[v].x, mv.vec[v].y,
-                     dst_y + block.dy * luma_stride + block.dx, residual + block.residual_offset,
-                     kLumaResidualStride, luma_stride, (coded & block.coded_bit) != 0);
-    }
+    if (four_vectors)
+        PredictLumaFourVectors(dsp, mv, reference[0], x, y, dst_y, residual, luma_stride, coded);
+    else
+        PredictLumaOneVector(dsp, Locate(reference[0], x, y, mv.vec[0].x, mv.vec[0].y, luma_stride),
+                             dst_y, residual, luma_stride, coded);
 
-    int cx = ChromaVectorFromLuma(mv.vec[0].x);
-    int cy = ChromaVectorFromLuma(mv.vec[0].y);
+    int cx = OneVectorChroma(mv.vec[0].x);
+    int cy = OneVectorChroma(mv.vec[0].y);
     if (four_vectors) {
         cx = ChromaVectorFromSum(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
         cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
     }
-    PredictBlock(dsp, reference[1], x / 2, y / 2, cx, cy, dst_u, residual + kUResidualOffset,
-                 kChromaResidualStride, chroma_stride, (coded & kCodedU) != 0);
-    PredictBlock(dsp, reference[2], x / 2, y / 2, cx, cy, dst_v, residual + kVResidualOffset,
-                 kChromaResidualStride, chroma_stride, (coded & kCodedV) != 0);
+    const Source u = Locate(reference[1], x / 2, y / 2, cx, cy, chroma_stride);
+    Source v = u;
+    v.src = reference[2] + (u.src - reference[1]);
+    Predict(dsp, u, dst_u, residual + kUResidualOffset, kChromaResidualStride, chroma_stride,
+            (coded & kCodedU) != 0);
+    Predict(dsp, v, dst_v, residual + kVResidualOffset, kChromaResidualStride, chroma_stride,
+            (coded & kCodedV) != 0);
     return 0;
 }
 

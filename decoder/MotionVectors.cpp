@@ -24,12 +24,13 @@ Vector OwnVector(const macroblockvec_t* mb_vectors, int index, int k) {
     return {mb_vectors[index].vec[k].x, mb_vectors[index].vec[k].y};
 }
 
+// The middle one of three: c held between the smaller and the larger of a
+// and b.
 int Median3(int a, int b, int c) {
-    int lo = a < b ? a : b;
-    int hi = a < b ? b : a;
-    lo = c < lo ? c : lo;
-    hi = c > hi ? c : hi;
-    return a + b + c - lo - hi;
+    const int lo = a < b ? a : b;
+    const int hi = a < b ? b : a;
+    const int upper = c < hi ? c : hi;
+    return upper > lo ? upper : lo;
 }
 
 // Sum of a difference and its predictor, brought back into -32..31.

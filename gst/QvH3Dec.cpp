@@ -16,9 +16,14 @@ struct _GstQvH3Dec {
     // After a flush, delta frames are dropped until the next key frame: their
     // reference picture is not the one they were coded against.
     gboolean need_key;
+    // The "conceal" property (under the object lock): a frame that fails is
+    // shown as the decoder can make it up instead of being dropped.
+    gboolean conceal;
 };
 
 namespace {
+
+enum { kPropertyNone, kPropertyConceal };
 
 GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
                                                              GST_STATIC_CAPS("video/x-quorvane"));
@@ -144,6 +149,8 @@ const char* FailureWords(int status) {
 
 // A frame that fails is dropped; the base class counts it against
 // max-errors and posts a warning, or an error once too many come in a row.
+// With concealment the failed frame is pushed as the decoder made it up,
+// with a warning; it is not lost, so it does not count against max-errors.
 GstFlowReturn DropFailedFrame(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int status,
                               const StreamFrame_t& attributes) {
     GstFlowReturn ret = GST_FLOW_OK;
@@ -154,6 +161,19 @@ GstFlowReturn DropFailedFrame(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int st
         ret);
     gst_video_decoder_drop_frame(GST_VIDEO_DECODER(dec), frame);
     return ret;
+}
+
+bool Concealing(GstQvH3Dec* dec) {
+    GST_OBJECT_LOCK(dec);
+    bool conceal = dec->conceal;
+    GST_OBJECT_UNLOCK(dec);
+    return conceal;
+}
+
+void WarnConcealed(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int status) {
+    GST_ELEMENT_WARNING(dec, STREAM, DECODE, ("Concealed a damaged Quorvane frame."),
+                        ("frame %u: %s (code %d); concealed", frame->system_frame_number,
+                         FailureWords(status), status));
 }
 
 GstFlowReturn OutputPicture(GstQvH3Dec* dec, GstVideoCodecFrame* frame) {
@@ -197,9 +217,31 @@ GstFlowReturn HandleFrame(GstVideoDecoder* base, GstVideoCodecFrame* frame) {
     // The core reads the frame and writes nothing into it.
     int status = dec->decoder->Decode(map.data, static_cast<unsigned>(map.size), &attributes);
     gst_buffer_unmap(frame->input_buffer, &map);
-    if (status != kDecodeOk)
-        return DropFailedFrame(dec, frame, status, attributes);
+    if (status != kDecodeOk) {
+        if (!Concealing(dec) || !dec->decoder->Conceal())
+            return DropFailedFrame(dec, frame, status, attributes);
+        WarnConcealed(dec, frame, status);
+    }
     return OutputPicture(dec, frame);
+}
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+    GstQvH3Dec* dec = GST_QV_H3_DEC(object);
+    if (id != kPropertyConceal) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        return;
+    }
+    GST_OBJECT_LOCK(dec);
+    dec->conceal = g_value_get_boolean(value);
+    GST_OBJECT_UNLOCK(dec);
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+    if (id != kPropertyConceal) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        return;
+    }
+    g_value_set_boolean(value, Concealing(GST_QV_H3_DEC(object)));
 }
 
 }  // namespace
@@ -208,6 +250,18 @@ static void gst_qv_h3_dec_class_init(GstQvH3DecClass* klass) {
     GST_DEBUG_CATEGORY_INIT(qv_h3_dec_debug, "qvh3dec", 0, "Quorvane video decoder");
     GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
     GstVideoDecoderClass* decoder_class = GST_VIDEO_DECODER_CLASS(klass);
+    GObjectClass* object_class = G_OBJECT_CLASS(klass);
+    object_class->set_property = SetProperty;
+    object_class->get_property = GetProperty;
+    g_object_class_install_property(
+        object_class, kPropertyConceal,
+        g_param_spec_boolean("conceal", "Conceal",
+                             "Push a frame that fails, with the macroblocks decoded before the "
+                             "damage and the reference picture in the rest (or the previous "
+                             "picture), instead of dropping it",
+                             FALSE,
+                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                                      GST_PARAM_MUTABLE_PLAYING)));
     gst_element_class_add_static_pad_template(element_class, &sink_template);
     gst_element_class_add_static_pad_template(element_class, &src_template);
     gst_element_class_set_static_metadata(
@@ -227,4 +281,5 @@ static void gst_qv_h3_dec_init(GstQvH3Dec* dec) {
     dec->input_state = nullptr;
     dec->output_state = nullptr;
     dec->need_key = FALSE;
+    dec->conceal = FALSE;
 }

@@ -41,6 +41,11 @@ int StreamDecoder::Decode(uint8_t* data, unsigned size, StreamFrame_t* frame) {
     return DecompressStreamFrame(&context_, allocator_, data, size, nullptr, frame);
 }
 
+bool StreamDecoder::Conceal() {
+    int kept = 0;
+    return context_ != nullptr && DecompressConcealFrame(context_, nullptr, &kept) == 0;
+}
+
 bool StreamDecoder::HasPicture() const {
     return context_ != nullptr && Record(context_)->planes->y_plane != nullptr;
 }

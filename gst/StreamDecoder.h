@@ -1,7 +1,7 @@
 // The decoding side of the GStreamer decoder, free of GStreamer: one
 // decompress context fed whole frames through the stream rule (a frame of
 // another size gets a context of its size), and the current picture handed
-// out as I420 rows or BGRA.
+// out as I420 rows or BGRA. A frame that fails can be concealed on request.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,11 @@ public:
     // picture. 0, the decoder's code or kStreamOpenFailed; `frame` gets what
     // the header says even when decoding fails.
     int Decode(uint8_t* data, unsigned size, StreamFrame_t* frame);
+    // After a Decode that failed: makes a picture stand in for the frame
+    // (the macroblocks decoded before the damage and the reference picture
+    // in the rest, or the previous picture when the frame failed before its
+    // macroblocks). False when there is no picture to show.
+    bool Conceal();
 
     // Size of the current picture; 0 x 0 before the first decoded frame.
     int width() const;

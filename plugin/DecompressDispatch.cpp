@@ -74,6 +74,22 @@ int DecompressFrame(void* context, unsigned char* data, unsigned len, QVImage_t*
     return 0;
 }
 
+int DecompressConcealFrame(void* context, QVImage_t* image, int* kept) {
+    DecompressContext_t* ctx = AsContext(context);
+    *kept = H263DamagedMacroblock(ctx->decoder);
+    unsigned char** origins = nullptr;
+    if (H263ConcealFrame(ctx->decoder, &origins, &ctx->luma_stride, &ctx->chroma_stride) == 0) {
+        ctx->planes->y_plane = origins[0];
+        ctx->planes->u_plane = origins[1];
+        ctx->planes->v_plane = origins[2];
+    } else if (ctx->planes->y_plane == nullptr) {
+        return 1;
+    }
+    if (image != nullptr)
+        CreateBGRAFromYUV(ctx, image);
+    return 0;
+}
+
 int DecompressGetFrameAttributes(void* context, unsigned char* data, unsigned len,
                                  unsigned* type, unsigned* width, unsigned* height) {
     return GetFrameAttributes(AsContext(context)->decoder, data, len, type, width, height);

@@ -26,3 +26,14 @@ int DecompressSetSettings(void* context, DecompressSettings_t* settings);
 int DecompressGetSettings(void* context, DecompressSettings_t* settings);
 // Attaches source's current luma plane as this context's alpha plane.
 int DecompressSetAlpha(void* context, void* source);
+
+// After a DecompressFrame that failed: makes a picture stand in for the
+// frame. A frame that failed after its header keeps the macroblocks decoded
+// before the damage and takes the reference picture's samples in the rest
+// (*kept = the macroblocks kept); one that failed before its macroblocks
+// leaves the previous picture current (*kept = -1). The picture is then
+// current and, with an image, written to it as BGRA. 0, or 1 when there is
+// no picture to show (nothing decoded yet). The plug-in never calls it, so
+// what a host sees of a damaged stream is unchanged; qvdec --conceal and the
+// GStreamer decoder's "conceal" property do, when asked.
+int DecompressConcealFrame(void* context, QVImage_t* image, int* kept);

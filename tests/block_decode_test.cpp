@@ -38,6 +38,14 @@ protected:
         SetFifoBuffer(fifo_, frame_->data.get(), static_cast<int>(frame_->size),
                       static_cast<unsigned>(n), 0);
     }
+    // Every block decode leaves the decoder's coefficient block all zero,
+    // ready for the next block, whatever it stored or abandoned.
+    bool CoefficientsClear() const {
+        for (int i = 0; i < kCoefficientEntries; ++i)
+            if (d_->coefficients[i] != 0)
+                return false;
+        return true;
+    }
     Event Read(int version) {
         Event e{-7, -7, -7};
         HuffLastRunLevel(d_, fifo_, version, &e.last, &e.run, &e.level);
@@ -304,6 +312,7 @@ TEST_F(BlockTest, CodedIntraBlocksMatchTheModel) {
         Point(w);
         SamplePlane p;
         DecompressIntraBlock(d_, 1, fifo_, c.version, c.quant, p.block(), SamplePlane::kStride);
+        EXPECT_TRUE(CoefficientsClear()) << c.name;
         EXPECT_EQ(fifo_->bit_pos, end) << c.name;
         EXPECT_EQ(GetLastFifoError(fifo_), 0) << c.name;
         EXPECT_TRUE(p.MarginIntact()) << c.name;
@@ -505,6 +514,7 @@ TEST_F(BlockTest, CodedInterBlocksMatchTheModel) {
             Point(w);
             ResidualArea r(stride);
             DecompressInterBlock(d_, 1, fifo_, c.version, c.quant, r.block(), stride);
+            EXPECT_TRUE(CoefficientsClear()) << c.name;
             EXPECT_EQ(fifo_->bit_pos, end) << c.name;
             EXPECT_EQ(GetLastFifoError(fifo_), 0) << c.name;
             EXPECT_TRUE(r.OutsideIntact()) << c.name;
@@ -578,6 +588,7 @@ TEST_F(BlockTest, AbandonedBlocks) {
             DecompressInterBlock(d_, 1, fifo_, 0, 8, r.block(), 16);
             EXPECT_TRUE(r.Untouched()) << c.name;
         }
+        EXPECT_TRUE(CoefficientsClear()) << c.name;
         EXPECT_EQ(fifo_->bit_pos, end) << c.name;
         EXPECT_EQ(GetLastFifoError(fifo_), 0) << c.name;
     }

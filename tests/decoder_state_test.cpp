@@ -69,8 +69,8 @@ TEST(DecoderStateTest, Geometry) {
     }
 }
 
-// A fresh decoder is grey everywhere, borders included, with its side arrays
-// and residual zero.
+// A fresh decoder is grey everywhere, borders included, with its side arrays,
+// residual and coefficient block zero, the last on a 32-byte boundary.
 TEST(DecoderStateTest, FreshBuffers) {
     CountingAllocator alloc;
     DecodeInstance_t* d = Open(alloc, 100, 50);
@@ -91,6 +91,9 @@ TEST(DecoderStateTest, FreshBuffers) {
         }
     for (int i = 0; i < kResidualEntries; ++i)
         ASSERT_EQ(d->residual[i], 0) << i;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(d->coefficients) % 32, 0u);
+    for (int i = 0; i < kCoefficientEntries; ++i)
+        ASSERT_EQ(d->coefficients[i], 0) << i;
     for (int i = 0; i < d->mb_count; ++i) {
         EXPECT_EQ(d->mb_quant[i], 0);
         EXPECT_EQ(d->mb_type[i], 0);
@@ -171,11 +174,12 @@ TEST(DecoderStateTest, PlaneRequestsOn32Bit) {
         EXPECT_EQ(sizes[first_plane + i], expected[i]) << i;
     // The mcbpc_intra tree: two tables of 256 four-byte entries.
     EXPECT_EQ(sizes[2], ((2u * 1024 + 39) & ~3u) + 4);
-    // mb_type, mb_quant, mb_vectors, residual.
+    // mb_type, mb_quant, mb_vectors, residual (384 int16) with the
+    // coefficient block (64 int32) after it.
     EXPECT_EQ(sizes[first_plane + 6], ((99u * 2 + 39) & ~3u) + 4);
     EXPECT_EQ(sizes[first_plane + 7], ((99u * 4 + 39) & ~3u) + 4);
     EXPECT_EQ(sizes[first_plane + 8], ((99u * 32 + 39) & ~3u) + 4);
-    EXPECT_EQ(sizes[first_plane + 9], ((768u + 39) & ~3u) + 4);
+    EXPECT_EQ(sizes[first_plane + 9], ((768u + 256u + 39) & ~3u) + 4);
     H263DecompressClose(d);
 }
 

@@ -45,7 +45,9 @@ check_packages() {
 ./usr/lib/$ma/pkgconfig/plumeviddec_quorvane.pc
 ./usr/share/doc/quorvane/HOST.md"
     [quorvane-tools]="./usr/bin/qvdec
-./usr/bin/qvenc")
+./usr/bin/qvenc
+./usr/share/man/man1/qvdec.1
+./usr/share/man/man1/qvenc.1")
   # The GStreamer plug-in joins the tools where its development files were
   # found: natively in CI, never in the cross build.
   if [ "$arch" = amd64 ] && pkg-config --exists gstreamer-video-1.0; then

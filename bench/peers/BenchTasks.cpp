@@ -85,6 +85,8 @@ bool Bench::AddDecodeTasks() {
                 Format("bpp %.3f / %.3f", our_bpp, peer_bpp) +
                 Format(", luma %.2f / %.2f dB", ours->Psnr(clip_), peer_error.Psnr());
             Comparison row{"decode " + stream.label, kLevelNames[simd], note};
+            // At matched quality the SIMD goal is 1.5 times the peer's rate.
+            row.goal = simd && stream.label.find("PSNR") != std::string::npos ? 1 / 1.5 : 1;
             row.ours = AddTask(
                 "ours", [ours] { ours->DecodePass(false); }, stream.frames.size());
             Mpeg2Peer* mpeg2 = &mpeg2_[simd];
@@ -107,14 +109,18 @@ bool Bench::AddIntraTasks() {
                          jpegs->size(), stream.frames.size());
             return false;
         }
-        const std::string note = Format("bytes %.0f / %.0f", static_cast<double>(stream.bytes),
-                                        static_cast<double>(TotalBytes(*jpegs))) +
-                                 " (JPEG quality " + std::to_string(quality) + ")";
+        std::string note = Format("bytes %.0f / %.0f", static_cast<double>(stream.bytes),
+                                  static_cast<double>(TotalBytes(*jpegs))) +
+                           " (JPEG quality " + std::to_string(quality) + ")";
         for (int simd = 0; simd < 2; ++simd) {
             OurDecoder* ours = OpenOurs(stream, simd ? best : 0);
             if (ours == nullptr)
                 return false;
+            if (simd == 0)
+                note += Format(", luma %.2f / %.2f dB", ours->Psnr(clip_),
+                               jpeg_[1].Psnr(*jpegs, clip_));
             Comparison row{"intra " + stream.label, kLevelNames[simd], note};
+            row.goal = simd ? 1 : 0;
             row.ours = AddTask(
                 "ours", [ours] { ours->DecodePass(false); }, stream.frames.size());
             JpegPeer* jpeg = &jpeg_[simd];
@@ -135,14 +141,16 @@ bool Bench::AddColourTasks() {
         const char* label;
         unsigned ours;
         int libyuv;
+        double goal;
     };
     const bool avx2 = (best & kCpuAvx2) && libyuv::TestCpuFlag(libyuv::kCpuHasAVX2);
     const Level levels[] = {
-        {avx2 ? "ours avx2, libyuv AVX2" : "ours best, libyuv all", best, -1},
+        {avx2 ? "ours avx2, libyuv AVX2" : "ours best, libyuv all", best, -1, 1.25},
         {"ours sse2, libyuv SSSE3", LevelFlags("sse2"),
          libyuv::kCpuInitialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 |
-             libyuv::kCpuHasSSSE3},
-        {"C", 0, libyuv::kCpuInitialized},
+             libyuv::kCpuHasSSSE3,
+         1},
+        {"C", 0, libyuv::kCpuInitialized, 0},
     };
     const std::string note = "the same decoded planes";
     for (const Level& level : levels) {
@@ -150,6 +158,7 @@ bool Bench::AddColourTasks() {
         if (d == nullptr)
             return false;
         Comparison row{"BGRA picture " + stream.label, level.label, note};
+        row.goal = level.goal;
         row.ours = AddTask(
             "ours BGRA", [d] { d->BgraStep(); }, 1);
         const int mask = level.libyuv;
@@ -181,6 +190,7 @@ bool Bench::AddColourTasks() {
             return false;
         Comparison row{"decode+BGRA " + stream.label + " vs memcpy", kLevelNames[simd],
                        "peer column: memcpy of the BGRA picture"};
+        row.goal = simd ? 8 : 0;
         row.ours = AddTask(
             "ours decode+BGRA", [d] { d->DecodePass(true); }, stream.frames.size());
         row.peer = memcpy_task;

@@ -109,6 +109,16 @@ int JpegPeer::QualityForSize(const Clip& clip, size_t bytes) {
     return distance(low) <= distance(high) ? low : high;
 }
 
+double JpegPeer::Psnr(const JpegSet& jpegs, const Clip& clip) {
+    LumaError error(clip);
+    for (size_t i = 0; i < jpegs.size(); ++i) {
+        if (DecodePass(JpegSet(jpegs.begin() + i, jpegs.begin() + i + 1)) != 0)
+            return 0;
+        error.Add(i, y_.data(), width_);
+    }
+    return error.Psnr();
+}
+
 int JpegPeer::DecodePass(const JpegSet& jpegs) {
     int failures = 0;
     for (const std::vector<unsigned char>& jpeg : jpegs) {

@@ -31,6 +31,8 @@ public:
     int QualityForSize(const Clip& clip, size_t bytes);
     // Decodes every JPEG once to YUV; the number that failed.
     int DecodePass(const JpegSet& jpegs);
+    // Luma PSNR of the decoded JPEGs against the clip.
+    double Psnr(const JpegSet& jpegs, const Clip& clip);
     const std::string& error() const { return error_; }
 
 private:

@@ -2,18 +2,35 @@
 
 #include <cstdio>
 
+namespace {
+
+// "<= 1.25 met" or "<= 1.25 not met", judged on the median ratio.
+std::string GoalText(double goal, double ratio) {
+    if (goal <= 0)
+        return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, "<= %.2f %s", goal, ratio <= goal ? "met" : "not met");
+    return text;
+}
+
+}  // namespace
+
 void PrintComparisons(const std::vector<Comparison>& rows, const RoundTimes& times,
                       const char* unit) {
-    std::printf("| task | level | ours %s | peer %s | ours/peer (median) | min | max | matched |\n",
-                unit, unit);
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| task | level | ours %s | peer %s | ours/peer (median) | min | max | of the minima | goal "
+        "| matched |\n",
+        unit, unit);
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Comparison& row : rows) {
         const Spread ours = SpreadOf(times[row.ours]);
         const Spread peer = SpreadOf(times[row.peer]);
         const Spread ratio = RatioSpread(times[row.ours], times[row.peer]);
-        std::printf("| %s | %s | %.2f | %.2f | %.3f | %.3f | %.3f | %s |\n", row.what.c_str(),
-                    row.level.c_str(), ours.median * row.scale, peer.median * row.scale,
-                    ratio.median, ratio.min, ratio.max, row.note.c_str());
+        std::printf("| %s | %s | %.2f | %.2f | %.3f | %.3f | %.3f | %.3f | %s | %s |\n",
+                    row.what.c_str(), row.level.c_str(), ours.median * row.scale,
+                    peer.median * row.scale, ratio.median, ratio.min, ratio.max,
+                    ours.min / peer.min, GoalText(row.goal, ratio.median).c_str(),
+                    row.note.c_str());
     }
 }
 

@@ -1,5 +1,6 @@
 // The printed results: one table of comparisons (our time, the peer's, the
-// ratio of the two over rounds) and the size ladder.
+// ratio of the two over rounds, and the ratio of the fastest rounds, which
+// a loaded machine disturbs least) and the size ladder.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ struct Comparison {
     size_t ours = 0;    // task indices
     size_t peer = 0;
     double scale = 1e6;  // seconds per item to the printed unit
+    double goal = 0;     // the largest ratio the goal allows; 0: no goal
 };
 
 void PrintComparisons(const std::vector<Comparison>& rows, const RoundTimes& times,

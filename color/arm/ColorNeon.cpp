@@ -91,26 +91,12 @@ inline uint32_t TablePixel(const ColorConverter_t* cc, uint8_t y, uint8_t u, uin
 // (s >> shift) & mask takes bits of the packed sum; when every mask keeps
 // value bits of its own channel only (never a guard bit, which clamping may
 // set) and no channel moves up by more than 8, a step is the clamped channel
-// moved by (position - shift) and masked, which runs in 16-bit lanes. The
-// three layouts of the blitters are all of that kind; any other layout goes
-// through the tables pixel by pixel.
+// moved by (position - shift) and masked, which runs in 16-bit lanes
+// (Rgb16LayoutFitsLanes tells). The three layouts of the blitters are all of
+// that kind; any other layout goes through the tables pixel by pixel.
 constexpr int kRedPosition = 22;
 constexpr int kGreenPosition = 12;
 constexpr int kBluePosition = 2;
-
-bool FieldFitsLanes(unsigned shift, uint32_t mask, int position) {
-    if (shift >= 32 || mask > 0xffffu)
-        return false;
-    const uint64_t value_bits = uint64_t{0xff} << position;
-    return ((uint64_t{mask} << shift) & ~value_bits) == 0 &&
-           position - static_cast<int>(shift) <= 8;
-}
-
-bool FitsLanes(const Rgb16Layout& l) {
-    return FieldFitsLanes(l.r_shift, l.r_mask, kRedPosition) &&
-           FieldFitsLanes(l.g_shift, l.g_mask, kGreenPosition) &&
-           FieldFitsLanes(l.b_shift, l.b_mask, kBluePosition) && l.fixed <= 0xffffu;
-}
 
 struct Layout16 {
     int16x8_t r_move, g_move, b_move;  // negative: right shifts
@@ -179,7 +165,7 @@ void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
 void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
                 const uint8_t* v, uint16_t* out, int count, const Rgb16Layout& layout) {
     int i = 0;
-    if (count >= kGroup && FitsLanes(layout)) {
+    if (count >= kGroup && Rgb16LayoutFitsLanes(layout)) {
         const Layout16 l = Prepare(layout);
         for (; i + kGroup <= count; i += kGroup) {
             Rgb p = Pixels(y + i, ChromaTerms(u + i / 2, v + i / 2));

@@ -120,23 +120,55 @@ inline void Transpose8x16(V c[8]) {
     c[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// The whole transform: eight rows of eight int16.
-template <bool kHighZero>
+// The whole transform: eight rows of eight int16. kLowRows: rows 4-7 of the
+// block are zero, so the column pass has x4..x7 zero. kLowColumns: columns
+// 4-7 are zero, so their column pass gives zeros and the row pass has x4..x7
+// zero. Terms known to be zero add nothing, so every variant gives the full
+// transform's values.
+template <bool kLowRows, bool kLowColumns>
 inline void TransformRows(const int32_t* block, V rows[8]) {
     Block32 b;
-    ColumnHalf<kHighZero>(block, 0, &b);
-    if (kHighZero) {
+    ColumnHalf<kLowRows>(block, 0, &b);
+    if (kLowColumns) {
         for (int k = 0; k < 8; ++k)
             b.v[k][1] = _mm_setzero_si128();
     } else {
-        ColumnHalf<false>(block, 1, &b);
+        ColumnHalf<kLowRows>(block, 1, &b);
     }
     V top[8], bottom[8];
-    RowQuad<kHighZero>(b, 0, top);
-    RowQuad<kHighZero>(b, 4, bottom);
+    RowQuad<kLowColumns>(b, 0, top);
+    RowQuad<kLowColumns>(b, 4, bottom);
     for (int k = 0; k < 8; ++k)
         rows[k] = _mm_packs_epi32(top[k], bottom[k]);
     Transpose8x16(rows);
+}
+
+inline bool AllZero(V v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
+}
+
+inline V Load(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); }
+
+// Any coefficients: the cheapest variant that still covers them.
+inline void TransformAny(const int32_t* block, V rows[8]) {
+    V low_rows = _mm_setzero_si128();
+    V low_columns = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        low_columns = _mm_or_si128(low_columns, Load(block + 8 * r + 4));
+        if (r >= 4)
+            low_rows =
+                _mm_or_si128(low_rows, _mm_or_si128(Load(block + 8 * r), Load(block + 8 * r + 4)));
+    }
+    const bool rows_zero = AllZero(low_rows);
+    const bool columns_zero = AllZero(low_columns);
+    if (rows_zero && columns_zero)
+        TransformRows<true, true>(block, rows);
+    else if (rows_zero)
+        TransformRows<true, false>(block, rows);
+    else if (columns_zero)
+        TransformRows<false, true>(block, rows);
+    else
+        TransformRows<false, false>(block, rows);
 }
 
 inline void StoreResidualRows(const V rows[8], int16_t* out, ptrdiff_t stride) {
@@ -146,7 +178,7 @@ inline void StoreResidualRows(const V rows[8], int16_t* out, ptrdiff_t stride) {
 
 void IdctFull(int32_t* block, int16_t* out, ptrdiff_t stride) {
     V rows[8];
-    TransformRows<false>(block, rows);
+    TransformAny(block, rows);
     StoreResidualRows(rows, out, stride);
 }
 
@@ -154,13 +186,13 @@ void IdctFull(int32_t* block, int16_t* out, ptrdiff_t stride) {
 // passes (the column pass of columns 4-7 gives zeros).
 void IdctTen(int32_t* block, int16_t* out, ptrdiff_t stride) {
     V rows[8];
-    TransformRows<true>(block, rows);
+    TransformRows<true, true>(block, rows);
     StoreResidualRows(rows, out, stride);
 }
 
 void IdctIntra(int32_t* block, uint8_t* out, ptrdiff_t stride) {
     V rows[8];
-    TransformRows<false>(block, rows);
+    TransformAny(block, rows);
     // The 16-bit pattern rule: clear 4096 and more, then packuswb takes
     // negative values to 0 and 256..4095 to 255.
     const V limit = _mm_set1_epi16(4095);

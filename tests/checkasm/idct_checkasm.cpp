@@ -2,7 +2,8 @@
 // the whole coefficient domain: sparse and dense random blocks, the
 // extremes -2048 and 2047 in sign patterns that drive the row pass past
 // 16 bits (where residuals wrap and intra samples clamp on the pattern),
-// DC-only blocks, and rows and columns that take the zero shortcuts.
+// DC-only blocks, blocks confined to the low rows or columns, and rows and
+// columns that take the zero shortcuts; no entry may change the block.
 #include <array>
 #include <cstring>
 
@@ -28,7 +29,7 @@ bool InTenPositions(int i) {
 // Block number `n` of a fixed sequence of kinds.
 Block MakeBlock(Random& rng, int n, bool ten_only) {
     Block b{};
-    const int kind = n % 6;
+    const int kind = n % 8;
     for (int i = 0; i < 64; ++i) {
         if (ten_only && !InTenPositions(i))
             continue;
@@ -49,8 +50,17 @@ Block MakeBlock(Random& rng, int n, bool ten_only) {
         case 4:  // only the first row or column: zero shortcuts
             v = (i / 8 == 0 || i % 8 == 0) && rng.Next() % 2 ? rng.Range(-2048, 2047) : 0;
             break;
-        default:  // mostly zero, a few extremes
+        case 5:  // mostly zero, a few extremes
             v = rng.Next() % 9 == 0 ? (rng.Next() & 1 ? 2047 : -2048) : 0;
+            break;
+        case 6:  // only rows 0-3, or only columns 0-3, or both (by n)
+            if ((n / 8 % 3 != 1 && i / 8 >= 4) || (n / 8 % 3 != 0 && i % 8 >= 4))
+                v = 0;
+            else
+                v = rng.Next() & 1 ? rng.Range(-2048, 2047) : (rng.Next() & 1 ? 2047 : -2048);
+            break;
+        default:  // one coefficient anywhere
+            v = i == static_cast<int>(n / 8 % 64) ? (rng.Next() & 1 ? 2047 : -2048) : 0;
             break;
         }
         b[i] = v;
@@ -64,11 +74,8 @@ constexpr int kBlocks = 3000;
 // `stride` elements, and compares the whole guarded buffer.
 void CheckResidualEntry(IdctResidualFn IdctDsp::*entry, bool ten_only, bool dc_only,
                         const char* name) {
-    IdctDsp ref;
-    IdctDspInitC(&ref);
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        IdctDsp dsp;
-        IdctDspInit(&dsp, level.flags);
+    const IdctDsp ref = checkasm::Filled(IdctDspInitC);
+    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp& dsp, const CpuLevel& level) {
         Random rng(11);
         for (int n = 0; n < kBlocks; ++n) {
             Block b = MakeBlock(rng, n, ten_only);
@@ -84,10 +91,13 @@ void CheckResidualEntry(IdctResidualFn IdctDsp::*entry, bool ten_only, bool dc_o
             alignas(16) Block c = b;
             (ref.*entry)(a.data(), want.origin(), stride);
             (dsp.*entry)(c.data(), got.origin(), stride);
-            ASSERT_EQ(want.elems(), got.elems()) << level.name << " " << name << " block " << n;
-            ASSERT_TRUE(got.CanariesIntact()) << level.name << " " << name;
+            ASSERT_TRUE(checkasm::SameWrites(want, got))
+                << level.name << " " << name << " block " << n;
+            // The block decoder relies on the coefficients being left alone.
+            ASSERT_EQ(a, b) << "C " << name << " block " << n;
+            ASSERT_EQ(c, b) << level.name << " " << name << " block " << n;
         }
-    }
+    });
 }
 
 TEST(CheckasmIdct, Full) { CheckResidualEntry(&IdctDsp::full, false, false, "full"); }
@@ -95,11 +105,8 @@ TEST(CheckasmIdct, TenCoefficients) { CheckResidualEntry(&IdctDsp::ten, true, fa
 TEST(CheckasmIdct, DcOnly) { CheckResidualEntry(&IdctDsp::dc, false, true, "dc"); }
 
 TEST(CheckasmIdct, Intra) {
-    IdctDsp ref;
-    IdctDspInitC(&ref);
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        IdctDsp dsp;
-        IdctDspInit(&dsp, level.flags);
+    const IdctDsp ref = checkasm::Filled(IdctDspInitC);
+    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp& dsp, const CpuLevel& level) {
         Random rng(12);
         for (int n = 0; n < kBlocks; ++n) {
             alignas(16) Block a = MakeBlock(rng, n, false);
@@ -108,15 +115,17 @@ TEST(CheckasmIdct, Intra) {
             if (n % 3 == 0)
                 a[0] = 8 * rng.Range(1, 254);
             alignas(16) Block c = a;
+            const Block coefficients = a;
             const int stride = 8 + (n % 5) * 7;
             Samples want(8, 8, stride);
             Samples got(8, 8, stride);
             ref.intra(a.data(), want.origin(), stride);
             dsp.intra(c.data(), got.origin(), stride);
-            ASSERT_EQ(want.elems(), got.elems()) << level.name << " intra block " << n;
-            ASSERT_TRUE(got.CanariesIntact()) << level.name << " intra";
+            ASSERT_TRUE(checkasm::SameWrites(want, got)) << level.name << " intra block " << n;
+            ASSERT_EQ(a, coefficients) << "C intra block " << n;
+            ASSERT_EQ(c, coefficients) << level.name << " intra block " << n;
         }
-    }
+    });
 }
 
 }  // namespace

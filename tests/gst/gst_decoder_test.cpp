@@ -168,4 +168,70 @@ TEST(Decoder, CountsFailedFramesAgainstMaxErrors) {
     EXPECT_EQ(harness.Pictures().size(), 1u);
 }
 
+// The luma rows [first, first + count) of an I420 picture `width` wide.
+std::vector<uint8_t> LumaRows(const std::vector<uint8_t>& picture, int width, int first,
+                              int count) {
+    const auto begin = picture.begin() + static_cast<ptrdiff_t>(first) * width;
+    if (picture.size() < static_cast<size_t>(first + count) * static_cast<size_t>(width))
+        return {};
+    return std::vector<uint8_t>(begin, begin + static_cast<ptrdiff_t>(count) * width);
+}
+
+// With "conceal" set a failed frame is pushed instead of dropped: a frame cut
+// short keeps the macroblocks decoded before the cut (the first row equals
+// the undamaged decode) and shows the reference picture in the rest (the
+// last row equals frame 0's); a frame without its start code repeats the
+// previous picture. Off, the default, both are dropped.
+TEST(Decoder, ConcealsFailedFramesOnlyWhenAsked) {
+    std::vector<Frame> frames = SizesFrames();
+    ASSERT_GE(frames.size(), 2u);
+    const int kWidth = 128, kHeight = 96;  // frames 0 and 1
+    Harness straight("video/x-raw,format=I420");
+    ASSERT_EQ(straight.Push(frames[0]), GST_FLOW_OK);
+    ASSERT_EQ(straight.Push(frames[1]), GST_FLOW_OK);
+    const std::vector<std::vector<uint8_t>> undamaged = straight.Pictures();
+    ASSERT_EQ(undamaged.size(), 2u);
+
+    Frame cut = frames[1];
+    cut.data.resize(cut.data.size() / 2);
+    Frame headless = frames[1];
+    headless.data[0] = headless.data[1] = 0xff;
+    struct Case {
+        const char* what;
+        const Frame* damaged;
+        const std::vector<uint8_t>* first_row;  // the picture's first macroblock row as in
+        const std::vector<uint8_t>* last_row;   // this picture; its last row as in this one
+    };
+    const Case cases[] = {
+        {"cut short", &cut, &undamaged[1], &undamaged[0]},
+        {"start code lost", &headless, &undamaged[0], &undamaged[0]},
+    };
+    for (const Case& c : cases) {
+        for (bool conceal : {false, true}) {
+            Harness harness("video/x-raw,format=I420");
+            gboolean initially = TRUE;
+            g_object_get(harness.element(), "conceal", &initially, nullptr);
+            EXPECT_FALSE(initially);
+            g_object_set(harness.element(), "conceal", conceal ? TRUE : FALSE, nullptr);
+            ASSERT_EQ(harness.Push(frames[0]), GST_FLOW_OK);
+            ASSERT_EQ(harness.Push(*c.damaged), GST_FLOW_OK) << c.what;
+            std::vector<std::vector<uint8_t>> pictures = harness.Pictures();
+            ASSERT_EQ(pictures.size(), conceal ? 2u : 1u) << c.what;
+            EXPECT_TRUE(pictures[0] == undamaged[0]) << c.what;
+            if (!conceal)
+                continue;
+            const std::vector<uint8_t>& shown = pictures[1];
+            ASSERT_EQ(shown.size(), undamaged[0].size()) << c.what;
+            EXPECT_TRUE(LumaRows(shown, kWidth, 0, 16) == LumaRows(*c.first_row, kWidth, 0, 16))
+                << c.what;
+            EXPECT_TRUE(LumaRows(shown, kWidth, kHeight - 16, 16) ==
+                        LumaRows(*c.last_row, kWidth, kHeight - 16, 16))
+                << c.what;
+        }
+    }
+    // The cut frame's first row differs between the two pictures, so the
+    // comparisons above tell a kept row from a copied one.
+    EXPECT_FALSE(LumaRows(undamaged[1], kWidth, 0, 16) == LumaRows(undamaged[0], kWidth, 0, 16));
+}
+
 }  // namespace

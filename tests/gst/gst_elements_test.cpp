@@ -12,6 +12,7 @@
 
 #include "gst/IvfIndex.h"
 #include "tests/gst/PipelineRun.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ std::vector<char> ReadFile(const std::string& path) {
 }
 
 std::string WriteDamaged(const std::vector<char>& bytes, const std::string& name) {
-    std::string path = ::testing::TempDir() + "qvgst_" + name + ".ivf";
+    std::string path = qvtest::ScratchDir() + "/" + name + ".ivf";
     std::ofstream(path, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The GStreamer plug-in in GStreamer's own programs, as a user runs them.
 #
-#   pipelines.sh inspect|corpus|autoplug|thumbnail
+#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal
 #
 # Environment: GST_PLUGIN_PATH (the folder of the built plug-in), QVDEC (the
 # qvdec program), Y4M_CHECK (qv_gst_y4m_check), SOURCE_DIR (the repository),
@@ -36,6 +36,7 @@ check_inspect() {
   expect "$plugin" 'qvivf: ivf' "plug-in lists the type finder"
   expect "$plugin" '2 elements' "element count"
   expect "$plugin" '1 typefinders' "type finder count"
+  expect "$plugin" 'License +BSD' "the project's licence"
   demux=$(gst gst-inspect-1.0 qvivfdemux)
   expect "$demux" "SINK template: 'sink'" "demuxer sink pad"
   expect "$demux" 'application/x-quorvane-ivf' "demuxer sink caps"
@@ -48,6 +49,7 @@ check_inspect() {
   expect "$dec" "SRC template: 'src'" "decoder source pad"
   expect "$dec" 'format: \{ \(string\)I420, \(string\)BGRA, \(string\)BGRx \}' "decoder formats"
   expect "$dec" 'max-errors' "decoder max-errors property"
+  expect "$dec" 'conceal +: ' "decoder conceal property"
   find=$(gst gst-inspect-1.0 qvivf)
   expect "$find" 'Rank +primary \+ 1' "type finder rank"
   expect "$find" 'Caps +application/x-quorvane-ivf' "type finder caps"
@@ -121,11 +123,33 @@ check_thumbnail() {
   launch filesrc location="$png" ! pngdec ! video/x-raw,width=352,height=288 ! fakesink
 }
 
+# The damaged sample: with conceal=true the decoder pushes qvdec --conceal's
+# pictures, the concealed ones included, except for the last frame, which the
+# end of the file cuts off and the demuxer does not pass on; without it, the
+# pictures of the frames that decode, as qvdec gives them by default.
+check_conceal() {
+  local damaged="$SOURCE_DIR/tests/damaged/astronaut_damaged.ivf"
+  # qvdec exits 2 on the damaged stream, having written every line.
+  "$QVDEC" "$damaged" -q --conceal --muxer framemd5 -o "$OUT/concealed.framemd5" || true
+  grep -q 'status=concealed' "$OUT/concealed.framemd5" || fail "qvdec concealed nothing"
+  sed -e 's/status=concealed/status=0/' -e '$d' "$OUT/concealed.framemd5" >"$OUT/shown.framemd5"
+  launch filesrc location="$damaged" ! qvivfdemux ! qvh3dec conceal=true \
+    ! video/x-raw,format=I420 ! y4menc ! filesink location="$OUT/concealed.y4m"
+  "$Y4M_CHECK" "$OUT/concealed.y4m" "$OUT/shown.framemd5" >/dev/null ||
+    fail "concealed pictures are not qvdec --conceal's"
+  "$QVDEC" "$damaged" -q --muxer framemd5 -o "$OUT/dropped.framemd5" || true
+  launch filesrc location="$damaged" ! qvivfdemux ! qvh3dec \
+    ! video/x-raw,format=I420 ! y4menc ! filesink location="$OUT/dropped.y4m"
+  "$Y4M_CHECK" "$OUT/dropped.y4m" "$OUT/dropped.framemd5" >/dev/null ||
+    fail "without conceal the pictures are not qvdec's"
+}
+
 case "${1:-}" in
   inspect) check_inspect ;;
   corpus) check_corpus ;;
   autoplug) check_autoplug ;;
   thumbnail) check_thumbnail ;;
-  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail" >&2; exit 2 ;;
+  conceal) check_conceal ;;
+  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal" >&2; exit 2 ;;
 esac
 echo "pipelines.sh $1: passed"

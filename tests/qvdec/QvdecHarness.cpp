@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "decoder/CodeTables.h"
 #include "tests/support/BitWriter.h"
+#include "tests/support/ScratchDir.h"
 #include "tools/common/Ivf.h"
 #include "tools/qvdec/Run.h"
 
@@ -42,10 +41,8 @@ RunResult RunQvdec(const std::vector<std::string>& args) {
 
 std::string TempPath(const std::string& name) {
     static int serial = 0;
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                ("qvdec_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / (std::to_string(++serial) + "_" + name)).string();
+    return (std::filesystem::path(qvtest::ScratchDir()) / (std::to_string(++serial) + "_" + name))
+        .string();
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

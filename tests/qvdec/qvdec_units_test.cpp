@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/CpuFeatures.h"
+#include "tests/support/ScratchDir.h"
 #include "tools/qvdec/FileNamePattern.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
@@ -167,7 +168,7 @@ TEST(Options, CpuLevelsMaskFeatures) {
 }
 
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = ::testing::TempDir() + "qvdec_units_" + name;
+    std::string path = qvtest::ScratchDir() + "/units_" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f != nullptr) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -238,7 +239,7 @@ TEST(PluginLocation, FoundFromTheProgram) {
     const fs::path library = QVDEC_TEST_PLUGIN;
     EXPECT_TRUE(fs::equivalent(qvdec::PluginBeside(program.string()), library));
 
-    fs::path dir = fs::path(::testing::TempDir()) / "qvdec_units_location";
+    fs::path dir = fs::path(qvtest::ScratchDir()) / "location";
     fs::remove_all(dir);
     struct Layout {
         const char* name;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plugin/Version.h"
+#include "tests/support/ScratchDir.h"
 #include "tools/qvdec/PluginVersion.h"
 
 namespace {
@@ -31,8 +32,7 @@ TEST(Version, ReadFromTheFileBytes) {
         {"marker with nothing after it", "x" + marker, ""},
         {"empty file", "", ""},
     };
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / "qvdec_version_test";
+    const std::filesystem::path dir = std::filesystem::path(qvtest::ScratchDir()) / "version";
     std::filesystem::create_directories(dir);
     for (const Case& c : cases) {
         const std::filesystem::path path = dir / "lib.so";

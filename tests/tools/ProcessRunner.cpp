@@ -13,6 +13,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/ScratchDir.h"
+
 extern char** environ;
 
 namespace qv_test {
@@ -30,8 +32,7 @@ std::vector<std::string> Emulator() {
 
 std::string CaptureFile(const char* what) {
     static int serial = 0;
-    return "/tmp/qv_process_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) +
-           "_" + what;
+    return qvtest::ScratchDir() + "/process_" + std::to_string(++serial) + "_" + what;
 }
 
 std::string Slurp(const std::string& path) {
@@ -49,6 +50,32 @@ Process::~Process() {
 
 bool Process::Start(const std::string& program, const std::vector<std::string>& args,
                     const std::string& stdin_file) {
+    err_path_ = CaptureFile("err");
+    return Spawn(program, args, stdin_file);
+}
+
+bool Process::StartOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+    terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0)
+        return false;
+    err_path_ = ::ptsname(terminal_);
+    return Spawn(program, args, "");
+}
+
+std::string Process::ReadTerminal() {
+    std::string text;
+    ::fcntl(terminal_, F_SETFL, ::fcntl(terminal_, F_GETFL) | O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(terminal_, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(terminal_);
+    terminal_ = -1;
+    return text;
+}
+
+bool Process::Spawn(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& stdin_file) {
     std::vector<std::string> words = Emulator();
     words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
@@ -58,7 +85,6 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
     argv.push_back(nullptr);
 
     out_path_ = CaptureFile("out");
-    err_path_ = CaptureFile("err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int pipe_fds[2] = {-1, -1};
@@ -72,8 +98,11 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
     }
     posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (terminal_ >= 0)
+        posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_RDWR | O_NOCTTY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (pipe_fds[0] >= 0)
@@ -124,8 +153,12 @@ ProcessResult Process::Wait() {
     }
     pid_ = -1;
     result.out = Slurp(out_path_);
-    result.err = Slurp(err_path_);
     std::remove(out_path_.c_str());
+    if (terminal_ >= 0) {
+        result.err = ReadTerminal();
+        return result;
+    }
+    result.err = Slurp(err_path_);
     std::remove(err_path_.c_str());
     return result;
 }

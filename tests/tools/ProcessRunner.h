@@ -27,6 +27,9 @@ public:
     // this object (Feed, CloseInput) unless `stdin_file` names a file.
     bool Start(const std::string& program, const std::vector<std::string>& args,
                const std::string& stdin_file = "");
+    // The same with standard error on a pseudo-terminal, as a person at a
+    // terminal sees it; Wait() returns what the terminal received as err.
+    bool StartOnTerminal(const std::string& program, const std::vector<std::string>& args);
     void Feed(const std::vector<uint8_t>& bytes);
     void CloseInput();
     // Bytes written to the pipe that the program has not read yet.
@@ -35,8 +38,13 @@ public:
     ProcessResult Wait();
 
 private:
+    bool Spawn(const std::string& program, const std::vector<std::string>& args,
+               const std::string& stdin_file);
+    std::string ReadTerminal();
+
     pid_t pid_ = -1;
     int input_ = -1;
+    int terminal_ = -1;  // the pseudo-terminal's master side
     std::string out_path_;
     std::string err_path_;
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ScratchDir.h"
 #include "tests/tools/ProcessRunner.h"
 #include "tools/common/Ivf.h"
 
@@ -34,8 +34,7 @@ std::string Sample() { return std::string(QV_SOURCE_DIR) + "/samples/astronaut.i
 
 // A fresh empty directory for one test.
 std::string Scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() /
-                   ("qv_tools_" + std::to_string(::getpid()) + "_" + name);
+    fs::path dir = fs::path(qvtest::ScratchDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -412,6 +411,10 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
     broken.insert(broken.end(), {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0});
     WriteBytes(dir + "/broken.ivf", broken);
     WriteBytes(dir + "/flat.y4m", MakeY4m(64, 48, 10));
+    // Natural pictures for the encoder: the sample's first frames.
+    ProcessResult pictures =
+        RunProgram(Qvdec(), {Sample(), "-q", "--limit", "5", "-o", dir + "/astronaut.y4m"});
+    ASSERT_EQ(pictures.status, 0) << pictures.err;
     RunCases({
         {"skip past the end", Qvdec(), {Sample(), "--skip", "100", "-o", dir + "/s.y4m"}, 0,
          "warning: --skip 100 passes the end of the stream (60 frames)", ""},
@@ -420,6 +423,12 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
          "claims 2147483648 bytes", ""},
         {"bitrate out of reach", Qvenc(), {"-b", "10", dir + "/flat.y4m", dir + "/flat.ivf"}, 0,
          "warning: --bitrate 10 is out of reach", ""},
+        {"bitrate beyond flat content", Qvenc(),
+         {"-b", "100000", dir + "/flat.y4m", dir + "/flat.ivf"}, 0,
+         "warning: --bitrate 100000 is out of reach for this content: ", ""},
+        {"bitrate too low for natural pictures", Qvenc(),
+         {"-b", "64000", dir + "/astronaut.y4m", dir + "/astronaut.ivf"}, 0,
+         "warning: --bitrate 64000 is out of reach for this content: ", ""},
     });
     ProcessResult r = RunProgram(Qvdec(), {dir + "/cut.ivf", "-q", "--muxer", "framemd5"});
     EXPECT_EQ(r.status, 2) << r.err;
@@ -433,6 +442,74 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
         EXPECT_TRUE(Contains(lines[static_cast<size_t>(i)], "status=0 ")) << lines[static_cast<size_t>(i)];
     EXPECT_TRUE(Contains(lines[11], "md5=-")) << lines[11];
     EXPECT_FALSE(fs::exists(dir + "/s.y4m"));
+}
+
+// --- Verification and timing ---------------------------------------------
+
+// --verify compares the md5 output's digest; --frametimes writes one line of
+// microseconds per frame.
+TEST(ToolsVerify, DigestsAndFrameTimes) {
+    std::string dir = Scratch("verify");
+    std::string digest = RunProgram(Qvdec(), {Sample(), "-q", "--muxer", "md5"}).out;
+    ASSERT_EQ(digest.size(), 33u);
+    digest.pop_back();
+    std::string upper = digest;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string other = digest;
+    other[0] = other[0] == '0' ? '1' : '0';
+    RunCases({
+        {"matching digest", Qvdec(), {Sample(), "--verify", digest}, 0, "verified: md5 " + digest, ""},
+        {"upper-case digest", Qvdec(), {Sample(), "-q", "--verify", upper}, 0, "", ""},
+        {"other digest", Qvdec(), {Sample(), "--verify", other}, 2,
+         "verification failed: md5 " + digest + ", expected " + other, ""},
+        {"with a limit", Qvdec(), {Sample(), "--limit", "5", "--verify", digest}, 2, "", ""},
+        {"not a digest", Qvdec(), {Sample(), "--verify", "abc"}, 1,
+         "--verify needs an MD5 digest of 32 hex digits, not 'abc'", ""},
+        {"frametimes", Qvdec(), {Sample(), "-q", "--frametimes", dir + "/times.txt"}, 0, "", ""},
+        {"frametimes onto the input", Qvdec(), {Sample(), "--frametimes", Sample()}, 1,
+         "it is the input file", ""},
+    });
+    const Bytes bytes = ReadBytes(dir + "/times.txt");
+    std::istringstream times(std::string(bytes.begin(), bytes.end()));
+    int lines = 0;
+    for (std::string line; std::getline(times, line); ++lines)
+        EXPECT_TRUE(!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            << line;
+    EXPECT_EQ(lines, 60);
+}
+
+// On a terminal the progress line gives frames done of the total with the
+// share, the rate and the speed against the stream's rate, refreshed in
+// place at most ten times a second; elsewhere there is none.
+TEST(ToolsProgress, ALiveLineOnATerminalOnly) {
+    const int kChunks = 6;
+    Process p;
+    ASSERT_TRUE(p.StartOnTerminal(Qvdec(), {"-"}));
+    auto start = std::chrono::steady_clock::now();
+    for (int c = 1; c <= kChunks; ++c) {
+        Bytes part = IvfPrefix(Sample(), 60 * c / kChunks);
+        Bytes before = IvfPrefix(Sample(), 60 * (c - 1) / kChunks);
+        p.Feed(Bytes(part.begin() + static_cast<ptrdiff_t>(c == 1 ? 0 : before.size()), part.end()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ProcessResult r = p.Wait();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "\rqvdec: ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "/60 frames (")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "%), ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, " fps, ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "qvdec: 60 frames, 0 failed")) << r.err;
+    size_t refreshes = 0;
+    for (size_t at = r.err.find("\rqvdec: "); at != std::string::npos;
+         at = r.err.find("\rqvdec: ", at + 1))
+        ++refreshes;
+    EXPECT_LE(static_cast<double>(refreshes), seconds * 10 + 1) << seconds << " s";
+
+    ProcessResult file = RunProgram(Qvdec(), {Sample()});
+    EXPECT_FALSE(Contains(file.err, "\r")) << file.err;
 }
 
 // --- Inspection ----------------------------------------------------------
@@ -465,6 +542,65 @@ TEST(ToolsInfo, DescribesStreamsFromTheirHeaders) {
 
     ProcessResult refused = RunProgram(Qvdec(), {Sample(), "--info", "--muxer", "md5"});
     EXPECT_EQ(refused.status, 1);
+}
+
+// --- Concealment ---------------------------------------------------------
+
+size_t CountLines(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        n += Contains(line, part) ? 1 : 0;
+    return n;
+}
+
+// Without --conceal the damaged sample's four failed frames are left out of
+// the picture outputs, the same on both decode paths; with it every frame is
+// written (Y4M keeps its timing, PNG its numbering) and the four are
+// reported as concealed on standard error, in framemd5 and in the summary.
+TEST(ToolsConceal, DamagedFramesAreShownOnlyWhenAsked) {
+    std::string dir = Scratch("conceal");
+    const size_t kPicture = 352 * 288 * 3 / 2;
+    const size_t kHeader = std::string("YUV4MPEG2 W352 H288 F30:1 Ip A1:1 C420jpeg\n").size();
+    ProcessResult plain = RunProgram(Qvdec(), {DamagedSample(), "-q", "-o", dir + "/plain.bgra"});
+    EXPECT_EQ(plain.status, 2);
+    ProcessResult plugin =
+        RunProgram(Qvdec(), {DamagedSample(), "-q", "--plugin", "-o", dir + "/plugin.bgra"});
+    EXPECT_EQ(plugin.status, 2);
+    EXPECT_EQ(fs::file_size(dir + "/plain.bgra"), 56u * 352 * 288 * 4);
+    EXPECT_EQ(ReadBytes(dir + "/plain.bgra"), ReadBytes(dir + "/plugin.bgra"));
+    ProcessResult plain_y4m = RunProgram(Qvdec(), {DamagedSample(), "-q", "-o", dir + "/plain.y4m"});
+    EXPECT_EQ(fs::file_size(dir + "/plain.y4m"), kHeader + 56 * (6 + kPicture));
+
+    ProcessResult y4m = RunProgram(Qvdec(), {DamagedSample(), "--conceal", "-o", dir + "/c.y4m"});
+    EXPECT_EQ(y4m.status, 2) << y4m.err;
+    EXPECT_EQ(fs::file_size(dir + "/c.y4m"), kHeader + 60 * (6 + kPicture));
+    EXPECT_EQ(CountLines(y4m.err, "; concealed: "), 4u) << y4m.err;
+    EXPECT_TRUE(Contains(y4m.err, "frame 30: ")) << y4m.err;
+    EXPECT_TRUE(Contains(y4m.err, "concealed: the previous picture repeated")) << y4m.err;
+    EXPECT_TRUE(Contains(y4m.err, "qvdec: 60 frames, 4 failed, 4 concealed, ")) << y4m.err;
+
+    ProcessResult lines = RunProgram(Qvdec(), {DamagedSample(), "-q", "--conceal", "--muxer", "framemd5"});
+    EXPECT_EQ(CountLines(lines.out, "status=concealed size=352x288"), 4u) << lines.out;
+    EXPECT_EQ(CountLines(lines.out, "md5=-"), 0u) << lines.out;
+    EXPECT_EQ(CountLines(lines.out, "status=0 "), 56u);
+    // The frames that decode are the same with and without concealment up
+    // to the first damaged one.
+    ProcessResult without = RunProgram(Qvdec(), {DamagedSample(), "-q", "--muxer", "framemd5"});
+    EXPECT_EQ(lines.out.substr(0, lines.out.find("frame=12 ")),
+              without.out.substr(0, without.out.find("frame=12 ")));
+
+    RunCases({{"conceal through the plug-in", Qvdec(), {DamagedSample(), "--conceal", "--plugin"}, 1,
+               "--conceal needs the decoder core", ""}});
+#ifdef QV_TEST_HAVE_PNG
+    ProcessResult png = RunProgram(Qvdec(), {DamagedSample(), "-q", "--conceal", "-o", dir + "/png/f_%02d.png"});
+    EXPECT_EQ(png.status, 2);
+    for (int i = 0; i < 60; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/png/f_%02d.png", i);
+        EXPECT_TRUE(fs::exists(dir + name)) << name;
+    }
+#endif
 }
 
 // --- One vocabulary --------------------------------------------------------
@@ -502,6 +638,32 @@ TEST(ToolsVocabulary, OneSpellingAndOneSetOfWords) {
             enc_types += line.substr(11, 1);  // "frame %4d T"
     EXPECT_EQ(enc_types, "IPDPD") << report.err;
     EXPECT_EQ(WordsAfter(lines.out, "type="), enc_types);
+}
+
+// --- Manual pages ----------------------------------------------------------
+
+// Every option a tool's --help lists is described in its manual page.
+TEST(ToolsManual, EveryOptionOfTheHelpTextIsInTheManualPage) {
+    for (const char* tool : {"qvdec", "qvenc"}) {
+        std::string program = std::string(tool) == "qvdec" ? Qvdec() : Qvenc();
+        const Bytes page_bytes = ReadBytes(std::string(QV_SOURCE_DIR) + "/tools/" + tool + "/" +
+                                           tool + ".1");
+        const std::string page(page_bytes.begin(), page_bytes.end());
+        ASSERT_FALSE(page.empty()) << tool;
+        std::string help = RunProgram(program, {"--help"}).out;
+        std::istringstream lines(help);
+        int options = 0;
+        for (std::string line; std::getline(lines, line);) {
+            size_t at = line.find("--");
+            if (line.compare(0, 2, "  ") != 0 || at == std::string::npos || at > 12)
+                continue;
+            std::string name = line.substr(at + 2, line.find_first_of(" =", at) - at - 2);
+            // mdoc writes --name as "Fl -name".
+            EXPECT_TRUE(Contains(page, "Fl -" + name)) << tool << ".1 lacks --" << name;
+            ++options;
+        }
+        EXPECT_GT(options, 10) << help;
+    }
 }
 
 }  // namespace

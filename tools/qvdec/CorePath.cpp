@@ -28,8 +28,11 @@ class CorePath : public DecodePath {
 public:
     // As a freshly made adapter, the stream starts on a context of the first
     // size; DecompressStreamFrame opens one itself whenever there is none.
-    CorePath(IAllocator* allocator, bool bgra)
-        : allocator_(allocator), bgra_wanted_(bgra), context_(OpenFirstContext(allocator)) {}
+    CorePath(IAllocator* allocator, bool bgra, bool conceal)
+        : allocator_(allocator),
+          bgra_wanted_(bgra),
+          conceal_(conceal),
+          context_(OpenFirstContext(allocator)) {}
     ~CorePath() override {
         DecompressClose(context_);
         CFAllocator_FreeComponentSingleton(allocator_);
@@ -39,11 +42,13 @@ public:
 
 private:
     void Describe(int status, const StreamFrame_t& attributes, FrameInfo* info) const;
+    bool Conceal(FrameInfo* info);
     void DeliverPicture(DecodedFrame* frame);
     void DeliverBgra(Picture* picture);
 
     IAllocator* allocator_;
     bool bgra_wanted_;
+    bool conceal_;
     void* context_;
     std::vector<uint8_t> bgra_;
 };
@@ -53,8 +58,32 @@ void CorePath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
     int status = DecompressStreamFrame(&context_, allocator_, data, static_cast<unsigned>(size),
                                        nullptr, &attributes);
     Describe(status, attributes, &frame->info);
-    if (status == kDecodeOk)
+    if (status == kDecodeOk || (conceal_ && Conceal(&frame->info)))
         DeliverPicture(frame);
+}
+
+// A failed frame shown with what could be decoded of it and the reference
+// picture in the rest, or as the previous picture.
+bool CorePath::Conceal(FrameInfo* info) {
+    int kept = 0;
+    if (context_ == nullptr || DecompressConcealFrame(context_, nullptr, &kept) != 0)
+        return false;
+    const auto* ctx = static_cast<const DecompressContext_t*>(context_);
+    const int macroblocks = ((ctx->width + 15) / 16) * ((ctx->height + 15) / 16);
+    info->concealed = true;
+    info->status = "concealed";
+    // The size of the picture shown, where the damaged header tells none.
+    if (info->width == 0 && info->height == 0) {
+        info->width = static_cast<unsigned>(ctx->width);
+        info->height = static_cast<unsigned>(ctx->height);
+    }
+    if (kept < 0)
+        info->reason += "; concealed: the previous picture repeated";
+    else
+        info->reason += "; concealed: " + std::to_string(kept) + " of " +
+                        std::to_string(macroblocks) +
+                        " macroblocks decoded, the rest from the reference picture";
+    return true;
 }
 
 void CorePath::Describe(int status, const StreamFrame_t& attributes, FrameInfo* info) const {
@@ -106,13 +135,13 @@ void CorePath::DeliverBgra(Picture* picture) {
 
 }  // namespace
 
-std::unique_ptr<DecodePath> OpenCorePath(bool bgra, std::string* error) {
+std::unique_ptr<DecodePath> OpenCorePath(bool bgra, bool conceal, std::string* error) {
     IAllocator* allocator = nullptr;
     if (CFAllocator_CreateComponentSingleton(&allocator) != 0) {
         *error = "cannot create the default allocator";
         return nullptr;
     }
-    return std::make_unique<CorePath>(allocator, bgra);
+    return std::make_unique<CorePath>(allocator, bgra, conceal);
 }
 
 }  // namespace qvdec

@@ -20,9 +20,10 @@ public:
 };
 
 // The core path delivers the decoded YUV samples and, with `bgra`, their
-// BGRA conversion as well. Null with *error set when the default allocator
-// cannot be made.
-std::unique_ptr<DecodePath> OpenCorePath(bool bgra, std::string* error);
+// BGRA conversion as well; with `conceal`, a frame that fails is concealed
+// where the decompress context can (DecompressConcealFrame) and delivered
+// as such. Null with *error set when the default allocator cannot be made.
+std::unique_ptr<DecodePath> OpenCorePath(bool bgra, bool conceal, std::string* error);
 
 // The plug-in path delivers the BGRA pixels of the library at `library`.
 std::unique_ptr<DecodePath> OpenPluginPath(const std::string& library, std::string* error);

@@ -15,6 +15,9 @@ enum ToolOption {
     kPlugin,
     kInfo,
     kJson,
+    kVerify,
+    kFrametimes,
+    kConceal,
     kCpu,
 };
 
@@ -42,6 +45,16 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "duration, bits per pixel; per frame offset, bytes,\n"
          "timestamp, type, size, version, quantiser, extra bytes"},
         {kJson, "json", 0, OptionArgument::kNone, nullptr, "--info as one JSON document"},
+        {kVerify, "verify", 0, OptionArgument::kRequired, "MD5",
+         "check the md5 output's digest of the decoded\n"
+         "pictures against MD5: status 0 when equal, 2 when not"},
+        {kFrametimes, "frametimes", 0, OptionArgument::kRequired, "FILE",
+         "write each frame's decoding time in microseconds,\none line per frame"},
+        {kConceal, "conceal", 0, OptionArgument::kNone, nullptr,
+         "show a frame that fails: the macroblocks decoded\n"
+         "before the damage and the reference picture in the\n"
+         "rest, or the previous picture; it is written to every\n"
+         "output and reported as concealed"},
         {kCpu, "cpu", 0, OptionArgument::kRequired, "LEVEL",
          "kernels the core path may use: c, sse2, sse41,\n"
          "avx2, neon or auto (default: the best the CPU has)"},
@@ -64,6 +77,24 @@ bool ParseCount(const char* option, const char* text, uint32_t* out, std::string
     if (!qv::ParseNumber(option, text, 0, UINT32_MAX, &value, error))
         return false;
     *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+// 32 hex digits, in either case; kept in lower case as the md5 output
+// writes them.
+bool TakeDigest(const char* value, Options* options, std::string* error) {
+    std::string digest = value;
+    bool hex = digest.size() == 32;
+    for (char& c : digest) {
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+        hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    }
+    if (!hex) {
+        *error = std::string("--verify needs an MD5 digest of 32 hex digits, not '") + value + "'";
+        return false;
+    }
+    options->verify = digest;
     return true;
 }
 
@@ -98,6 +129,14 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
         return true;
     case kInfo:
         options->info = true;
+        return true;
+    case kVerify:
+        return TakeDigest(value, options, error);
+    case kFrametimes:
+        options->frametimes = value;
+        return true;
+    case kConceal:
+        options->conceal = true;
         return true;
     case kJson:
         options->info = options->json = true;
@@ -176,6 +215,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         return true;
     if (!TakeInput(operands, options, error))
         return false;
+    if (options->conceal && options->use_plugin) {
+        *error = "--conceal needs the decoder core; the plug-in only tells that a frame failed";
+        return false;
+    }
     // The loaded plug-in keeps its own level: the mask is internal to each
     // copy of the core.
     if (options->use_plugin && options->cpu_mask != ~0u) {

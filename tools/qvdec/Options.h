@@ -18,6 +18,9 @@ struct Options {
     unsigned cpu_mask = ~0u;  // kernel levels of the core path (--cpu)
     bool help = false;
     bool version = false;
+    std::string verify;      // expected md5 digest, 32 hex digits; empty: none
+    std::string frametimes;  // where to write each frame's decoding time
+    bool conceal = false;  // show failed frames concealed
     bool info = false;  // describe the stream from its headers, decode nothing
     bool json = false;  // the description as one JSON document
 };

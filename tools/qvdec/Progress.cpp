@@ -4,7 +4,7 @@ namespace qvdec {
 namespace {
 
 // Refreshing the line more often only costs time and flicker.
-constexpr auto kRefresh = std::chrono::milliseconds(250);
+constexpr auto kRefresh = std::chrono::milliseconds(100);
 
 std::string Fixed(double value, int decimals) {
     char text[64];
@@ -16,10 +16,26 @@ double Rate(uint32_t frames, double seconds) { return seconds > 0 ? frames / sec
 
 }  // namespace
 
-std::string SummaryLine(uint32_t frames, uint32_t failures, double seconds) {
-    return std::to_string(frames) + (frames == 1 ? " frame, " : " frames, ") +
-           std::to_string(failures) + " failed, " + Fixed(seconds, 3) + " s, " +
-           Fixed(Rate(frames, seconds), 1) + " fps";
+std::string SummaryLine(uint32_t frames, uint32_t failures, double seconds, uint32_t concealed) {
+    std::string line = std::to_string(frames) + (frames == 1 ? " frame, " : " frames, ") +
+                       std::to_string(failures) + " failed, ";
+    if (concealed != 0)
+        line += std::to_string(concealed) + " concealed, ";
+    return line + Fixed(seconds, 3) + " s, " + Fixed(Rate(frames, seconds), 1) + " fps";
+}
+
+std::string ProgressText(uint32_t frames, uint32_t total, double seconds, double frame_rate) {
+    std::string text = std::to_string(frames);
+    if (total != 0)
+        text += "/" + std::to_string(total) + " frames (" +
+                Fixed(100.0 * frames / total, 0) + "%)";
+    else
+        text += frames == 1 ? " frame" : " frames";
+    double fps = Rate(frames, seconds);
+    text += ", " + Fixed(fps, 1) + " fps";
+    if (frame_rate > 0)
+        text += ", " + Fixed(fps / frame_rate, 2) + "x";
+    return text;
 }
 
 Progress::Progress(std::FILE* out, bool live, bool summary)
@@ -28,6 +44,11 @@ Progress::Progress(std::FILE* out, bool live, bool summary)
 }
 
 void Progress::Start() { start_ = last_ = std::chrono::steady_clock::now(); }
+
+void Progress::SetTotal(uint32_t frames, double frame_rate) {
+    total_ = frames;
+    frame_rate_ = frame_rate;
+}
 
 double Progress::Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -40,8 +61,8 @@ void Progress::Update(uint32_t frames) {
     if (now - last_ < kRefresh)
         return;
     last_ = now;
-    std::fprintf(out_, "\rqvdec: %u frames, %s fps", frames,
-                 Fixed(Rate(frames, Seconds()), 1).c_str());
+    std::string text = ProgressText(frames, total_, Seconds(), frame_rate_);
+    std::fprintf(out_, "\rqvdec: %s\033[K", text.c_str());
     std::fflush(out_);
     line_shown_ = true;
 }
@@ -57,10 +78,11 @@ void Progress::Message(const std::string& text) {
     std::fprintf(out_, "qvdec: %s\n", text.c_str());
 }
 
-void Progress::Finish(uint32_t frames, uint32_t failures) {
+void Progress::Finish(uint32_t frames, uint32_t failures, uint32_t concealed) {
     ClearLine();
     if (summary_)
-        std::fprintf(out_, "qvdec: %s\n", SummaryLine(frames, failures, Seconds()).c_str());
+        std::fprintf(out_, "qvdec: %s\n",
+                     SummaryLine(frames, failures, Seconds(), concealed).c_str());
     std::fflush(out_);
 }
 

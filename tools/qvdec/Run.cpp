@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,13 +26,15 @@ struct Session {
     std::unique_ptr<FrameSource> source;
     std::unique_ptr<DecodePath> path;
     std::unique_ptr<Muxer> muxer;
+    qv::OutputFile frametimes;  // open when --frametimes was given
+    StreamDigest digest;        // for --verify: what the md5 output would hold
 };
 
 std::unique_ptr<DecodePath> OpenPath(const Options& options, const char* argv0,
                                      std::string* error) {
     PictureNeed need = MuxerNeed(options.muxer);
     if (!options.use_plugin)
-        return OpenCorePath(need == PictureNeed::kBgra, error);
+        return OpenCorePath(need == PictureNeed::kBgra, options.conceal, error);
     if (need == PictureNeed::kYuv) {
         *error = options.muxer +
                  " output needs the decoded samples, which the plug-in does not hand out; "
@@ -62,7 +65,23 @@ bool OpenSession(const Options& options, const char* argv0, Session* s, std::str
         *error = s->muxer->error();
         return false;
     }
+    if (!options.frametimes.empty() && !s->frametimes.Open(options.frametimes, info.input)) {
+        *error = s->frametimes.error();
+        return false;
+    }
     return true;
+}
+
+// The frames there are to decode, as far as the container says.
+uint32_t FramesToDecode(const Options& options, const FrameSource& source) {
+    uint64_t total = source.announced_frames();
+    if (options.limit != 0 && total > uint64_t{options.skip} + options.limit)
+        total = uint64_t{options.skip} + options.limit;
+    return static_cast<uint32_t>(total);
+}
+
+double FrameRate(const FrameSource& source) {
+    return source.scale() != 0 ? static_cast<double>(source.rate()) / source.scale() : 0.0;
 }
 
 // How decoding ended.
@@ -78,6 +97,7 @@ struct Tally {
     uint32_t read = 0;     // frames taken from the input
     uint32_t decoded = 0;  // of them, frames decoded (skipped ones too)
     uint32_t failed = 0;
+    uint32_t concealed = 0;  // of the failed ones
     Stop stop = Stop::kEnd;
 };
 
@@ -85,19 +105,34 @@ void ReportFailure(const FrameInfo& info, Progress* progress) {
     progress->Message("frame " + std::to_string(info.index) + ": " + info.reason);
 }
 
-// Decodes one frame and hands it to the muxer unless it is skipped; false
-// when the output failed.
+// Decodes one frame, timing it for --frametimes.
+void TimedDecode(Session* s, std::vector<uint8_t>* data, DecodedFrame* frame) {
+    auto start = std::chrono::steady_clock::now();
+    s->path->Decode(data->data(), data->size(), frame);
+    if (!s->frametimes.is_open())
+        return;
+    auto spent = std::chrono::steady_clock::now() - start;
+    long long us = std::chrono::duration_cast<std::chrono::microseconds>(spent).count();
+    s->frametimes.WriteText(std::to_string(us) + "\n");
+}
+
+// Decodes one frame and hands it to the outputs unless it is skipped; false
+// when an output failed.
 bool DecodeOne(const Options& options, Session* s, std::vector<uint8_t>* data, uint32_t index,
                Progress* progress, Tally* tally) {
     DecodedFrame frame;
     frame.info.index = index;
-    s->path->Decode(data->data(), data->size(), &frame);
+    TimedDecode(s, data, &frame);
     ++tally->decoded;
     if (!frame.info.ok) {
         ++tally->failed;
+        tally->concealed += frame.info.concealed ? 1 : 0;
         ReportFailure(frame.info, progress);
     }
-    if (index >= options.skip && !s->muxer->Write(frame)) {
+    if (index < options.skip)
+        return true;
+    s->digest.Add(frame);
+    if (!s->muxer->Write(frame)) {
         progress->Message(s->muxer->error());
         return false;
     }
@@ -154,13 +189,37 @@ void DecodeAll(const Options& options, Session* s, Progress* progress, Tally* ta
     tally->stop = Stop::kLimit;
 }
 
-// Ends the output: what is complete up to the last frame is kept; a file
+bool WholeStream(const Tally& tally) {
+    return tally.stop == Stop::kEnd || tally.stop == Stop::kLimit;
+}
+
+// Ends the outputs: what is complete up to the last frame is kept; a file
 // whose writing failed is removed by the output itself.
 bool CloseOutput(Session* s, const Tally& tally, Progress* progress) {
-    bool whole = tally.stop == Stop::kEnd || tally.stop == Stop::kLimit;
-    if (s->muxer->Close(whole))
-        return tally.stop != Stop::kOutputError;
-    progress->Message(s->muxer->error());
+    bool ok = true;
+    if (s->frametimes.is_open() && !s->frametimes.Commit()) {
+        progress->Message(s->frametimes.error());
+        ok = false;
+    }
+    if (!s->muxer->Close(WholeStream(tally))) {
+        progress->Message(s->muxer->error());
+        return false;
+    }
+    return ok && tally.stop != Stop::kOutputError;
+}
+
+// --verify: the digest of the pictures written against the one expected.
+// Only a run over the whole stream has a digest to compare.
+bool Verified(const Options& options, Session* s, const Tally& tally, Progress* progress) {
+    if (options.verify.empty() || !WholeStream(tally))
+        return true;
+    std::string digest = s->digest.Hex();
+    if (digest == options.verify) {
+        if (!options.quiet)
+            progress->Message("verified: md5 " + digest);
+        return true;
+    }
+    progress->Message("verification failed: md5 " + digest + ", expected " + options.verify);
     return false;
 }
 
@@ -172,12 +231,12 @@ void WarnAboutEmptyOutput(const Options& options, const Tally& tally, Progress* 
                       (tally.read == 1 ? " frame)" : " frames)") + "; nothing was written");
 }
 
-int ExitStatusOf(const Tally& tally, bool output_ok) {
+int ExitStatusOf(const Tally& tally, bool output_ok, bool verified) {
     if (tally.stop == Stop::kInterrupted)
         return qv::InterruptedExitStatus(qv::InterruptSignal());
     if (!output_ok || tally.stop == Stop::kInputError)
         return kExitFatal;
-    return tally.failed != 0 ? kExitFramesFailed : kExitOk;
+    return tally.failed != 0 || !verified ? kExitFramesFailed : kExitOk;
 }
 
 // --info: the stream's description instead of decoding. 0 when every
@@ -232,6 +291,7 @@ int Run(int argc, char** argv, std::FILE* log) {
         progress.Message(error);
         return kExitFatal;
     }
+    progress.SetTotal(FramesToDecode(options, *session.source), FrameRate(*session.source));
     Tally tally;
     DecodeAll(options, &session, &progress, &tally);
     if (tally.read == 0 && tally.stop == Stop::kEnd) {
@@ -241,10 +301,11 @@ int Run(int argc, char** argv, std::FILE* log) {
     }
     bool output_ok = CloseOutput(&session, tally, &progress);
     WarnAboutEmptyOutput(options, tally, &progress);
+    bool verified = Verified(options, &session, tally, &progress);
     if (tally.stop == Stop::kInterrupted)
         progress.Message("interrupted; the files written so far are complete");
-    progress.Finish(tally.decoded, tally.failed);
-    return ExitStatusOf(tally, output_ok);
+    progress.Finish(tally.decoded, tally.failed, tally.concealed);
+    return ExitStatusOf(tally, output_ok, verified);
 }
 
 }  // namespace qvdec
