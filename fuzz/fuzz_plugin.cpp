@@ -9,9 +9,11 @@
 // One component and one instance are kept across inputs and put back,
 // between inputs, to the bytes they had just after they were made
 // (CheckpointAllocator); the instance is destroyed at the end of every
-// input first, so that each input still shows every block returned. With
-// QV_FUZZ_CHECK_RESET=1 every input also runs on a fresh component and
-// instance, and both runs must give the same digest of results and pixels.
+// input that allocated or released a block first, so that each input still
+// shows every block returned. An instance the input has remade is that
+// checkpoint too (see Session). With QV_FUZZ_CHECK_RESET=1 every input also
+// runs on a fresh component and instance, which makes its instances anew,
+// and both runs must give the same digest of results and pixels.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
