@@ -132,11 +132,50 @@ inline void StoreColumns(const Vec8& y, int half, Scratch* s) {
     vst4q_s32(s->v + kHalf * half + kGroup, bottom);
 }
 
-void ColumnHalf(const int32_t* block, int half, int rows, uint32x4_t shortcut, Scratch* s) {
+// Column pass of one half, reading its first kRows rows (the rest are known
+// to be zero, so their terms fold away).
+template <int kRows>
+void ColumnHalf(const int32_t* block, int half, uint32x4_t shortcut, Scratch* s) {
     Vec8 x;
     for (int k = 0; k < 8; ++k)
-        x.v[k] = k < rows ? vld1q_s32(block + 8 * k + 4 * half) : vdupq_n_s32(0);
+        x.v[k] = k < kRows ? vld1q_s32(block + 8 * k + 4 * half) : vdupq_n_s32(0);
     StoreColumns(Columns(x, shortcut), half, s);
+}
+
+// Where a block's coefficients lie: rows 4-7 all zero (low rows), columns
+// 4-7 all zero (low columns). Terms known to be zero add nothing, wrapped or
+// not, so a transform that leaves them out gives the full one's values; and
+// the column pass of an all-zero half gives zeros, so it is not run.
+struct Shape {
+    bool low_rows;
+    bool low_columns;
+};
+
+inline bool AllZero(int32x4_t v) {
+    const uint32x2_t folded = vorr_u32(vget_low_u32(vreinterpretq_u32_s32(v)),
+                                       vget_high_u32(vreinterpretq_u32_s32(v)));
+    return (vget_lane_u32(folded, 0) | vget_lane_u32(folded, 1)) == 0;
+}
+
+inline Shape ShapeOf(const int32_t* block) {
+    int32x4_t high_columns = vld1q_s32(block + 4);
+    for (int r = 1; r < 8; ++r)
+        high_columns = vorrq_s32(high_columns, vld1q_s32(block + 8 * r + 4));
+    int32x4_t high_rows = vorrq_s32(vld1q_s32(block + 32), vld1q_s32(block + 40));
+    high_rows = vorrq_s32(high_rows, vorrq_s32(vld1q_s32(block + 48), vld1q_s32(block + 56)));
+    high_rows = vorrq_s32(high_rows, vorrq_s32(vld1q_s32(block + 36), vld1q_s32(block + 44)));
+    high_rows = vorrq_s32(high_rows, vorrq_s32(vld1q_s32(block + 52), vld1q_s32(block + 60)));
+    return {AllZero(high_rows), AllZero(high_columns)};
+}
+
+// The column pass of a block of shape <kRows, kHalves>: kRows 4 when rows
+// 4-7 are zero, kHalves 1 when columns 4-7 are.
+template <int kRows, int kHalves>
+void ColumnPass(const int32_t* block, Scratch* s) {
+    const uint32x4_t all = vdupq_n_u32(~0u);
+    ColumnHalf<kRows>(block, 0, all, s);
+    if (kHalves == 2)
+        ColumnHalf<kRows>(block, 1, all, s);
 }
 
 // Row-pass inputs of rows 4g..4g+3; `halves` is 1 when columns 4-7 are
@@ -204,14 +243,50 @@ inline uint16x4_t ClampIntra(int16x4_t value, uint16x4_t dc_rows) {
     return vbsl_u16(dc_rows, vreinterpret_u16_s16(shortcut), kernel);
 }
 
+template <int kRows, int kHalves>
+void ResidualTransform(const int32_t* block, int16_t* out, ptrdiff_t stride) {
+    Scratch s;
+    ColumnPass<kRows, kHalves>(block, &s);
+    ResidualRows<kHalves>(s, out, stride);
+}
+
+// Intra rows: the row pass, the clamp to samples and the stores.
+template <int kHalves>
+void IntraRows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
+    for (int g = 0; g < 2; ++g) {
+        uint16x4_t dc_rows;
+        Narrow n = RowGroup<kHalves>(s, g, &dc_rows);
+        for (int k = 0; k < 8; ++k)
+            n.v[k] = vreinterpret_s16_u16(ClampIntra(n.v[k], dc_rows));
+        Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
+        Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
+        uint8_t* row = out + 4 * g * stride;
+        for (int i = 0; i < 4; ++i) {
+            uint16x8_t pixels = vreinterpretq_u16_s16(vcombine_s16(n.v[i], n.v[4 + i]));
+            vst1_u8(row + i * stride, vmovn_u16(pixels));
+        }
+    }
+}
+
+template <int kRows, int kHalves>
+void IntraTransform(const int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    Scratch s;
+    ColumnPass<kRows, kHalves>(block, &s);
+    IntraRows<kHalves>(s, out, stride);
+}
+
 }  // namespace
 
 void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    uint32x4_t all = vdupq_n_u32(~0u);
-    Scratch s;
-    ColumnHalf(block, 0, 8, all, &s);
-    ColumnHalf(block, 1, 8, all, &s);
-    ResidualRows<2>(s, out, stride);
+    const Shape shape = ShapeOf(block);
+    if (shape.low_rows && shape.low_columns)
+        ResidualTransform<4, 1>(block, out, stride);
+    else if (shape.low_rows)
+        ResidualTransform<4, 2>(block, out, stride);
+    else if (shape.low_columns)
+        ResidualTransform<8, 1>(block, out, stride);
+    else
+        ResidualTransform<8, 2>(block, out, stride);
 }
 
 // Reads only what the reference reads: rows 0-3 of columns 0 and 1, rows 0-1
@@ -242,21 +317,13 @@ void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
 }
 
 void InvDctFixedPointIntraNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    uint32x4_t all = vdupq_n_u32(~0u);
-    Scratch s;
-    ColumnHalf(block, 0, 8, all, &s);
-    ColumnHalf(block, 1, 8, all, &s);
-    for (int g = 0; g < 2; ++g) {
-        uint16x4_t dc_rows;
-        Narrow n = RowGroup<2>(s, g, &dc_rows);
-        for (int k = 0; k < 8; ++k)
-            n.v[k] = vreinterpret_s16_u16(ClampIntra(n.v[k], dc_rows));
-        Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
-        Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
-        uint8_t* row = out + 4 * g * stride;
-        for (int i = 0; i < 4; ++i) {
-            uint16x8_t pixels = vreinterpretq_u16_s16(vcombine_s16(n.v[i], n.v[4 + i]));
-            vst1_u8(row + i * stride, vmovn_u16(pixels));
-        }
-    }
+    const Shape shape = ShapeOf(block);
+    if (shape.low_rows && shape.low_columns)
+        IntraTransform<4, 1>(block, out, stride);
+    else if (shape.low_rows)
+        IntraTransform<4, 2>(block, out, stride);
+    else if (shape.low_columns)
+        IntraTransform<8, 1>(block, out, stride);
+    else
+        IntraTransform<8, 2>(block, out, stride);
 }
