@@ -6,8 +6,11 @@
 // same way, so every input gives the reference's bytes, extreme ones
 // included. The column pass works on four columns per vector (lanes are
 // columns, the eight vectors are the rows); the row pass on four rows per
-// vector after a transpose. The zero-AC shortcuts are kept lane by lane as
-// selects, so a lane takes exactly the value the reference gives it.
+// vector after a transpose. No zero shortcut is taken: within the input
+// domain (coefficients in -2048..2047) each of the reference's shortcuts
+// gives what the kernel gives, and the intra clamp of a shortcut row agrees
+// with the 16-bit pattern rule, because such a row's value lies within
+// -2048..2047. The SSE units rely on the same.
 #include "decoder/arm/IdctNeon.h"
 
 #include <arm_neon.h>
@@ -84,33 +87,19 @@ inline Vec8 Butterflies(const Vec8& x, int32_t round, const Constants& k) {
     return y;
 }
 
-// All ones in the lanes whose inputs 1..7 are zero.
-inline uint32x4_t AcIsZero(const Vec8& x) {
-    int32x4_t any = vorrq_s32(vorrq_s32(x.v[1], x.v[2]), vorrq_s32(x.v[3], x.v[4]));
-    any = vorrq_s32(any, vorrq_s32(vorrq_s32(x.v[5], x.v[6]), x.v[7]));
-    return vceqq_s32(any, vdupq_n_s32(0));
-}
-
-// Column pass on four columns; `shortcut` selects the lanes that may take
-// the zero-AC shortcut (4 * DC in every row).
-inline Vec8 Columns(const Vec8& x, uint32x4_t shortcut) {
+// Column pass on four columns (the result keeps 2 fraction bits).
+inline Vec8 Columns(const Vec8& x) {
     Vec8 y = Butterflies(x, kColumnRound, LoadConstants());
-    uint32x4_t take = vandq_u32(AcIsZero(x), shortcut);
-    int32x4_t dc = vshlq_n_s32(x.v[0], 2);
     for (int k = 0; k < 8; ++k)
-        y.v[k] = vbslq_s32(take, dc, vshrq_n_s32(y.v[k], kColumnShift));
+        y.v[k] = vshrq_n_s32(y.v[k], kColumnShift);
     return y;
 }
 
-// Row pass on four rows (lanes are rows, vector k is input column k). The
-// lanes whose AC is zero get (x0 + 16) >> 5; `dc_rows` reports them.
-inline Vec8 Rows(const Vec8& x, uint32x4_t* dc_rows) {
+// Row pass on four rows (lanes are rows, vector k is input column k).
+inline Vec8 Rows(const Vec8& x) {
     Vec8 y = Butterflies(x, kRowRound, LoadConstants());
-    uint32x4_t take = AcIsZero(x);
-    int32x4_t dc = vshrq_n_s32(vaddq_s32(x.v[0], vdupq_n_s32(16)), 5);
     for (int k = 0; k < 8; ++k)
-        y.v[k] = vbslq_s32(take, dc, vshrq_n_s32(y.v[k], kRowShift));
-    *dc_rows = take;
+        y.v[k] = vshrq_n_s32(y.v[k], kRowShift);
     return y;
 }
 
@@ -135,11 +124,11 @@ inline void StoreColumns(const Vec8& y, int half, Scratch* s) {
 // Column pass of one half, reading its first kRows rows (the rest are known
 // to be zero, so their terms fold away).
 template <int kRows>
-void ColumnHalf(const int32_t* block, int half, uint32x4_t shortcut, Scratch* s) {
+void ColumnHalf(const int32_t* block, int half, Scratch* s) {
     Vec8 x;
     for (int k = 0; k < 8; ++k)
         x.v[k] = k < kRows ? vld1q_s32(block + 8 * k + 4 * half) : vdupq_n_s32(0);
-    StoreColumns(Columns(x, shortcut), half, s);
+    StoreColumns(Columns(x), half, s);
 }
 
 // Where a block's coefficients lie: rows 4-7 all zero (low rows), columns
@@ -172,10 +161,9 @@ inline Shape ShapeOf(const int32_t* block) {
 // 4-7 are zero, kHalves 1 when columns 4-7 are.
 template <int kRows, int kHalves>
 void ColumnPass(const int32_t* block, Scratch* s) {
-    const uint32x4_t all = vdupq_n_u32(~0u);
-    ColumnHalf<kRows>(block, 0, all, s);
+    ColumnHalf<kRows>(block, 0, s);
     if (kHalves == 2)
-        ColumnHalf<kRows>(block, 1, all, s);
+        ColumnHalf<kRows>(block, 1, s);
 }
 
 // Row-pass inputs of rows 4g..4g+3; `halves` is 1 when columns 4-7 are
@@ -195,13 +183,11 @@ struct Narrow {
 };
 
 template <int halves>
-inline Narrow RowGroup(const Scratch& s, int g, uint16x4_t* dc_rows) {
-    uint32x4_t dc;
-    Vec8 y = Rows(RowInputs<halves>(s, g), &dc);
+inline Narrow RowGroup(const Scratch& s, int g) {
+    Vec8 y = Rows(RowInputs<halves>(s, g));
     Narrow n;
     for (int k = 0; k < 8; ++k)
         n.v[k] = vmovn_s32(y.v[k]);
-    *dc_rows = vmovn_u32(dc);
     return n;
 }
 
@@ -221,8 +207,7 @@ inline void Transpose4(int16x4_t& a, int16x4_t& b, int16x4_t& c, int16x4_t& d) {
 template <int halves>
 void ResidualRows(const Scratch& s, int16_t* out, ptrdiff_t stride) {
     for (int g = 0; g < 2; ++g) {
-        uint16x4_t dc_rows;
-        Narrow n = RowGroup<halves>(s, g, &dc_rows);
+        Narrow n = RowGroup<halves>(s, g);
         Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
         Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
         int16_t* row = out + 4 * g * stride;
@@ -233,14 +218,11 @@ void ResidualRows(const Scratch& s, int16_t* out, ptrdiff_t stride) {
     }
 }
 
-// Intra clamp of one output column of four rows: a shortcut row clamps its
-// signed value to 0..255; a kernel row keeps a 16-bit pattern of 0..255,
-// gives 255 for 256..4095 and 0 for everything else.
-inline uint16x4_t ClampIntra(int16x4_t value, uint16x4_t dc_rows) {
+// Intra clamp of one output column of four rows on the 16-bit pattern: 0..255
+// stays, 256..4095 gives 255, everything else 0.
+inline uint16x4_t ClampIntra(int16x4_t value) {
     uint16x4_t p = vreinterpret_u16_s16(value);
-    uint16x4_t kernel = vand_u16(vmin_u16(p, vdup_n_u16(255)), vclt_u16(p, vdup_n_u16(4096)));
-    int16x4_t shortcut = vmin_s16(vmax_s16(value, vdup_n_s16(0)), vdup_n_s16(255));
-    return vbsl_u16(dc_rows, vreinterpret_u16_s16(shortcut), kernel);
+    return vand_u16(vmin_u16(p, vdup_n_u16(255)), vclt_u16(p, vdup_n_u16(4096)));
 }
 
 template <int kRows, int kHalves>
@@ -254,10 +236,9 @@ void ResidualTransform(const int32_t* block, int16_t* out, ptrdiff_t stride) {
 template <int kHalves>
 void IntraRows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
     for (int g = 0; g < 2; ++g) {
-        uint16x4_t dc_rows;
-        Narrow n = RowGroup<kHalves>(s, g, &dc_rows);
+        Narrow n = RowGroup<kHalves>(s, g);
         for (int k = 0; k < 8; ++k)
-            n.v[k] = vreinterpret_s16_u16(ClampIntra(n.v[k], dc_rows));
+            n.v[k] = vreinterpret_s16_u16(ClampIntra(n.v[k]));
         Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
         Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
         uint8_t* row = out + 4 * g * stride;
@@ -290,12 +271,11 @@ void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
 }
 
 // Reads only what the reference reads: rows 0-3 of columns 0 and 1, rows 0-1
-// of column 2 (which always runs the kernel) and row 0 of column 3. Columns
-// 4-7 are zero on entry and after the column pass.
+// of column 2 and row 0 of column 3. Columns 4-7 are zero on entry and after
+// the column pass.
 void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
     static const uint32_t kRow1[4] = {~0u, ~0u, ~0u, 0};
     static const uint32_t kRows23[4] = {~0u, ~0u, 0, 0};
-    static const uint32_t kShortcut[4] = {~0u, ~0u, 0, ~0u};
     Vec8 x;
     for (int k = 0; k < 8; ++k)
         x.v[k] = k < 4 ? vld1q_s32(block + 8 * k) : vdupq_n_s32(0);
@@ -303,7 +283,7 @@ void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
     x.v[2] = vandq_s32(x.v[2], vreinterpretq_s32_u32(vld1q_u32(kRows23)));
     x.v[3] = vandq_s32(x.v[3], vreinterpretq_s32_u32(vld1q_u32(kRows23)));
     Scratch s;
-    StoreColumns(Columns(x, vld1q_u32(kShortcut)), 0, &s);
+    StoreColumns(Columns(x), 0, &s);
     ResidualRows<1>(s, out, stride);
 }
 
