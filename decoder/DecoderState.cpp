@@ -7,6 +7,7 @@
 
 #include "decoder/CodeTables.h"
 #include "decoder/DecodeInstance.h"
+#include "decoder/DecompressBlock.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
 #include "framework/CpuFeatures.h"
@@ -176,6 +177,7 @@ int H263DecompressOpen(void** out, int width, int height, IAllocator* allocator)
         return 1;
     }
     ++d->support->use_count;
+    BuildShortEvents(d);
     OpenFifo(allocator, &d->fifo);
     if (d->fifo == nullptr) {
         H263DecompressClose(d);

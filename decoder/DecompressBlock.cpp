@@ -98,6 +98,47 @@ Event TableEvent(int symbol, unsigned sign) {
             static_cast<int>(packed >> 8), -static_cast<int>(sign), -1};
 }
 
+// Short events: a table code of up to 7 bits and its sign bit, decoded in one
+// step from the first 8 bits of the window through the decoder's
+// short_events (see DecodeInstance.h): RUN in bits 0 to 5, LAST in bit 6,
+// |LEVEL| in bits 8 to 11, the sign in bit 12, and from bit 16 on the bits
+// the event takes; 0 where the 8 bits begin no short event.
+constexpr unsigned kShortEventBits = 8;
+constexpr unsigned kShortSignShift = 12;
+constexpr unsigned kShortTakenShift = 16;
+
+uint32_t ShortEventEntry(HuffDecodeEntry e, unsigned window) {
+    if (e.next != 0 || e.length == 0 || e.length >= kShortEventBits || e.symbol < 0 ||
+        e.symbol >= kTcoefEscape)
+        return 0;
+    const unsigned sign = (window >> (kShortEventBits - 1 - e.length)) & 1u;
+    return kEvents.packed[e.symbol] | sign << kShortSignShift |
+           (e.length + 1u) << kShortTakenShift;
+}
+
+// A short event whose bits are all in the data, from the window `w` at the
+// reader: advances past it, stores its entry and returns true; otherwise
+// consumes nothing and returns false.
+inline bool TakeShortEvent(fifo_t* f, const uint32_t* short_events, uint32_t w,
+                           uint32_t* entry) {
+    const uint32_t e = short_events[w >> (32 - kShortEventBits)];
+    const uint32_t taken = e >> kShortTakenShift;
+    if (taken == 0 || taken > FifoBitsLeft(f))
+        return false;
+    f->bit_pos += taken;
+    *entry = e;
+    return true;
+}
+
+unsigned ShortMagnitude(uint32_t entry) { return (entry >> 8) & 15u; }
+
+unsigned ShortSign(uint32_t entry) { return (entry >> kShortSignShift) & 1u; }
+
+Event ShortEvent(uint32_t entry) {
+    return {static_cast<int>(entry >> 6) & 1, static_cast<int>(entry & 63u),
+            static_cast<int>(ShortMagnitude(entry)), -static_cast<int>(ShortSign(entry)), -1};
+}
+
 // Two's complement value of the low `bits` bits of v.
 int SignExtend(unsigned v, unsigned bits) {
     const unsigned sign = 1u << (bits - 1);
@@ -196,9 +237,14 @@ inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, unsigned* si
 // returns false. Code, sign bit and escape fields all come from one window:
 // TCOEF codes are at most 12 bits and the longest escape is the 7-bit code
 // and 19 bits of fields, inside the 32 bits peeked.
-inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, int version, Event* ev,
-                      HuffDecodeEntry* e) {
+inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint32_t* short_events,
+                      int version, Event* ev, HuffDecodeEntry* e) {
     const uint32_t w = FifoPeek32(f);
+    uint32_t entry;
+    if (TakeShortEvent(f, short_events, w, &entry)) {
+        *ev = ShortEvent(entry);
+        return true;
+    }
     *e = HuffFind(tree, w);
     unsigned sign;
     if (TakeTableCode(f, *e, w, &sign)) {
@@ -221,10 +267,38 @@ inline int Dequantize(Event ev, int quant, int odd_part) {
 
 // The coefficient of a table event: |LEVEL| is at most 12 and the quantiser
 // at most 31, so q (2|L| + 1) never reaches the clip.
-inline int TableCoefficient(unsigned packed, unsigned sign, int twice_quant, int odd_part) {
+inline int TableCoefficient(unsigned magnitude, unsigned sign, int twice_quant, int odd_part) {
     const int negate = -static_cast<int>(sign);
-    const int c = static_cast<int>(packed >> 8) * twice_quant + odd_part;
+    const int c = static_cast<int>(magnitude) * twice_quant + odd_part;
     return (c ^ negate) - negate;
+}
+
+// One event as the block loop uses it.
+struct Step {
+    int run;
+    unsigned last;  // nonzero for the last event
+    int value;      // the dequantised coefficient
+};
+
+// An event that is no short event, from the window `w` at the local reader
+// `f`: a longer table code, an escape, or (on the reader `fifo` itself, with
+// every failure rule) whatever is left.
+inline Step LongStep(fifo_t* f, fifo_t* fifo, const HuffDecodeEntry* tree, uint32_t w,
+                     int version, int quant, int odd_part) {
+    const HuffDecodeEntry e = HuffFind(tree, w);
+    unsigned sign;
+    if (TakeTableCode(f, e, w, &sign)) {
+        const unsigned packed = kEvents.packed[e.symbol];
+        return {static_cast<int>(packed & 63u), packed & 64u,
+                TableCoefficient(packed >> 8, sign, 2 * quant, odd_part)};
+    }
+    Event ev;
+    if (!TakeEscape(f, e, w, version, &ev)) {
+        *fifo = *f;
+        ev = ReadEventCarefully(fifo, e, version);
+        *f = *fifo;
+    }
+    return {ev.run, static_cast<unsigned>(ev.last), Dequantize(ev, quant, odd_part)};
 }
 
 // Reads the events of one block from scan position `pos` on into `block`.
@@ -232,41 +306,31 @@ inline int TableCoefficient(unsigned packed, unsigned sign, int twice_quant, int
 // carries the position past the end of the block. The reader is worked on
 // as a local copy, so that its position and cache stay in registers while
 // coefficients are stored; events near the end of the data are read on the
-// reader itself, so that the copy's address never escapes. Table codes, the
-// common case, take the short way; escapes and failures the general one.
+// reader itself, so that the copy's address never escapes. Short events,
+// the common case, take one table step; the rest go the longer way.
 int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
                      int* block) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
+    const uint32_t* short_events = decoder->short_events;
     const int odd_part = OddPart(quant);
     const int twice_quant = 2 * quant;
     fifo_t f = *fifo;
     for (;;) {
         const uint32_t w = FifoPeek32(&f);
-        HuffDecodeEntry e = HuffFind(tree, w);
-        unsigned sign;
-        unsigned last;
-        int value;
-        if (TakeTableCode(&f, e, w, &sign)) {
-            const unsigned packed = kEvents.packed[e.symbol];
-            pos += static_cast<int>(packed & 63u);
-            last = packed & 64u;
-            value = TableCoefficient(packed, sign, twice_quant, odd_part);
-        } else {
-            Event ev;
-            if (!TakeEscape(&f, e, w, version, &ev)) {
-                *fifo = f;
-                ev = ReadEventCarefully(fifo, e, version);
-                f = *fifo;
-            }
-            pos += ev.run;
-            last = static_cast<unsigned>(ev.last);
-            value = Dequantize(ev, quant, odd_part);
-        }
+        uint32_t entry;
+        Step step;
+        if (TakeShortEvent(&f, short_events, w, &entry))
+            step = {static_cast<int>(entry & 63u), entry & 64u,
+                    TableCoefficient(ShortMagnitude(entry), ShortSign(entry), twice_quant,
+                                     odd_part)};
+        else
+            step = LongStep(&f, fifo, tree, w, version, quant, odd_part);
+        pos += step.run;
         if (pos > kLastPosition)
             break;
-        block[nInverseZigzag[pos]] = value;
+        block[nInverseZigzag[pos]] = step.value;
         ++pos;
-        if (last != 0) {
+        if (step.last != 0) {
             *fifo = f;
             return pos;
         }
@@ -296,12 +360,18 @@ void ClearCoefficients(int* block, int n) {
 
 }  // namespace
 
+void BuildShortEvents(DecodeInstance_t* decoder) {
+    const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
+    for (unsigned i = 0; i < kShortEventEntries; ++i)
+        decoder->short_events[i] = ShortEventEntry(tree[i], i);
+}
+
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     Event ev;
     HuffDecodeEntry e;
-    if (!TakeEvent(fifo, tree, version, &ev, &e))
+    if (!TakeEvent(fifo, tree, decoder->short_events, version, &ev, &e))
         ev = ReadEventCarefully(fifo, e, version);
     *last = ev.last;
     *run = ev.run;

@@ -11,6 +11,9 @@ extern const unsigned char RunTable[102];
 extern const unsigned char LevelTable[102];
 extern const unsigned char nInverseZigzag[64];
 
+// Fills the decoder's short_events from its TCOEF tree (at open).
+void BuildShortEvents(DecodeInstance_t* decoder);
+
 // Reads one TCOEF event. A failed lookup yields LAST 1, RUN 0, LEVEL 0.
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level);
