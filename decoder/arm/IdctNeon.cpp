@@ -225,13 +225,6 @@ inline uint16x4_t ClampIntra(int16x4_t value) {
     return vand_u16(vmin_u16(p, vdup_n_u16(255)), vclt_u16(p, vdup_n_u16(4096)));
 }
 
-template <int kRows, int kHalves>
-void ResidualTransform(const int32_t* block, int16_t* out, ptrdiff_t stride) {
-    Scratch s;
-    ColumnPass<kRows, kHalves>(block, &s);
-    ResidualRows<kHalves>(s, out, stride);
-}
-
 // Intra rows: the row pass, the clamp to samples and the stores.
 template <int kHalves>
 void IntraRows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
@@ -249,25 +242,46 @@ void IntraRows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
     }
 }
 
-template <int kRows, int kHalves>
-void IntraTransform(const int32_t* block, uint8_t* out, ptrdiff_t stride) {
+// What follows the column pass: residual rows, or intra rows clamped to
+// samples.
+struct ResidualStage {
+    template <int kHalves>
+    static void Rows(const Scratch& s, int16_t* out, ptrdiff_t stride) {
+        ResidualRows<kHalves>(s, out, stride);
+    }
+};
+struct IntraStage {
+    template <int kHalves>
+    static void Rows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
+        IntraRows<kHalves>(s, out, stride);
+    }
+};
+
+template <typename Stage, int kRows, int kHalves, typename Out>
+void Transform(const int32_t* block, Out* out, ptrdiff_t stride) {
     Scratch s;
     ColumnPass<kRows, kHalves>(block, &s);
-    IntraRows<kHalves>(s, out, stride);
+    Stage::template Rows<kHalves>(s, out, stride);
+}
+
+// The transform that leaves out the zero terms of the block's shape.
+template <typename Stage, typename Out>
+void TransformByShape(const int32_t* block, Out* out, ptrdiff_t stride) {
+    const Shape shape = ShapeOf(block);
+    if (shape.low_rows && shape.low_columns)
+        Transform<Stage, 4, 1>(block, out, stride);
+    else if (shape.low_rows)
+        Transform<Stage, 4, 2>(block, out, stride);
+    else if (shape.low_columns)
+        Transform<Stage, 8, 1>(block, out, stride);
+    else
+        Transform<Stage, 8, 2>(block, out, stride);
 }
 
 }  // namespace
 
 void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    const Shape shape = ShapeOf(block);
-    if (shape.low_rows && shape.low_columns)
-        ResidualTransform<4, 1>(block, out, stride);
-    else if (shape.low_rows)
-        ResidualTransform<4, 2>(block, out, stride);
-    else if (shape.low_columns)
-        ResidualTransform<8, 1>(block, out, stride);
-    else
-        ResidualTransform<8, 2>(block, out, stride);
+    TransformByShape<ResidualStage>(block, out, stride);
 }
 
 // Reads only what the reference reads: rows 0-3 of columns 0 and 1, rows 0-1
@@ -297,13 +311,5 @@ void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
 }
 
 void InvDctFixedPointIntraNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    const Shape shape = ShapeOf(block);
-    if (shape.low_rows && shape.low_columns)
-        IntraTransform<4, 1>(block, out, stride);
-    else if (shape.low_rows)
-        IntraTransform<4, 2>(block, out, stride);
-    else if (shape.low_columns)
-        IntraTransform<8, 1>(block, out, stride);
-    else
-        IntraTransform<8, 2>(block, out, stride);
+    TransformByShape<IntraStage>(block, out, stride);
 }
