@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decoder/CodeTables.h"
+#include "decoder/CoefficientEscape.h"
 #include "decoder/Huffman.h"
 
 // RUN and |LEVEL| of TCOEF symbols 0 to 101; symbols above 57 have LAST 1.
@@ -49,30 +50,10 @@ const unsigned char nInverseZigzag[64] = {
 
 namespace {
 
-constexpr int kLastOfFirstGroup = 57;  // symbols above have LAST 1
 constexpr int kLastPosition = 63;
 constexpr unsigned kIntraDcBits = 8;
 constexpr unsigned kIntraDcFor128 = 255;
-constexpr unsigned kEscapeBits = 15;          // H.263: LAST 1, RUN 6, LEVEL 8
-constexpr unsigned kShortEscapeBits = 14;     // LAST 1, RUN 6, LEVEL 7
-constexpr unsigned kLongEscapeBits = 18;      // LAST 1, RUN 6, LEVEL 11
-
-// One event with its LEVEL as magnitude and sign, the form dequantisation
-// takes without a branch on the sign.
-struct Event {
-    int last;
-    int run;
-    int magnitude;  // |LEVEL|
-    int negate;     // -1 for a negative LEVEL, else 0
-    int nonzero;    // -1 unless LEVEL is 0, which gives a coefficient of 0
-};
-
-Event EventOf(int last, int run, int level) {
-    const int negate = level >> 31;
-    return {last, run, (level ^ negate) - negate, negate, -static_cast<int>(level != 0)};
-}
-
-int LevelOf(Event ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
+int LevelOf(TcoefEvent ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
 
 // RUN, LAST and |LEVEL| of every event symbol in one load: RUN in bits 0 to
 // 5, LAST in bit 6, |LEVEL| from bit 8 on.
@@ -92,7 +73,7 @@ constexpr EventTable MakeEventTable() {
 constexpr EventTable kEvents = MakeEventTable();
 
 // The event of a table symbol 0 to 101 and its sign bit.
-Event TableEvent(int symbol, unsigned sign) {
+TcoefEvent TableEvent(int symbol, unsigned sign) {
     const unsigned packed = kEvents.packed[symbol];
     return {static_cast<int>(packed >> 6) & 1, static_cast<int>(packed & 63u),
             static_cast<int>(packed >> 8), -static_cast<int>(sign), -1};
@@ -134,88 +115,9 @@ unsigned ShortMagnitude(uint32_t entry) { return (entry >> 8) & 15u; }
 
 unsigned ShortSign(uint32_t entry) { return (entry >> kShortSignShift) & 1u; }
 
-Event ShortEvent(uint32_t entry) {
+TcoefEvent ShortEvent(uint32_t entry) {
     return {static_cast<int>(entry >> 6) & 1, static_cast<int>(entry & 63u),
             static_cast<int>(ShortMagnitude(entry)), -static_cast<int>(ShortSign(entry)), -1};
-}
-
-// Two's complement value of the low `bits` bits of v.
-int SignExtend(unsigned v, unsigned bits) {
-    const unsigned sign = 1u << (bits - 1);
-    const unsigned field = v & ((sign << 1) - 1u);
-    return static_cast<int>(field ^ sign) - static_cast<int>(sign);
-}
-
-// The event of a LAST / RUN / LEVEL field of `level_bits` LEVEL bits in the
-// low bits of v; bits above LAST are ignored.
-Event SplitEscape(unsigned v, unsigned level_bits) {
-    return EventOf(static_cast<int>(v >> (level_bits + 6)) & 1,
-                   static_cast<int>(v >> level_bits) & 63, SignExtend(v, level_bits));
-}
-
-// The escape fields read one by one, with the failure rules at the end of
-// the data.
-Event ReadEscape(fifo_t* fifo, int version) {
-    if (version == 0) {
-        // The whole field or nothing: a short escape gives the event (0, 0, 0).
-        if (FifoBitsLeft(fifo) < kEscapeBits) {
-            fifo->error = kFifoOutOfBits;
-            return {0, 0, 0, 0, 0};
-        }
-        return SplitEscape(FifoRead(fifo, kEscapeBits), 8);
-    }
-    // A missing selector reads as 0; a missing layout reads as all zero.
-    if (FifoRead1(fifo) == 0)
-        return SplitEscape(FifoRead(fifo, kShortEscapeBits), 7);
-    return SplitEscape(FifoRead(fifo, kLongEscapeBits), 11);
-}
-
-// Any event, step by step, with every failure rule: what the fast path
-// below leaves to it. A failed lookup (error recorded here) ends the block:
-// LAST 1 with a zero coefficient at the current position.
-Event ReadEventCarefully(fifo_t* fifo, HuffDecodeEntry e, int version) {
-    if (e.length == 0 || FifoBitsLeft(fifo) < e.length) {
-        fifo->error = e.length == 0 ? kFifoInvalidCode : kFifoOutOfBits;
-        return {1, 0, 0, 0, 0};
-    }
-    fifo->bit_pos += e.length;
-    if (e.symbol == kTcoefEscape)
-        return ReadEscape(fifo, version);
-    if (e.symbol < 0 || e.symbol > kTcoefEscape)
-        return {1, 0, 0, 0, 0};
-    // A missing sign bit reads as 0: positive.
-    return TableEvent(e.symbol, FifoRead1(fifo));
-}
-
-// The escape fields from the window `rest` that follows the escape code:
-// bits needed (format selector included) and LEVEL bits.
-struct EscapeLayout {
-    unsigned bits;
-    unsigned level_bits;
-};
-
-EscapeLayout EscapeLayoutOf(int version, uint32_t rest) {
-    if (version == 0)
-        return {kEscapeBits, 8};
-    if ((rest >> 31) == 0)
-        return {1 + kShortEscapeBits, 7};
-    return {1 + kLongEscapeBits, 11};
-}
-
-// The escape code with all its fields in the data, from the window `w` at
-// the reader: advances past them and returns true; otherwise consumes
-// nothing and returns false.
-inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, int version, Event* ev) {
-    const uint32_t length = e.length;
-    if (e.symbol != kTcoefEscape || length == 0)
-        return false;
-    const uint32_t rest = w << length;
-    const EscapeLayout layout = EscapeLayoutOf(version, rest);
-    if (FifoBitsLeft(f) < length + layout.bits)
-        return false;
-    f->bit_pos += length + layout.bits;
-    *ev = SplitEscape(rest >> (32 - layout.bits), layout.level_bits);
-    return true;
 }
 
 // A table code (symbol 0 to 101) whose sign bit is in the data, from the
@@ -238,7 +140,7 @@ inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, unsigned* si
 // TCOEF codes are at most 12 bits and the longest escape is the 7-bit code
 // and 19 bits of fields, inside the 32 bits peeked.
 inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint32_t* short_events,
-                      int version, Event* ev, HuffDecodeEntry* e) {
+                      int version, TcoefEvent* ev, HuffDecodeEntry* e) {
     const uint32_t w = FifoPeek32(f);
     uint32_t entry;
     if (TakeShortEvent(f, short_events, w, &entry)) {
@@ -257,7 +159,7 @@ inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint32_t* sh
 int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
 
 // DequantizeLevel without a branch on the sign, which is as good as random.
-inline int Dequantize(Event ev, int quant, int odd_part) {
+inline int Dequantize(TcoefEvent ev, int quant, int odd_part) {
     // The clip on the level's own side: 2047 above, -2048 below.
     const int limit = 2047 - ev.negate;
     int c = 2 * ev.magnitude * quant + (odd_part & ev.nonzero);
@@ -292,7 +194,7 @@ inline Step LongStep(fifo_t* f, fifo_t* fifo, const HuffDecodeEntry* tree, uint3
         return {static_cast<int>(packed & 63u), packed & 64u,
                 TableCoefficient(packed >> 8, sign, 2 * quant, odd_part)};
     }
-    Event ev;
+    TcoefEvent ev;
     if (!TakeEscape(f, e, w, version, &ev)) {
         *fifo = *f;
         ev = ReadEventCarefully(fifo, e, version);
@@ -369,7 +271,7 @@ void BuildShortEvents(DecodeInstance_t* decoder) {
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
-    Event ev;
+    TcoefEvent ev;
     HuffDecodeEntry e;
     if (!TakeEvent(fifo, tree, decoder->short_events, version, &ev, &e))
         ev = ReadEventCarefully(fifo, e, version);
