@@ -218,11 +218,14 @@ void ResidualRows(const Scratch& s, int16_t* out, ptrdiff_t stride) {
     }
 }
 
-// Intra clamp of one output column of four rows on the 16-bit pattern: 0..255
-// stays, 256..4095 gives 255, everything else 0.
-inline uint16x4_t ClampIntra(int16x4_t value) {
-    uint16x4_t p = vreinterpret_u16_s16(value);
-    return vand_u16(vmin_u16(p, vdup_n_u16(255)), vclt_u16(p, vdup_n_u16(4096)));
+// Intra clamp of one output row of eight samples on the 16-bit pattern:
+// 0..255 stays, 256..4095 gives 255, everything else 0. Patterns of 4096 and
+// more are cleared (those of 32768 and more read as negative), then the
+// saturating narrow takes negative values to 0 and 256..4095 to 255.
+inline uint8x8_t ClampIntra(int16x8_t value) {
+    const uint16x8_t small = vcltq_s16(value, vdupq_n_s16(4096));
+    const int16x8_t kept = vandq_s16(value, vreinterpretq_s16_u16(small));
+    return vqmovun_s16(kept);
 }
 
 // Intra rows: the row pass, the clamp to samples and the stores.
@@ -230,15 +233,11 @@ template <int kHalves>
 void IntraRows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
     for (int g = 0; g < 2; ++g) {
         Narrow n = RowGroup<kHalves>(s, g);
-        for (int k = 0; k < 8; ++k)
-            n.v[k] = vreinterpret_s16_u16(ClampIntra(n.v[k]));
         Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
         Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
         uint8_t* row = out + 4 * g * stride;
-        for (int i = 0; i < 4; ++i) {
-            uint16x8_t pixels = vreinterpretq_u16_s16(vcombine_s16(n.v[i], n.v[4 + i]));
-            vst1_u8(row + i * stride, vmovn_u16(pixels));
-        }
+        for (int i = 0; i < 4; ++i)
+            vst1_u8(row + i * stride, ClampIntra(vcombine_s16(n.v[i], n.v[4 + i])));
     }
 }
 
