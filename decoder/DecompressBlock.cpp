@@ -51,8 +51,6 @@ const unsigned char nInverseZigzag[64] = {
 namespace {
 
 constexpr int kLastPosition = 63;
-constexpr unsigned kIntraDcBits = 8;
-constexpr unsigned kIntraDcFor128 = 255;
 int LevelOf(TcoefEvent ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
 
 // RUN, LAST and |LEVEL| of every event symbol in one load: RUN in bits 0 to
@@ -312,14 +310,11 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
 
 void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, int version,
                           int quant, unsigned char* dst, int stride) {
-    unsigned dc = FifoRead(fifo, kIntraDcBits);
-    if (dc == kIntraDcFor128)
-        dc = 128;
     if (coded == 0) {
-        // What the intra transform gives for a block of DC 8 * dc alone.
-        SetCurrfrmMean(dst, stride, static_cast<int>(dc));
+        DecodeUncodedIntraBlock(fifo, dst, stride);
         return;
     }
+    const unsigned dc = ReadIntraDc(fifo);
     int* block = decoder->coefficients;
     block[0] = 8 * static_cast<int>(dc);
     const int n = ReadCoefficients(decoder, fifo, version, quant, 1, block);
