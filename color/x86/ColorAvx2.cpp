@@ -10,6 +10,7 @@
 // after the last group of 32 goes through the SSE2 kernels.
 #include <immintrin.h>
 
+#include "color/x86/ColorRowLoops.h"
 #include "color/x86/ColorX86.h"
 
 namespace {
@@ -93,36 +94,13 @@ inline void StoreBgra(uint8_t* out, const Channels& p) {
     _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
 }
 
-void BgraRows(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-              const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
-    int x = 0;
-    for (; x + kGroup <= width; x += kGroup) {
-        const Chroma c = ChromaTerms(u + x / 2, v + x / 2);
-        StoreBgra(d0 + 4 * x, Pixels(c, y0 + x));
-        if (y1 != nullptr)
-            StoreBgra(d1 + 4 * x, Pixels(c, y1 + x));
-    }
-    if (x < width)
-        BgraRowsSse2(cc, y0 + x, y1 != nullptr ? y1 + x : nullptr, u + x / 2, v + x / 2, d0 + 4 * x,
-                     d1 != nullptr ? d1 + 4 * x : nullptr, width - x);
-}
-
-void Span32(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-            uint32_t* out, int count, bool odd) {
-    if (odd && count > 0) {
-        Span32C(cc, y++, u++, v++, out++, 1, true);
-        --count;
-    }
-    int x = 0;
-    for (; x + kGroup <= count; x += kGroup)
-        StoreBgra(reinterpret_cast<uint8_t*>(out + x),
-                  Pixels(ChromaTerms(u + x / 2, v + x / 2), y + x));
-    Span32Sse2(cc, y + x, u + x / 2, v + x / 2, out + x, count - x, false);
-}
+// This level's kernels for the shared loops; what is left after the last
+// group goes through the SSE2 entries.
+using Kernels = RowKernels<kGroup, ChromaTerms, Pixels, StoreBgra, BgraRowsSse2, Span32Sse2>;
 
 }  // namespace
 
 void ColorDspInitAvx2(ColorDsp* dsp) {
-    dsp->bgra_rows = BgraRows;
-    dsp->span32 = Span32;
+    dsp->bgra_rows = BgraRowsInGroups<Kernels>;
+    dsp->span32 = Span32InGroups<Kernels>;
 }

@@ -13,6 +13,7 @@
 // reference, which gives the same bytes.
 #include <emmintrin.h>
 
+#include "color/x86/ColorRowLoops.h"
 #include "color/x86/ColorX86.h"
 
 namespace {
@@ -95,33 +96,20 @@ inline void StoreBgra(uint8_t* out, const Channels& p) {
     _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
 }
 
+// This level's kernels for the shared loops; what is left after the last
+// group goes through the C reference.
+using Kernels = RowKernels<kGroup, ChromaTerms, Pixels, StoreBgra, BgraRowsC, Span32C>;
+
 }  // namespace
 
 void BgraRowsSse2(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,
                   const uint8_t* u, const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
-    int x = 0;
-    for (; x + kGroup <= width; x += kGroup) {
-        const Chroma c = ChromaTerms(u + x / 2, v + x / 2);
-        StoreBgra(d0 + 4 * x, Pixels(c, y0 + x));
-        if (y1 != nullptr)
-            StoreBgra(d1 + 4 * x, Pixels(c, y1 + x));
-    }
-    if (x < width)
-        BgraRowsC(cc, y0 + x, y1 != nullptr ? y1 + x : nullptr, u + x / 2, v + x / 2, d0 + 4 * x,
-                  d1 != nullptr ? d1 + 4 * x : nullptr, width - x);
+    BgraRowsInGroups<Kernels>(cc, y0, y1, u, v, d0, d1, width);
 }
 
 void Span32Sse2(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                 uint32_t* out, int count, bool odd) {
-    if (odd && count > 0) {
-        Span32C(cc, y++, u++, v++, out++, 1, true);
-        --count;
-    }
-    int x = 0;
-    for (; x + kGroup <= count; x += kGroup)
-        StoreBgra(reinterpret_cast<uint8_t*>(out + x),
-                  Pixels(ChromaTerms(u + x / 2, v + x / 2), y + x));
-    Span32C(cc, y + x, u + x / 2, v + x / 2, out + x, count - x, false);
+    Span32InGroups<Kernels>(cc, y, u, v, out, count, odd);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // What the kernel checks share: a repeatable random source, buffers with
-// canaries around the area a kernel may write, and the levels to check.
+// canaries around the area a kernel may write, their comparison, and the
+// levels to check.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -67,6 +68,45 @@ private:
     int margin_;
     std::vector<T> elems_;
 };
+
+// `got` holds what `want` holds, canaries included, and its canaries are
+// intact: the fast entry wrote the reference's bytes and nothing else.
+template <typename T>
+::testing::AssertionResult SameWrites(const GuardedRows<T>& want, const GuardedRows<T>& got) {
+    const std::vector<T>& w = want.elems();
+    const std::vector<T>& g = got.elems();
+    if (w.size() != g.size())
+        return ::testing::AssertionFailure() << "buffers of " << w.size() << " and " << g.size();
+    for (size_t i = 0; i < w.size(); ++i)
+        if (w[i] != g[i])
+            return ::testing::AssertionFailure()
+                   << "element " << i << " is " << +g[i] << ", the reference wrote " << +w[i];
+    if (!got.CanariesIntact())
+        return ::testing::AssertionFailure() << "a canary was overwritten";
+    return ::testing::AssertionSuccess();
+}
+
+// A kernel table as `init` fills it.
+template <typename Dsp>
+Dsp Filled(void (*init)(Dsp*)) {
+    Dsp dsp;
+    init(&dsp);
+    return dsp;
+}
+
+// Calls check(dsp, level) with the table `init` fills for each SIMD level
+// the machine has, and stops after a level whose check failed fatally, as
+// an ASSERT in a test's own loop over the levels would.
+template <typename Dsp, typename Check>
+void ForEachSimdLevel(void (*init)(Dsp*, unsigned), Check check) {
+    for (const CpuLevel& level : SimdCpuLevels()) {
+        Dsp dsp;
+        init(&dsp, level.flags);
+        check(static_cast<const Dsp&>(dsp), level);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
 
 // Names a level in a test's output.
 inline std::string At(const CpuLevel& level, const std::string& what) {

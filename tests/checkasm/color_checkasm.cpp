@@ -39,9 +39,8 @@ protected:
         const int rows_stride = row + 8;
         ref_.bgra_rows(cc_, y0, y1, u, v, want.origin(), want.origin() + rows_stride, width);
         dsp.bgra_rows(cc_, y0, y1, u, v, got.origin(), got.origin() + rows_stride, width);
-        ASSERT_EQ(want.elems(), got.elems())
+        ASSERT_TRUE(checkasm::SameWrites(want, got))
             << level << " width " << width << (y1 ? "" : " one row");
-        ASSERT_TRUE(got.CanariesIntact()) << level << " width " << width;
     }
 
     CountingAllocator alloc_;
@@ -50,9 +49,7 @@ protected:
 };
 
 TEST_F(CheckasmColor, BgraRowsOfEveryWidth) {
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        ColorDsp dsp;
-        ColorDspInit(&dsp, level.flags);
+    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp& dsp, const CpuLevel& level) {
         Random rng(21);
         for (int width = 0; width <= 80; ++width) {
             for (int trial = 0; trial < 4; ++trial) {
@@ -69,7 +66,7 @@ TEST_F(CheckasmColor, BgraRowsOfEveryWidth) {
         const auto y = Samples(rng, 2 * 1921);
         const auto c = Samples(rng, 2 * 961);
         CheckRows(dsp, level.name, y.data(), y.data() + 1921, c.data(), c.data() + 961, 1921);
-    }
+    });
 }
 
 // Every (Y, U, V): chroma column i of a row pair holds U = i & 255 and
@@ -84,9 +81,7 @@ TEST_F(CheckasmColor, BgraRowsOfEverySample) {
         v[i] = static_cast<uint8_t>(i >> 8);
     }
     std::vector<uint8_t> want(2 * 4 * size_t{kWidth}), got(want.size());
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        ColorDsp dsp;
-        ColorDspInit(&dsp, level.flags);
+    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp& dsp, const CpuLevel& level) {
         for (int pass = 0; pass < 64; ++pass) {
             for (int i = 0; i < kPairs; ++i) {
                 y0[2 * i] = static_cast<uint8_t>(4 * pass);
@@ -100,7 +95,7 @@ TEST_F(CheckasmColor, BgraRowsOfEverySample) {
                           got.data() + 4 * kWidth, kWidth);
             ASSERT_EQ(want, got) << level.name << " luma " << 4 * pass << ".." << 4 * pass + 3;
         }
-    }
+    });
 }
 
 const Rgb16Layout kLayouts[] = {
@@ -114,9 +109,7 @@ const Rgb16Layout kLayouts[] = {
 };
 
 TEST_F(CheckasmColor, SpansFromEvenAndOddColumns) {
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        ColorDsp dsp;
-        ColorDspInit(&dsp, level.flags);
+    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp& dsp, const CpuLevel& level) {
         Random rng(22);
         for (int count = 0; count <= 70; ++count) {
             for (int odd = 0; odd < 2; ++odd) {
@@ -127,9 +120,8 @@ TEST_F(CheckasmColor, SpansFromEvenAndOddColumns) {
                 checkasm::GuardedRows<uint32_t> got32(1, count, count + 1);
                 ref_.span32(cc_, y.data(), u.data(), v.data(), want32.origin(), count, odd);
                 dsp.span32(cc_, y.data(), u.data(), v.data(), got32.origin(), count, odd);
-                ASSERT_EQ(want32.elems(), got32.elems())
+                ASSERT_TRUE(checkasm::SameWrites(want32, got32))
                     << level.name << " span32 count " << count << " odd " << odd;
-                ASSERT_TRUE(got32.CanariesIntact());
                 for (const Rgb16Layout& layout : kLayouts) {
                     checkasm::GuardedRows<uint16_t> want16(1, count, count + 1);
                     checkasm::GuardedRows<uint16_t> got16(1, count, count + 1);
@@ -137,14 +129,13 @@ TEST_F(CheckasmColor, SpansFromEvenAndOddColumns) {
                                 layout);
                     dsp.span16(cc_, y.data(), u.data(), v.data(), got16.origin(), count, odd,
                                layout);
-                    ASSERT_EQ(want16.elems(), got16.elems())
+                    ASSERT_TRUE(checkasm::SameWrites(want16, got16))
                         << level.name << " span16 fixed " << layout.fixed << " count " << count
                         << " odd " << odd;
-                    ASSERT_TRUE(got16.CanariesIntact());
                 }
             }
         }
-    }
+    });
 }
 
 }  // namespace

@@ -74,11 +74,8 @@ constexpr int kBlocks = 3000;
 // `stride` elements, and compares the whole guarded buffer.
 void CheckResidualEntry(IdctResidualFn IdctDsp::*entry, bool ten_only, bool dc_only,
                         const char* name) {
-    IdctDsp ref;
-    IdctDspInitC(&ref);
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        IdctDsp dsp;
-        IdctDspInit(&dsp, level.flags);
+    const IdctDsp ref = checkasm::Filled(IdctDspInitC);
+    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp& dsp, const CpuLevel& level) {
         Random rng(11);
         for (int n = 0; n < kBlocks; ++n) {
             Block b = MakeBlock(rng, n, ten_only);
@@ -94,13 +91,13 @@ void CheckResidualEntry(IdctResidualFn IdctDsp::*entry, bool ten_only, bool dc_o
             alignas(16) Block c = b;
             (ref.*entry)(a.data(), want.origin(), stride);
             (dsp.*entry)(c.data(), got.origin(), stride);
-            ASSERT_EQ(want.elems(), got.elems()) << level.name << " " << name << " block " << n;
+            ASSERT_TRUE(checkasm::SameWrites(want, got))
+                << level.name << " " << name << " block " << n;
             // The block decoder relies on the coefficients being left alone.
             ASSERT_EQ(a, b) << "C " << name << " block " << n;
             ASSERT_EQ(c, b) << level.name << " " << name << " block " << n;
-            ASSERT_TRUE(got.CanariesIntact()) << level.name << " " << name;
         }
-    }
+    });
 }
 
 TEST(CheckasmIdct, Full) { CheckResidualEntry(&IdctDsp::full, false, false, "full"); }
@@ -108,11 +105,8 @@ TEST(CheckasmIdct, TenCoefficients) { CheckResidualEntry(&IdctDsp::ten, true, fa
 TEST(CheckasmIdct, DcOnly) { CheckResidualEntry(&IdctDsp::dc, false, true, "dc"); }
 
 TEST(CheckasmIdct, Intra) {
-    IdctDsp ref;
-    IdctDspInitC(&ref);
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        IdctDsp dsp;
-        IdctDspInit(&dsp, level.flags);
+    const IdctDsp ref = checkasm::Filled(IdctDspInitC);
+    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp& dsp, const CpuLevel& level) {
         Random rng(12);
         for (int n = 0; n < kBlocks; ++n) {
             alignas(16) Block a = MakeBlock(rng, n, false);
@@ -127,12 +121,11 @@ TEST(CheckasmIdct, Intra) {
             Samples got(8, 8, stride);
             ref.intra(a.data(), want.origin(), stride);
             dsp.intra(c.data(), got.origin(), stride);
-            ASSERT_EQ(want.elems(), got.elems()) << level.name << " intra block " << n;
+            ASSERT_TRUE(checkasm::SameWrites(want, got)) << level.name << " intra block " << n;
             ASSERT_EQ(a, coefficients) << "C intra block " << n;
             ASSERT_EQ(c, coefficients) << level.name << " intra block " << n;
-            ASSERT_TRUE(got.CanariesIntact()) << level.name << " intra";
         }
-    }
+    });
 }
 
 }  // namespace

@@ -42,72 +42,50 @@ std::vector<int16_t> Residuals(Random& rng, int kind) {
 
 const ptrdiff_t kStrides[] = {24, 40, 64, 208};
 
-TEST(CheckasmMc, PhasesWithoutResidual) {
-    McDsp ref;
-    McDspInitC(&ref);
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        McDsp dsp;
-        McDspInit(&dsp, level.flags);
-        Random rng(1);
+// Every half-sample phase at every level, `trials` sources per stride: the
+// put entries alone, or the add entries with residuals drawn after each
+// source.
+void CheckPhases(bool with_residual, uint32_t seed, int trials) {
+    const McDsp ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp& dsp, const CpuLevel& level) {
+        Random rng(seed);
         for (ptrdiff_t stride : kStrides) {
-            for (int trial = 0; trial < 64; ++trial) {
+            for (int trial = 0; trial < trials; ++trial) {
                 Source src(stride, rng, trial % 8 == 0);
-                const int column = trial % 16;
-                for (int hy = 0; hy < 2; ++hy) {
-                    for (int hx = 0; hx < 2; ++hx) {
-                        Rows want(8, 8, static_cast<int>(stride));
-                        Rows got(8, 8, static_cast<int>(stride));
-                        const uint8_t* s = src.samples.data() + column + stride;
-                        ref.put[hy][hx](s, want.origin(), stride);
-                        dsp.put[hy][hx](s, got.origin(), stride);
-                        ASSERT_EQ(want.elems(), got.elems())
-                            << level.name << " put[" << hy << "][" << hx << "] column " << column
-                            << " stride " << stride;
-                        ASSERT_TRUE(got.CanariesIntact());
-                    }
-                }
-            }
-        }
-    }
-}
-
-TEST(CheckasmMc, PhasesWithResidual) {
-    McDsp ref;
-    McDspInitC(&ref);
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        McDsp dsp;
-        McDspInit(&dsp, level.flags);
-        Random rng(2);
-        for (ptrdiff_t stride : kStrides) {
-            for (int trial = 0; trial < 96; ++trial) {
-                Source src(stride, rng, trial % 8 == 0);
-                const std::vector<int16_t> residual = Residuals(rng, trial % 3);
+                const std::vector<int16_t> residual =
+                    with_residual ? Residuals(rng, trial % 3) : std::vector<int16_t>();
                 const int column = trial % 16;
                 const ptrdiff_t residual_stride = trial % 2 ? 16 : 8;
+                const uint8_t* s = src.samples.data() + column + stride;
                 for (int hy = 0; hy < 2; ++hy) {
                     for (int hx = 0; hx < 2; ++hx) {
                         Rows want(8, 8, static_cast<int>(stride));
                         Rows got(8, 8, static_cast<int>(stride));
-                        const uint8_t* s = src.samples.data() + column + stride;
-                        ref.add[hy][hx](s, residual.data(), want.origin(), stride, residual_stride);
-                        dsp.add[hy][hx](s, residual.data(), got.origin(), stride, residual_stride);
-                        ASSERT_EQ(want.elems(), got.elems())
-                            << level.name << " add[" << hy << "][" << hx << "] column " << column
-                            << " stride " << stride;
-                        ASSERT_TRUE(got.CanariesIntact());
+                        if (with_residual) {
+                            ref.add[hy][hx](s, residual.data(), want.origin(), stride,
+                                            residual_stride);
+                            dsp.add[hy][hx](s, residual.data(), got.origin(), stride,
+                                            residual_stride);
+                        } else {
+                            ref.put[hy][hx](s, want.origin(), stride);
+                            dsp.put[hy][hx](s, got.origin(), stride);
+                        }
+                        ASSERT_TRUE(checkasm::SameWrites(want, got))
+                            << level.name << (with_residual ? " add[" : " put[") << hy << "][" << hx
+                            << "] column " << column << " stride " << stride;
                     }
                 }
             }
         }
-    }
+    });
 }
 
+TEST(CheckasmMc, PhasesWithoutResidual) { CheckPhases(false, 1, 64); }
+TEST(CheckasmMc, PhasesWithResidual) { CheckPhases(true, 2, 96); }
+
 TEST(CheckasmMc, BlockCopies) {
-    McDsp ref;
-    McDspInitC(&ref);
-    for (const CpuLevel& level : SimdCpuLevels()) {
-        McDsp dsp;
-        McDspInit(&dsp, level.flags);
+    const McDsp ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp& dsp, const CpuLevel& level) {
         Random rng(3);
         for (ptrdiff_t stride : kStrides) {
             for (int column = 0; column < 16; ++column) {
@@ -122,13 +100,12 @@ TEST(CheckasmMc, BlockCopies) {
                     Rows got(c.size, c.size, static_cast<int>(stride));
                     c.want(s, want.origin(), stride);
                     c.got(s, got.origin(), stride);
-                    ASSERT_EQ(want.elems(), got.elems())
+                    ASSERT_TRUE(checkasm::SameWrites(want, got))
                         << level.name << " copy" << c.size << " column " << column;
-                    ASSERT_TRUE(got.CanariesIntact());
                 }
             }
         }
-    }
+    });
 }
 
 }  // namespace

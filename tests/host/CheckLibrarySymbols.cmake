@@ -13,17 +13,11 @@
 # Run with: cmake -DREADELF=... -DLIBRARY=... -DMODE=... -P CheckLibrarySymbols.cmake
 set(entry "_Z18RegisterComponentsP19IRegistrationBroker")
 
-foreach(var READELF LIBRARY MODE)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/CheckSteps.cmake)
+qv_require_vars(READELF LIBRARY MODE)
 
-execute_process(COMMAND ${READELF} --dyn-syms -W ${LIBRARY}
-  OUTPUT_VARIABLE table ERROR_VARIABLE errors RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${READELF} failed (${rc}): ${errors}")
-endif()
+qv_run("${READELF}" ${READELF} --dyn-syms -W ${LIBRARY})
+set(table "${run_output}")
 
 # Rows look like
 #   "    12: 00001234    40 FUNC    GLOBAL DEFAULT   11 name@@VERSION"

@@ -8,11 +8,8 @@
 #
 # Run with: cmake -DCXX=... -DSOURCE_DIR=... -DHEADERS=a.h,b.h -DWORK_DIR=...
 #   [-DCLANGXX=...] -P CheckPublicHeaders.cmake
-foreach(var CXX SOURCE_DIR HEADERS WORK_DIR)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/CheckSteps.cmake)
+qv_require_vars(CXX SOURCE_DIR HEADERS WORK_DIR)
 string(REPLACE "," ";" HEADERS "${HEADERS}")
 set(exported RegisterComponents)
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -21,12 +18,8 @@ foreach(header ${HEADERS})
   get_filename_component(name "${header}" NAME_WE)
   set(unit "${WORK_DIR}/${name}_alone.cpp")
   file(WRITE "${unit}" "#include \"${header}\"\n")
-  execute_process(COMMAND ${CXX} -std=c++11 -pedantic -Wall -Wextra -Werror -fsyntax-only
-                          -I${SOURCE_DIR} "${unit}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${header} does not compile alone as C++11:\n${out}${err}")
-  endif()
+  qv_run("compiling ${header} alone as C++11"
+         ${CXX} -std=c++11 -pedantic -Wall -Wextra -Werror -fsyntax-only -I${SOURCE_DIR} "${unit}")
   execute_process(COMMAND ${CXX} -x c -fsyntax-only -I${SOURCE_DIR} "${unit}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(rc EQUAL 0 OR NOT "${err}" MATCHES "is a C\\+\\+ header and needs C\\+\\+11")

@@ -5,23 +5,11 @@
 # Run with: cmake -DBUILD_DIR=... -DSTAGE=... -DWITH=find_package|pkg-config
 #   -DLIBDIR=... -DSOURCE=... -DGENERATOR=... -DCXX=... [-DPKG_CONFIG=...]
 #   -P CheckConsumer.cmake
-foreach(var BUILD_DIR STAGE WITH LIBDIR SOURCE GENERATOR CXX)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/CheckSteps.cmake)
+qv_require_vars(BUILD_DIR STAGE WITH LIBDIR SOURCE GENERATOR CXX)
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${rc}):\n${out}${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
-
-file(REMOVE_RECURSE "${STAGE}")
 set(prefix "${STAGE}/prefix")
-run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+qv_install_fresh("${BUILD_DIR}" "${STAGE}" "${prefix}")
 
 # Nothing but the staging prefix to find Quorvane in.
 set(ENV{PKG_CONFIG_PATH} "")
@@ -33,9 +21,9 @@ if(WITH STREQUAL "find_package")
 elseif(PKG_CONFIG)
   list(APPEND args -DPKG_CONFIG_EXECUTABLE=${PKG_CONFIG})
 endif()
-run("configure" ${CMAKE_COMMAND} -S "${SOURCE}" -B "${STAGE}/build" -G "${GENERATOR}" ${args})
-run("build" ${CMAKE_COMMAND} --build "${STAGE}/build")
-run("the consumer" "${STAGE}/build/consumer")
+qv_run("configure" ${CMAKE_COMMAND} -S "${SOURCE}" -B "${STAGE}/build" -G "${GENERATOR}" ${args})
+qv_run("build" ${CMAKE_COMMAND} --build "${STAGE}/build")
+qv_run("the consumer" "${STAGE}/build/consumer")
 # The plug-in it loaded must be the staged one.
 if(NOT run_output MATCHES "^consumer: ([^\n]+): component 770, frame 176x144\n$")
   message(FATAL_ERROR "the consumer said: ${run_output}")

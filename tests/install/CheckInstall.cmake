@@ -10,18 +10,10 @@
 # Run with: cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DINCLUDEDIR=...
 #   -DBINDIR=... -DDOCDIR=... -DTOOLS=ON|OFF [-DGSTREAMER=ON|OFF] -DCXX=... -DCONSUMER=...
 #   [-DPKG_CONFIG=...] -P CheckInstall.cmake
-foreach(var BUILD_DIR STAGE LIBDIR INCLUDEDIR BINDIR DOCDIR CXX CONSUMER)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/CheckSteps.cmake)
+qv_require_vars(BUILD_DIR STAGE LIBDIR INCLUDEDIR BINDIR DOCDIR CXX CONSUMER)
 
-file(REMOVE_RECURSE "${STAGE}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${STAGE}"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "install failed (${rc}):\n${out}${err}")
-endif()
+qv_install_fresh("${BUILD_DIR}" "${STAGE}" "${STAGE}")
 
 set(expected
   "${LIBDIR}/libplumeviddec_quorvane.so"
@@ -74,8 +66,5 @@ if(PKG_CONFIG)
 endif()
 
 separate_arguments(cflags UNIX_COMMAND "${cflags}")
-execute_process(COMMAND ${CXX} -std=c++17 -Wall -Wextra -Werror -fsyntax-only ${cflags} "${CONSUMER}"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the installed header does not build on its own:\n${out}${err}")
-endif()
+qv_run("compiling the installed header on its own"
+       ${CXX} -std=c++17 -Wall -Wextra -Werror -fsyntax-only ${cflags} "${CONSUMER}")

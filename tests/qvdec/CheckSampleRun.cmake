@@ -7,24 +7,17 @@
 #
 # Run with: cmake -DQVDEC=... -DINPUT=... -DFRAMES=... -DOUT=... [-DPNG=ON]
 #   [-DEMULATOR=a|b|c] -P CheckSampleRun.cmake
-foreach(var QVDEC INPUT FRAMES OUT)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/CheckSteps.cmake)
+qv_require_vars(QVDEC INPUT FRAMES OUT)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
 function(run_qvdec name)
-  execute_process(COMMAND ${emulator} "${QVDEC}" "${INPUT}" ${ARGN}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "qvdec ${ARGN} exited with ${rc}:\n${out}${err}")
-  endif()
-  if(NOT err MATCHES "qvdec: ${FRAMES} frames, 0 failed, [0-9.]+ s, [0-9.]+ fps\n$")
-    message(FATAL_ERROR "qvdec ${ARGN}: no summary line for ${FRAMES} frames:\n${err}")
+  qv_run("qvdec ${ARGN}" ${emulator} "${QVDEC}" "${INPUT}" ${ARGN})
+  if(NOT run_errors MATCHES "qvdec: ${FRAMES} frames, 0 failed, [0-9.]+ s, [0-9.]+ fps\n$")
+    message(FATAL_ERROR "qvdec ${ARGN}: no summary line for ${FRAMES} frames:\n${run_errors}")
   endif()
 endfunction()
 
