@@ -177,19 +177,11 @@ inline Vec8 RowInputs(const Scratch& s, int g) {
     return x;
 }
 
-// Output column k of four rows as the low 16 bits of each value.
+// Four output rows as the low 16 bits of each value: row i is v[i]
+// (columns 0-3) and v[4 + i] (columns 4-7).
 struct Narrow {
     int16x4_t v[8];
 };
-
-template <int halves>
-inline Narrow RowGroup(const Scratch& s, int g) {
-    Vec8 y = Rows(RowInputs<halves>(s, g));
-    Narrow n;
-    for (int k = 0; k < 8; ++k)
-        n.v[k] = vmovn_s32(y.v[k]);
-    return n;
-}
 
 // 4x4 transpose of 16-bit values: a..d become rows 0..3 of the
 // transposed block.
@@ -204,12 +196,22 @@ inline void Transpose4(int16x4_t& a, int16x4_t& b, int16x4_t& c, int16x4_t& d) {
     d = vreinterpret_s16_s32(odd.val[1]);
 }
 
+// Output rows 4g..4g+3 of the row pass.
+template <int halves>
+inline Narrow RowGroup(const Scratch& s, int g) {
+    Vec8 y = Rows(RowInputs<halves>(s, g));
+    Narrow n;
+    for (int k = 0; k < 8; ++k)
+        n.v[k] = vmovn_s32(y.v[k]);
+    Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
+    Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
+    return n;
+}
+
 template <int halves>
 void ResidualRows(const Scratch& s, int16_t* out, ptrdiff_t stride) {
     for (int g = 0; g < 2; ++g) {
-        Narrow n = RowGroup<halves>(s, g);
-        Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
-        Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
+        const Narrow n = RowGroup<halves>(s, g);
         int16_t* row = out + 4 * g * stride;
         for (int i = 0; i < 4; ++i) {
             vst1_s16(row + i * stride, n.v[i]);
@@ -232,9 +234,7 @@ inline uint8x8_t ClampIntra(int16x8_t value) {
 template <int kHalves>
 void IntraRows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
     for (int g = 0; g < 2; ++g) {
-        Narrow n = RowGroup<kHalves>(s, g);
-        Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
-        Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
+        const Narrow n = RowGroup<kHalves>(s, g);
         uint8_t* row = out + 4 * g * stride;
         for (int i = 0; i < 4; ++i)
             vst1_u8(row + i * stride, ClampIntra(vcombine_s16(n.v[i], n.v[4 + i])));
