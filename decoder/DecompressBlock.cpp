@@ -41,7 +41,7 @@ constexpr unsigned char LevelTable[102] = {
 };
 
 // Raster index of the k-th coefficient in scan order.
-const unsigned char nInverseZigzag[64] = {
+constexpr unsigned char nInverseZigzag[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
     12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
@@ -243,18 +243,45 @@ int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int q
 constexpr int kLowScanPositions = 10;
 constexpr int kLowRows = 4;
 constexpr int kLowColumns = 4;
+constexpr int kRowEntries = 8;
+
+// For n = 0 to 64: how many rows from the top hold every scan position below
+// n (n = 0, a block abandoned after some stores, counts as all 8).
+struct RowsTouched {
+    unsigned char rows[kCoefficientEntries + 1];
+};
+
+constexpr RowsTouched MakeRowsTouched() {
+    RowsTouched t{};
+    int deepest = 0;
+    t.rows[0] = kRowEntries;
+    for (int n = 1; n <= kCoefficientEntries; ++n) {
+        const int row = nInverseZigzag[n - 1] / kRowEntries;
+        deepest = row > deepest ? row : deepest;
+        t.rows[n] = static_cast<unsigned char>(deepest + 1);
+    }
+    return t;
+}
+
+constexpr RowsTouched kRowsTouched = MakeRowsTouched();
+
+// Four coefficients cleared with a fill of 16 bytes, a size that compilers
+// expand in place on every target (larger fills become calls on some).
+void ClearFour(int* coefficients) { std::memset(coefficients, 0, kLowColumns * sizeof(int)); }
 
 // Clears what a block decode may have stored in the coefficient block: the
-// coefficients at scan positions below `n`, or any when `n` is 0 (a block
-// abandoned after some stores).
+// coefficients at scan positions below `n`, or any when `n` is 0.
 void ClearCoefficients(int* block, int n) {
     if (n == 1) {
         block[0] = 0;
     } else if (n > 1 && n <= kLowScanPositions) {
         for (int r = 0; r < kLowRows; ++r)
-            std::memset(block + 8 * r, 0, kLowColumns * sizeof(int));
+            ClearFour(block + kRowEntries * r);
     } else {
-        std::memset(block, 0, kCoefficientEntries * sizeof(int));
+        for (int r = 0; r < kRowsTouched.rows[n]; ++r) {
+            ClearFour(block + kRowEntries * r);
+            ClearFour(block + kRowEntries * r + kLowColumns);
+        }
     }
 }
 
