@@ -1,4 +1,4 @@
-# Used by bench/arm/check.sh (sourced from the
+# Shared by bench/arm/run.sh and bench/arm/check.sh (sourced from the
 # repository's root): the instruction-counting plug-in, the counting
 # programs and one counted run.
 arm_out=$PWD/build/arm
@@ -10,7 +10,7 @@ mkdir -p "$arm_out/src"
 # source package has: apt needs deb-src lines, made from the machine's
 # Debian deb lines when it has none.
 arm_enable_deb_src() {
-    apt-cache showsrc qemu 2>/dev/null | grep -q '^Package: qemu$' && return 0
+    [ -n "$(apt-cache showsrc qemu 2>/dev/null)" ] && return 0
     local deb822=/etc/apt/sources.list.d/debian.sources
     if [ -f "$deb822" ]; then
         sed 's/^Types: deb$/Types: deb-src/' "$deb822" >/etc/apt/sources.list.d/qv-deb-src.sources
@@ -48,12 +48,17 @@ arm_build_plugin() {
         bench/arm/insn_count.c -o "$arm_out/libinsn_count.so"
 }
 
-# The counting program in build/arm/bench.
+# The counting programs in build/arm/bench (the peers' one when
+# build/arm/peers is ready).
 arm_build_programs() {
-    local targets=(qv_insn_ours)
+    local peers=() targets=(qv_insn_ours)
+    if [ -f "$arm_out/peers/lib/libyuv.a" ]; then
+        peers=(-DQV_ARMBENCH_PEERS_ROOT="$arm_out/peers")
+        targets+=(qv_insn_peers)
+    fi
     if ! cmake -S . -B "$arm_out/bench" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armhf-toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF -DQV_WERROR=ON \
+        -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF -DQV_WERROR=ON "${peers[@]}" \
         >"$arm_out/configure.log" 2>&1; then
         cat "$arm_out/configure.log" >&2
         return 1
@@ -69,7 +74,7 @@ arm_count() {
     shift
     rm -f "$result"
     items=$(qemu-arm -cpu cortex-a15 -L "$arm_sysroot" \
-        -E LD_LIBRARY_PATH="$arm_sysroot/lib" \
+        -E LD_LIBRARY_PATH="$arm_sysroot/lib:$arm_out/peers/lib" -E JSIMD_FORCENEON=1 \
         -plugin "$arm_out/libinsn_count.so,out=$result" "$program" "$@" 2>"$arm_out/last.log" |
         awk '$1 == "items" { print $2 }')
     read -r _ insns _ marks _ <"$result"
