@@ -59,17 +59,17 @@ static inline EscapeLayout EscapeLayoutOf(int version, uint32_t rest) {
     return {1 + kLongEscapeBits, 11};
 }
 
-// The escape code with all its fields in the data, from the window `w` at
-// the reader: advances past them and returns true; otherwise consumes
-// nothing and returns false.
-static inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, int version,
-                              TcoefEvent* ev) {
+// The escape code with all its fields within the `room` bits left of the
+// data, from the window `w` at the reader: advances past them and returns
+// true; otherwise consumes nothing and returns false.
+static inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t room,
+                              int version, TcoefEvent* ev) {
     const uint32_t length = e.length;
     if (e.symbol != kTcoefEscape || length == 0)
         return false;
     const uint32_t rest = w << length;
     const EscapeLayout layout = EscapeLayoutOf(version, rest);
-    if (FifoBitsLeft(f) < length + layout.bits)
+    if (room < length + layout.bits)
         return false;
     f->bit_pos += length + layout.bits;
     *ev = SplitEscape(rest >> (32 - layout.bits), layout.level_bits);

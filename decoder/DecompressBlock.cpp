@@ -95,14 +95,18 @@ uint32_t ShortEventEntry(HuffDecodeEntry e, unsigned window) {
            (e.length + 1u) << kShortTakenShift;
 }
 
-// A short event whose bits are all in the data, from the window `w` at the
-// reader: advances past it, stores its entry and returns true; otherwise
-// consumes nothing and returns false.
-inline bool TakeShortEvent(fifo_t* f, const uint32_t* short_events, uint32_t w,
+// The Take functions below read one event from the window `w` at the reader
+// when all its bits lie within the `room` bits left of the data: FifoBitsLeft,
+// or kNoEnd where the caller knows the event cannot reach the end.
+constexpr uint32_t kNoEnd = 0xffffffffu;
+
+// A short event: advances past it, stores its entry and returns true;
+// otherwise consumes nothing and returns false.
+inline bool TakeShortEvent(fifo_t* f, const uint32_t* short_events, uint32_t w, uint32_t room,
                            uint32_t* entry) {
     const uint32_t e = short_events[w >> (32 - kShortEventBits)];
     const uint32_t taken = e >> kShortTakenShift;
-    if (taken == 0 || taken > FifoBitsLeft(f))
+    if (taken == 0 || taken > room)
         return false;
     f->bit_pos += taken;
     *entry = e;
@@ -118,13 +122,13 @@ TcoefEvent ShortEvent(uint32_t entry) {
             static_cast<int>(ShortMagnitude(entry)), -static_cast<int>(ShortSign(entry)), -1};
 }
 
-// A table code (symbol 0 to 101) whose sign bit is in the data, from the
-// window `w` at the reader: advances past code and sign bit, stores the sign
-// and returns true; otherwise consumes nothing and returns false.
-inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, unsigned* sign) {
+// A table code (symbol 0 to 101) and its sign bit: advances past both,
+// stores the sign and returns true; otherwise consumes nothing and returns
+// false.
+inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t room,
+                          unsigned* sign) {
     const uint32_t length = e.length;
-    if (static_cast<uint16_t>(e.symbol) >= kTcoefEscape || length == 0 ||
-        FifoBitsLeft(f) <= length)
+    if (static_cast<uint16_t>(e.symbol) >= kTcoefEscape || length == 0 || room <= length)
         return false;
     f->bit_pos += length + 1;
     *sign = (w << length) >> 31;
@@ -140,18 +144,19 @@ inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, unsigned* si
 inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint32_t* short_events,
                       int version, TcoefEvent* ev, HuffDecodeEntry* e) {
     const uint32_t w = FifoPeek32(f);
+    const uint32_t room = FifoBitsLeft(f);
     uint32_t entry;
-    if (TakeShortEvent(f, short_events, w, &entry)) {
+    if (TakeShortEvent(f, short_events, w, room, &entry)) {
         *ev = ShortEvent(entry);
         return true;
     }
     *e = HuffFind(tree, w);
     unsigned sign;
-    if (TakeTableCode(f, *e, w, &sign)) {
+    if (TakeTableCode(f, *e, w, room, &sign)) {
         *ev = TableEvent(e->symbol, sign);
         return true;
     }
-    return TakeEscape(f, *e, w, version, ev);
+    return TakeEscape(f, *e, w, room, version, ev);
 }
 
 int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
@@ -184,16 +189,16 @@ struct Step {
 // `f`: a longer table code, an escape, or (on the reader `fifo` itself, with
 // every failure rule) whatever is left.
 inline Step LongStep(fifo_t* f, fifo_t* fifo, const HuffDecodeEntry* tree, uint32_t w,
-                     int version, int quant, int odd_part) {
+                     uint32_t room, int version, int quant, int odd_part) {
     const HuffDecodeEntry e = HuffFind(tree, w);
     unsigned sign;
-    if (TakeTableCode(f, e, w, &sign)) {
+    if (TakeTableCode(f, e, w, room, &sign)) {
         const unsigned packed = kEvents.packed[e.symbol];
         return {static_cast<int>(packed & 63u), packed & 64u,
                 TableCoefficient(packed >> 8, sign, 2 * quant, odd_part)};
     }
     TcoefEvent ev;
-    if (!TakeEscape(f, e, w, version, &ev)) {
+    if (!TakeEscape(f, e, w, room, version, &ev)) {
         *fifo = *f;
         ev = ReadEventCarefully(fifo, e, version);
         *f = *fifo;
@@ -201,15 +206,24 @@ inline Step LongStep(fifo_t* f, fifo_t* fifo, const HuffDecodeEntry* tree, uint3
     return {ev.run, static_cast<unsigned>(ev.last), Dequantize(ev, quant, odd_part)};
 }
 
+// The most bits one block's events can take: 65 events (64 that store, as
+// the scan position grows by at least one per event, then one whose RUN
+// carries it past the end) of at most 26 bits (an escape: the 7-bit code and
+// 19 bits of fields).
+constexpr uint32_t kMaxBlockBits = 65 * 26;
+
 // Reads the events of one block from scan position `pos` on into `block`.
 // Returns the scan position after the last coefficient, or 0 when a RUN
 // carries the position past the end of the block. The reader is worked on
 // as a local copy, so that its position and cache stay in registers while
 // coefficients are stored; events near the end of the data are read on the
 // reader itself, so that the copy's address never escapes. Short events,
-// the common case, take one table step; the rest go the longer way.
-int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
-                     int* block) {
+// the common case, take one table step; the rest go the longer way. With
+// kNearEnd false the caller has seen kMaxBlockBits of data left, so no event
+// of the block can reach the end and none is checked against it.
+template <bool kNearEnd>
+int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
+               int* block) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     const uint32_t* short_events = decoder->short_events;
     const int odd_part = OddPart(quant);
@@ -217,14 +231,15 @@ int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int q
     fifo_t f = *fifo;
     for (;;) {
         const uint32_t w = FifoPeek32(&f);
+        const uint32_t room = kNearEnd ? FifoBitsLeft(&f) : kNoEnd;
         uint32_t entry;
         Step step;
-        if (TakeShortEvent(&f, short_events, w, &entry))
+        if (TakeShortEvent(&f, short_events, w, room, &entry))
             step = {static_cast<int>(entry & 63u), entry & 64u,
                     TableCoefficient(ShortMagnitude(entry), ShortSign(entry), twice_quant,
                                      odd_part)};
         else
-            step = LongStep(&f, fifo, tree, w, version, quant, odd_part);
+            step = LongStep(&f, fifo, tree, w, room, version, quant, odd_part);
         pos += step.run;
         if (pos > kLastPosition)
             break;
@@ -237,6 +252,13 @@ int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int q
     }
     *fifo = f;
     return 0;
+}
+
+int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
+                     int* block) {
+    if (FifoBitsLeft(fifo) >= kMaxBlockBits)
+        return ReadEvents<false>(decoder, fifo, version, quant, pos, block);
+    return ReadEvents<true>(decoder, fifo, version, quant, pos, block);
 }
 
 // Scan positions 0 to 9 lie in rows 0-3, columns 0-3.
