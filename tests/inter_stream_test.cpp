@@ -15,7 +15,7 @@
 #include "decoder/DecodeInstance.h"
 #include "decoder/H263Decoder.h"
 #include "tests/support/BitWriter.h"
-#include "tests/support/CountingAllocator.h"
+#include "tests/support/DecoderFixture.h"
 #include "tests/support/Xorshift32.h"
 
 namespace {
@@ -529,14 +529,10 @@ Frame AllSkipped() {
 
 // ---------------------------------------------------------------------------
 
-class InterStreamTest : public ::testing::Test {
+class InterStreamTest : public DecoderFixture<kWidth, kHeight> {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(H263DecompressOpen(&handle_, kWidth, kHeight, alloc_.get()), 0);
-        dec_ = static_cast<DecodeInstance_t*>(handle_);
-    }
     void TearDown() override {
-        H263DecompressClose(handle_);
+        DecoderFixture::TearDown();
         EXPECT_EQ(alloc_.live_blocks(), 0u);
     }
 
@@ -589,9 +585,6 @@ protected:
         return noise;
     }
 
-    CountingAllocator alloc_;
-    void* handle_ = nullptr;
-    DecodeInstance_t* dec_ = nullptr;
     std::vector<uint8_t> data_;
 };
 
