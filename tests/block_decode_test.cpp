@@ -286,17 +286,29 @@ std::vector<BlockCase> RandomCases(int count, int first_pos, unsigned seed) {
     return cases;
 }
 
+// Data that go on after a block: none beyond a few marker bits, so that the
+// events are read with the end of the data in view, or over 2000 bits more,
+// so that no event of the block can reach the end.
+void PutTail(BitWriter& w, unsigned marker, int marker_bits, bool long_tail) {
+    w.Put(marker, marker_bits);
+    for (int i = 0; long_tail && i < 128; ++i)
+        w.Put(0x5a5a, 16);
+}
+
 TEST_F(BlockTest, CodedIntraBlocksMatchTheModel) {
     std::vector<BlockCase> cases = FixedIntraCases();
     for (const BlockCase& c : RandomCases(300, 1, 11))
         cases.push_back(c);
-    for (const BlockCase& c : cases) {
+    // Every case twice: with the end of the data in view, then with a long tail.
+    for (size_t k = 0; k < 2 * cases.size(); ++k) {
+        const BlockCase& c = cases[k % cases.size()];
+        const bool long_tail = k >= cases.size();
         BitWriter w;
         w.Put(c.intradc, 8);
         for (const Event& e : c.events)
             model::PutEvent(w, e, c.version, c.escape);
         const size_t end = w.bits();
-        w.Put(0x2a, 6);
+        PutTail(w, 0x2a, 6, long_tail);
         Point(w);
         SamplePlane p;
         DecompressIntraBlock(d_, 1, fifo_, c.version, c.quant, p.block(), SamplePlane::kStride);
@@ -477,7 +489,7 @@ TEST_F(BlockTest, CodedInterBlocksMatchTheModel) {
             for (const Event& e : c.events)
                 model::PutEvent(w, e, c.version, c.escape);
             const size_t end = w.bits();
-            w.Put(0x15, 5);
+            PutTail(w, 0x15, 5, stride == 8);
             Point(w);
             ResidualArea r(stride);
             DecompressInterBlock(d_, 1, fifo_, c.version, c.quant, r.block(), stride);

@@ -23,6 +23,11 @@
 // goes through a scratch area, stored 4x4-transposed, so that the row pass
 // has lanes for rows and vectors for input columns. The row outputs are
 // narrowed to 16 bits and transposed back in registers.
+//
+// The full and intra entries run hand-scheduled passes (a whole half of a
+// pass in q registers, no spills); the 10-coefficient entry, whose zero
+// inputs leave a much smaller kernel, runs the same arithmetic as
+// intrinsics.
 #include "decoder/arm/IdctNeon.h"
 
 #include <arm_neon.h>
@@ -31,72 +36,231 @@ namespace {
 
 constexpr int kColumnShift = 11;
 
-struct Vec8 {
-    int32x4_t v[8];
+// The kernel's multipliers, two to a d register: products take their
+// constant from a lane.
+alignas(16) constexpr int32_t kMultipliers[12] = {4433, 10703, 10704, 9633,  2259,  2260,
+                                                  2261, 6436,  6437,  11362, 11363, 0};
+
+// Column-pass output for the row pass, in two groups of four rows: the rows
+// of a group are two output pairs of the kernel (k and 7 - k), in the order
+// of kGroupRows. Group g holds input column c of the row pass at
+// kGroup * g + 4 * c, its four rows side by side.
+constexpr int kGroup = 32;
+constexpr int kGroupRows[2][4] = {{0, 7, 1, 6}, {2, 5, 3, 4}};
+
+struct Scratch {
+    int32_t v[64];
 };
 
-// The kernel's multipliers, two to a d register, so that every product
-// takes its constant from a lane.
+// The register plan of the hand-scheduled passes:
+// - d0-d5 hold kMultipliers (a scalar operand of a 32-bit multiply must lie
+//   in d0-d15).
+// - q8-q15 take inputs 0-7 and leave with outputs 0, 7, 1, 6, 2, 5, 3, 4,
+//   so that q8-q11 and q12-q15 are the two groups of the scratch layout.
+// - q3-q7 are temporaries.
+#define QV_IDCT_LOAD_MULTIPLIERS   \
+    "vld1.32 {d0-d3}, [%[k]]!\n\t" \
+    "vld1.32 {d4-d5}, [%[k]]\n\t"
+
+#define QV_IDCT_KERNEL                      \
+    "vadd.i32 q6, q8, q12\n\t"              \
+    "vsub.i32 q7, q8, q12\n\t"              \
+    "vshl.i32 q6, q6, #13\n\t" /* t0 */     \
+    "vshl.i32 q7, q7, #13\n\t" /* t1 */     \
+    "vmul.i32 q8, q10, d0[0]\n\t"           \
+    "vmls.i32 q8, q14, d1[0]\n\t" /* t2 */  \
+    "vmul.i32 q12, q14, d0[0]\n\t"          \
+    "vmla.i32 q12, q10, d0[1]\n\t" /* t3 */ \
+    "vadd.i32 q4, q6, q12\n\t"     /* e0 */ \
+    "vsub.i32 q5, q6, q12\n\t"     /* e3 */ \
+    "vadd.i32 q6, q7, q8\n\t"      /* e1 */ \
+    "vsub.i32 q7, q7, q8\n\t"      /* e2 */ \
+    "vmul.i32 q8, q9, d5[0]\n\t"            \
+    "vmla.i32 q8, q11, d1[1]\n\t"           \
+    "vmla.i32 q8, q13, d4[0]\n\t"           \
+    "vmla.i32 q8, q15, d2[1]\n\t" /* o3 */  \
+    "vmul.i32 q10, q9, d1[1]\n\t"           \
+    "vmls.i32 q10, q11, d2[0]\n\t"          \
+    "vmls.i32 q10, q13, d4[1]\n\t"          \
+    "vmls.i32 q10, q15, d3[1]\n\t" /* o2 */ \
+    "vmul.i32 q12, q9, d4[0]\n\t"           \
+    "vmls.i32 q12, q11, d4[1]\n\t"          \
+    "vmla.i32 q12, q13, d3[0]\n\t"          \
+    "vmla.i32 q12, q15, d1[1]\n\t" /* o1 */ \
+    "vmul.i32 q14, q9, d2[1]\n\t"           \
+    "vmls.i32 q14, q11, d3[1]\n\t"          \
+    "vmla.i32 q14, q13, d1[1]\n\t"          \
+    "vmls.i32 q14, q15, d5[0]\n\t" /* o0 */ \
+    "vsub.i32 q9, q4, q8\n\t"      /* 7 */  \
+    "vadd.i32 q8, q4, q8\n\t"      /* 0 */  \
+    "vsub.i32 q11, q6, q10\n\t"    /* 6 */  \
+    "vadd.i32 q10, q6, q10\n\t"    /* 1 */  \
+    "vsub.i32 q13, q7, q12\n\t"    /* 5 */  \
+    "vadd.i32 q12, q7, q12\n\t"    /* 2 */  \
+    "vsub.i32 q15, q5, q14\n\t"    /* 4 */  \
+    "vadd.i32 q14, q5, q14\n\t"    /* 3 */
+
+// A row group's outputs, narrowed by `narrow` into q4-q7 as columns k and
+// k + 4 side by side, then 4x4-transposed in both halves: q4-q7 become the
+// group's rows in lane order.
+// clang-format off
+#define QV_IDCT_ROWS_TO_Q4_Q7(narrow, bits)         \
+    narrow " d8, q8, #" bits "\n\t"                 \
+    narrow " d9, q15, #" bits "\n\t"                \
+    narrow " d10, q10, #" bits "\n\t"               \
+    narrow " d11, q13, #" bits "\n\t"               \
+    narrow " d12, q12, #" bits "\n\t"               \
+    narrow " d13, q11, #" bits "\n\t"               \
+    narrow " d14, q14, #" bits "\n\t"               \
+    narrow " d15, q9, #" bits "\n\t"                \
+    "vtrn.16 q4, q5\n\t"                           \
+    "vtrn.16 q6, q7\n\t"                           \
+    "vtrn.32 q4, q6\n\t"                           \
+    "vtrn.32 q5, q7\n\t"
+// clang-format on
+
+#define QV_IDCT_CLOBBERS                                                                           \
+    "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11", "d12",     \
+        "d13", "d14", "d15", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", \
+        "d26", "d27", "d28", "d29", "d30", "d31"
+
+// Column pass on columns 4h..4h+3 (`column` is their top), stored into the
+// scratch's two groups.
+[[gnu::always_inline]] inline void ColumnHalf(const int32_t* column, Scratch* s, int h) {
+    const int32_t* k = kMultipliers;
+    int32_t* group0 = s->v + 16 * h;
+    int32_t* group1 = s->v + kGroup + 16 * h;
+    asm volatile(QV_IDCT_LOAD_MULTIPLIERS
+                 "vld1.32 {d16-d17}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d18-d19}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d20-d21}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d22-d23}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d24-d25}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d26-d27}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d28-d29}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d30-d31}, [%[b]]\n\t" QV_IDCT_KERNEL
+                 "vrshr.s32 q8, q8, #11\n\t"
+                 "vrshr.s32 q9, q9, #11\n\t"
+                 "vrshr.s32 q10, q10, #11\n\t"
+                 "vrshr.s32 q11, q11, #11\n\t"
+                 "vrshr.s32 q12, q12, #11\n\t"
+                 "vrshr.s32 q13, q13, #11\n\t"
+                 "vrshr.s32 q14, q14, #11\n\t"
+                 "vrshr.s32 q15, q15, #11\n\t"
+                 "vst4.32 {d16, d18, d20, d22}, [%[g0]]!\n\t"
+                 "vst4.32 {d17, d19, d21, d23}, [%[g0]]\n\t"
+                 "vst4.32 {d24, d26, d28, d30}, [%[g1]]!\n\t"
+                 "vst4.32 {d25, d27, d29, d31}, [%[g1]]\n\t"
+                 : [b] "+r"(column), [g0] "+r"(group0), [g1] "+r"(group1), [k] "+r"(k)
+                 : [row] "r"(8 * sizeof(int32_t))
+                 : QV_IDCT_CLOBBERS);
+}
+
+[[gnu::always_inline]] inline void ColumnPass(const int32_t* block, Scratch* s) {
+    ColumnHalf(block, s, 0);
+    ColumnHalf(block + 4, s, 1);
+}
+
+// Row pass of group g, up to the kernel's wrapped sums in q8-q15 (the row
+// round added to input 0); `tail` narrows and stores them.
+#define QV_IDCT_ROW_GROUP(tail)                                             \
+    asm volatile(QV_IDCT_LOAD_MULTIPLIERS                                   \
+                 "vld1.32 {d16-d19}, [%[x]]!\n\t"                           \
+                 "vld1.32 {d20-d23}, [%[x]]!\n\t"                           \
+                 "vld1.32 {d24-d27}, [%[x]]!\n\t"                           \
+                 "vld1.32 {d28-d31}, [%[x]]\n\t"                            \
+                 "vmov.i32 q3, #16\n\t"                                     \
+                 "vadd.i32 q8, q8, q3\n\t" QV_IDCT_KERNEL tail              \
+                 : [x] "+r"(x), [k] "+r"(k), [lo] "+r"(*lo), [hi] "+r"(*hi) \
+                 : [down] "r"(down), [up] "r"(up)                           \
+                 : QV_IDCT_CLOBBERS)
+
+// Residual rows: (v >> 16) narrowed, the last 2 bits of the shift after
+// the transpose; v >> 18 always fits 16 bits.
+#define QV_IDCT_RESIDUAL_TAIL                 \
+    QV_IDCT_ROWS_TO_Q4_Q7("vshrn.i32", "16")  \
+    "vshr.s16 q4, q4, #2\n\t"                 \
+    "vshr.s16 q5, q5, #2\n\t"                 \
+    "vshr.s16 q6, q6, #2\n\t"                 \
+    "vshr.s16 q7, q7, #2\n\t"                 \
+    "vst1.16 {d8-d9}, [%[lo]], %[down]\n\t"   \
+    "vst1.16 {d12-d13}, [%[lo]], %[down]\n\t" \
+    "vst1.16 {d10-d11}, [%[hi]], %[up]\n\t"   \
+    "vst1.16 {d14-d15}, [%[hi]], %[up]\n\t"
+
+// Stores a group's rows in lane order: rows 0, 7, 1, 6, then 2, 5, 3, 4,
+// so `lo` walks down from row 0 and `hi` up from row 7.
+[[gnu::always_inline]] inline void ResidualGroup(const Scratch& s, int g, int16_t** lo,
+                                                 int16_t** hi, ptrdiff_t stride) {
+    const int32_t* x = s.v + kGroup * g;
+    const int32_t* k = kMultipliers;
+    const ptrdiff_t down = stride * static_cast<ptrdiff_t>(sizeof(int16_t));
+    const ptrdiff_t up = -down;
+    QV_IDCT_ROW_GROUP(QV_IDCT_RESIDUAL_TAIL);
+}
+
+// Intra samples: the clamp of s = v >> 18 (-8192..8191 as 16 bits) keeps
+// 0..255, gives 255 for 256..4095 and 0 for the rest. The first narrowing
+// gives v >> 15 for v >= 0 and 0 below; read as signed 16 bits it is
+// negative exactly when s is 4096 or more, so the second narrowing (by the
+// other 3 bits, saturating to 0..255) gives 0 there and the clamp of s
+// everywhere else.
+#define QV_IDCT_INTRA_TAIL                     \
+    QV_IDCT_ROWS_TO_Q4_Q7("vqshrun.s32", "15") \
+    "vqshrun.s16 d8, q4, #3\n\t"               \
+    "vqshrun.s16 d10, q5, #3\n\t"              \
+    "vqshrun.s16 d12, q6, #3\n\t"              \
+    "vqshrun.s16 d14, q7, #3\n\t"              \
+    "vst1.8 {d8}, [%[lo]], %[down]\n\t"        \
+    "vst1.8 {d12}, [%[lo]], %[down]\n\t"       \
+    "vst1.8 {d10}, [%[hi]], %[up]\n\t"         \
+    "vst1.8 {d14}, [%[hi]], %[up]\n\t"
+
+[[gnu::always_inline]] inline void IntraGroup(const Scratch& s, int g, uint8_t** lo, uint8_t** hi,
+                                              ptrdiff_t stride) {
+    const int32_t* x = s.v + kGroup * g;
+    const int32_t* k = kMultipliers;
+    const ptrdiff_t down = stride;
+    const ptrdiff_t up = -stride;
+    QV_IDCT_ROW_GROUP(QV_IDCT_INTRA_TAIL);
+}
+
+// The 10-coefficient kernel: inputs 4-7 are zero, and so are the row pass's
+// inputs 4-7. Multipliers as in kMultipliers, two to a d register.
 struct Multipliers {
     int32x2_t p0, p1, p2, p3, p4, p5;
 };
 
 inline Multipliers LoadMultipliers() {
-    static const int32_t kValues[12] = {4433, 10703, 10704, 9633,  2259,  2260,
-                                        2261, 6436,  6437,  11362, 11363, 0};
-    int32x4_t a = vld1q_s32(kValues);
-    int32x4_t b = vld1q_s32(kValues + 4);
-    int32x4_t c = vld1q_s32(kValues + 8);
-    return {vget_low_s32(a), vget_high_s32(a), vget_low_s32(b),
-            vget_high_s32(b), vget_low_s32(c), vget_high_s32(c)};
+    int32x4_t a = vld1q_s32(kMultipliers);
+    int32x4_t b = vld1q_s32(kMultipliers + 4);
+    int32x4_t c = vld1q_s32(kMultipliers + 8);
+    return {vget_low_s32(a),  vget_high_s32(a), vget_low_s32(b),
+            vget_high_s32(b), vget_low_s32(c),  vget_high_s32(c)};
 }
 
-// Even half of the kernel: e0..e3, the sums that outputs k and 7 - k share.
-// `n` is 8, or 4 when inputs 4-7 are zero.
-template <int n>
-inline void EvenPart(const Vec8& x, const Multipliers& m, int32x4_t e[4]) {
-    int32x4_t t0, t1, t2, t3;
-    if constexpr (n == 8) {
-        t0 = vshlq_n_s32(vaddq_s32(x.v[0], x.v[4]), 13);
-        t1 = vshlq_n_s32(vsubq_s32(x.v[0], x.v[4]), 13);
-        t2 = vmlsq_lane_s32(vmulq_lane_s32(x.v[2], m.p0, 0), x.v[6], m.p1, 0);
-        t3 = vmlaq_lane_s32(vmulq_lane_s32(x.v[6], m.p0, 0), x.v[2], m.p0, 1);
-    } else {
-        t0 = vshlq_n_s32(x.v[0], 13);
-        t1 = t0;
-        t2 = vmulq_lane_s32(x.v[2], m.p0, 0);
-        t3 = vmulq_lane_s32(x.v[2], m.p0, 1);
-    }
-    e[0] = vaddq_s32(t0, t3);
-    e[3] = vsubq_s32(t0, t3);
-    e[1] = vaddq_s32(t1, t2);
-    e[2] = vsubq_s32(t1, t2);
-}
+struct Vec4 {
+    int32x4_t v[4];
+};
 
-// Odd half: o[k] is what output 3 - k gains and output 4 + k loses.
-template <int n>
-inline void OddPart(const Vec8& x, const Multipliers& m, int32x4_t o[4]) {
+struct Vec8 {
+    int32x4_t v[8];
+};
+
+// The kernel on four lanes of inputs 0-3, before the pass's shift.
+inline Vec8 Kernel4(const Vec4& x, const Multipliers& m) {
+    const int32x4_t t0 = vshlq_n_s32(x.v[0], 13);
+    const int32x4_t t2 = vmulq_lane_s32(x.v[2], m.p0, 0);
+    const int32x4_t t3 = vmulq_lane_s32(x.v[2], m.p0, 1);
+    const int32x4_t e[4] = {vaddq_s32(t0, t3), vaddq_s32(t0, t2), vsubq_s32(t0, t2),
+                            vsubq_s32(t0, t3)};
     const int32x4_t x1 = x.v[1], x3 = x.v[3];
-    o[0] = vmlsq_lane_s32(vmulq_lane_s32(x1, m.p2, 1), x3, m.p3, 1);   // 2260, 6436
-    o[1] = vmlsq_lane_s32(vmulq_lane_s32(x1, m.p4, 0), x3, m.p4, 1);   // 6437, 11362
-    o[2] = vmlsq_lane_s32(vmulq_lane_s32(x1, m.p1, 1), x3, m.p2, 0);   // 9633, 2259
-    o[3] = vmlaq_lane_s32(vmulq_lane_s32(x1, m.p5, 0), x3, m.p1, 1);   // 11363, 9633
-    if constexpr (n == 8) {
-        const int32x4_t x5 = x.v[5], x7 = x.v[7];
-        o[0] = vmlsq_lane_s32(vmlaq_lane_s32(o[0], x5, m.p1, 1), x7, m.p5, 0);  // 9633, 11363
-        o[1] = vmlaq_lane_s32(vmlaq_lane_s32(o[1], x5, m.p3, 0), x7, m.p1, 1);  // 2261, 9633
-        o[2] = vmlsq_lane_s32(vmlsq_lane_s32(o[2], x5, m.p4, 1), x7, m.p3, 1);  // 11362, 6436
-        o[3] = vmlaq_lane_s32(vmlaq_lane_s32(o[3], x5, m.p4, 0), x7, m.p2, 1);  // 6437, 2260
-    }
-}
-
-// One-dimensional kernel on four lanes: `x` in order of frequency, the
-// result in order of position, before the pass's shift.
-template <int n>
-inline Vec8 Kernel(const Vec8& x, const Multipliers& m) {
-    int32x4_t e[4], o[4];
-    EvenPart<n>(x, m, e);
-    OddPart<n>(x, m, o);
+    const int32x4_t o[4] = {
+        vmlsq_lane_s32(vmulq_lane_s32(x1, m.p2, 1), x3, m.p3, 1),  // 2260, 6436
+        vmlsq_lane_s32(vmulq_lane_s32(x1, m.p4, 0), x3, m.p4, 1),  // 6437, 11362
+        vmlsq_lane_s32(vmulq_lane_s32(x1, m.p1, 1), x3, m.p2, 0),  // 9633, 2259
+        vmlaq_lane_s32(vmulq_lane_s32(x1, m.p5, 0), x3, m.p1, 1),  // 11363, 9633
+    };
     Vec8 y;
     for (int k = 0; k < 4; ++k) {
         y.v[k] = vaddq_s32(e[k], o[3 - k]);
@@ -105,113 +269,40 @@ inline Vec8 Kernel(const Vec8& x, const Multipliers& m) {
     return y;
 }
 
-// Column-pass output for the row pass, in two groups of four rows: the
-// rows of a group share an output pair of the kernel (k and 7 - k), so that
-// a group can be stored as soon as its rows are made. Group g holds input
-// column c of the row pass at kGroup * g + 4 * c, its rows side by side in
-// the order of kGroupRows.
-constexpr int kGroup = 32;
-constexpr int kGroupRows[2][4] = {{0, 7, 1, 6}, {2, 5, 3, 4}};
+// Keeps the compiler from interleaving the two row groups: each alone fits
+// the sixteen q registers, both at once would spill.
+inline void GroupBarrier() { asm volatile("" ::: "memory"); }
 
-struct Scratch {
-    int32_t v[64];
-};
-
-// Keeps the compiler from interleaving two independent halves of a pass:
-// each half alone fits the sixteen q registers, two at once would spill.
-inline void PassBarrier() { asm volatile("" ::: "memory"); }
-
-// Stores columns 4h..4h+3 of the column pass's output, 4x4-transposed.
-inline void StoreColumns(const Vec8& y, int h, Scratch* s) {
-    for (int g = 0; g < 2; ++g) {
-        const int* r = kGroupRows[g];
-        int32x4x4_t tile = {{y.v[r[0]], y.v[r[1]], y.v[r[2]], y.v[r[3]]}};
-        vst4q_s32(s->v + kGroup * g + 16 * h, tile);
-    }
-}
-
-// Column pass on columns 4h..4h+3 of the first `rows` rows (the others are
-// zero).
-template <int rows>
-inline void ColumnHalf(const int32_t* block, int h, const Multipliers& m, Scratch* s) {
-    Vec8 x;
-    for (int k = 0; k < rows; ++k)
-        x.v[k] = vld1q_s32(block + 8 * k + 4 * h);
-    Vec8 y = Kernel<rows>(x, m);
-    for (int k = 0; k < 8; ++k)
-        y.v[k] = vrshrq_n_s32(y.v[k], kColumnShift);
-    StoreColumns(y, h, s);
-}
-
-// Row pass of the rows of group g, whose inputs beyond `cols` are zero: the
-// wrapped sums, whose bits 18 and up are the results.
-template <int cols>
-inline Vec8 RowGroup(const Scratch& s, int g, const Multipliers& m) {
-    Vec8 x;
-    for (int c = 0; c < cols; ++c)
+// Row pass of group g for the 10-coefficient entry, stored like
+// ResidualGroup's.
+void TenGroup(const Scratch& s, int g, const Multipliers& m, int16_t* out, ptrdiff_t stride) {
+    Vec4 x;
+    for (int c = 0; c < 4; ++c)
         x.v[c] = vld1q_s32(s.v + kGroup * g + 4 * c);
     x.v[0] = vaddq_s32(x.v[0], vdupq_n_s32(16));
-    return Kernel<cols>(x, m);
-}
-
-// 4x4 transposes of 16-bit values in both halves of a..d at once: lane k of
-// a..d's low halves are column k's rows (and the same for the high halves),
-// afterwards a..d are rows.
-inline void Transpose4x2(int16x8_t& a, int16x8_t& b, int16x8_t& c, int16x8_t& d) {
-    int16x8x2_t ab = vtrnq_s16(a, b);
-    int16x8x2_t cd = vtrnq_s16(c, d);
-    int32x4x2_t even = vtrnq_s32(vreinterpretq_s32_s16(ab.val[0]), vreinterpretq_s32_s16(cd.val[0]));
-    int32x4x2_t odd = vtrnq_s32(vreinterpretq_s32_s16(ab.val[1]), vreinterpretq_s32_s16(cd.val[1]));
-    a = vreinterpretq_s16_s32(even.val[0]);
-    b = vreinterpretq_s16_s32(odd.val[0]);
-    c = vreinterpretq_s16_s32(even.val[1]);
-    d = vreinterpretq_s16_s32(odd.val[1]);
-}
-
-// The four rows of a group, each as columns 0-7: `narrow` turns a sum into
-// the 16-bit value the rows are transposed in.
-template <typename Narrow>
-inline void GroupRows(const Vec8& y, Narrow narrow, int16x8_t r[4]) {
+    const Vec8 y = Kernel4(x, m);
+    int16x8_t r[4];
     for (int i = 0; i < 4; ++i)
-        r[i] = vcombine_s16(narrow(y.v[i]), narrow(y.v[4 + i]));
-    Transpose4x2(r[0], r[1], r[2], r[3]);
+        r[i] = vcombine_s16(vshrn_n_s32(y.v[i], 16), vshrn_n_s32(y.v[4 + i], 16));
+    int16x8x2_t ab = vtrnq_s16(r[0], r[1]);
+    int16x8x2_t cd = vtrnq_s16(r[2], r[3]);
+    int32x4x2_t even =
+        vtrnq_s32(vreinterpretq_s32_s16(ab.val[0]), vreinterpretq_s32_s16(cd.val[0]));
+    int32x4x2_t odd = vtrnq_s32(vreinterpretq_s32_s16(ab.val[1]), vreinterpretq_s32_s16(cd.val[1]));
+    const int32x4_t rows[4] = {even.val[0], odd.val[0], even.val[1], odd.val[1]};
+    for (int i = 0; i < 4; ++i)
+        vst1q_s16(out + kGroupRows[g][i] * stride, vshrq_n_s16(vreinterpretq_s16_s32(rows[i]), 2));
 }
-
-// v >> 16, exact in 16 bits since v has 32; the last 2 bits of the shift
-// come after the transpose.
-inline int16x4_t HighHalf(int32x4_t v) { return vshrn_n_s32(v, 16); }
-
-// The residual of v is (v >> 18) read as 16 bits, which it always fits.
-template <int cols>
-void ResidualRows(const Scratch& s, const Multipliers& m, int16_t* out, ptrdiff_t stride) {
-    for (int g = 0; g < 2; ++g) {
-        PassBarrier();
-        int16x8_t r[4];
-        GroupRows(RowGroup<cols>(s, g, m), HighHalf, r);
-        for (int i = 0; i < 4; ++i)
-            vst1q_s16(out + kGroupRows[g][i] * stride, vshrq_n_s16(r[i], 2));
-    }
-}
-
-// The intra clamp of s = v >> 18 (-8192..8191 as 16 bits): 0..255 stays,
-// 256..4095 gives 255, the rest 0. The first narrowing gives v >> 15 for v
-// >= 0 and 0 below; read as signed 16 bits it is negative exactly when s is
-// 4096 or more, so the second narrowing (by the remaining 3 bits, saturating
-// to 0..255) gives 0 there and the clamp of s everywhere else.
-inline int16x4_t IntraPattern(int32x4_t v) { return vreinterpret_s16_u16(vqshrun_n_s32(v, 15)); }
-
-inline uint8x8_t IntraSamples(int16x8_t pattern) { return vqshrun_n_s16(pattern, 3); }
 
 }  // namespace
 
 void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    const Multipliers m = LoadMultipliers();
     Scratch s;
-    ColumnHalf<8>(block, 0, m, &s);
-    PassBarrier();
-    ColumnHalf<8>(block, 1, m, &s);
-    PassBarrier();
-    ResidualRows<8>(s, m, out, stride);
+    ColumnPass(block, &s);
+    int16_t* lo = out;
+    int16_t* hi = out + 7 * stride;
+    ResidualGroup(s, 0, &lo, &hi, stride);
+    ResidualGroup(s, 1, &lo, &hi, stride);
 }
 
 // Reads only what the reference reads: rows 0-3 of columns 0 and 1, rows 0-1
@@ -220,17 +311,24 @@ void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
 void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
     static const uint32_t kMasks[12] = {~0u, ~0u, ~0u, 0, ~0u, ~0u, 0, 0, ~0u, ~0u, 0, 0};
     const Multipliers m = LoadMultipliers();
-    Vec8 x;
+    Vec4 x;
     x.v[0] = vld1q_s32(block);
     for (int k = 1; k < 4; ++k)
         x.v[k] = vandq_s32(vld1q_s32(block + 8 * k),
                            vreinterpretq_s32_u32(vld1q_u32(kMasks + 4 * (k - 1))));
-    Vec8 y = Kernel<4>(x, m);
+    Vec8 y = Kernel4(x, m);
     Scratch s;
-    for (int k = 0; k < 8; ++k)
-        y.v[k] = vrshrq_n_s32(y.v[k], kColumnShift);
-    StoreColumns(y, 0, &s);
-    ResidualRows<4>(s, m, out, stride);
+    for (int g = 0; g < 2; ++g) {
+        const int* r = kGroupRows[g];
+        int32x4x4_t tile = {
+            {vrshrq_n_s32(y.v[r[0]], kColumnShift), vrshrq_n_s32(y.v[r[1]], kColumnShift),
+             vrshrq_n_s32(y.v[r[2]], kColumnShift), vrshrq_n_s32(y.v[r[3]], kColumnShift)}};
+        vst4q_s32(s.v + kGroup * g, tile);
+    }
+    GroupBarrier();
+    TenGroup(s, 0, m, out, stride);
+    GroupBarrier();
+    TenGroup(s, 1, m, out, stride);
 }
 
 void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
@@ -243,17 +341,10 @@ void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
 }
 
 void InvDctFixedPointIntraNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    const Multipliers m = LoadMultipliers();
     Scratch s;
-    ColumnHalf<8>(block, 0, m, &s);
-    PassBarrier();
-    ColumnHalf<8>(block, 1, m, &s);
-    PassBarrier();
-    for (int g = 0; g < 2; ++g) {
-        PassBarrier();
-        int16x8_t r[4];
-        GroupRows(RowGroup<8>(s, g, m), IntraPattern, r);
-        for (int i = 0; i < 4; ++i)
-            vst1_u8(out + kGroupRows[g][i] * stride, IntraSamples(r[i]));
-    }
+    ColumnPass(block, &s);
+    uint8_t* lo = out;
+    uint8_t* hi = out + 7 * stride;
+    IntraGroup(s, 0, &lo, &hi, stride);
+    IntraGroup(s, 1, &lo, &hi, stride);
 }
