@@ -9,24 +9,13 @@
 #include "decoder/H263Decoder.h"
 #include "framework/CFAllocatorImpl.h"
 #include "tests/support/BitWriter.h"
+#include "tests/support/Xorshift32.h"
 
 namespace {
 
 constexpr int kMacroblocks = (352 / 16) * (288 / 16);
 
-class Rng {
-public:
-    explicit Rng(uint32_t seed) : s_(seed) {}
-    int In(int lo, int hi) {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return lo + static_cast<int>(s_ % static_cast<uint32_t>(hi - lo + 1));
-    }
-
-private:
-    uint32_t s_;
-};
+using Rng = Xorshift32;
 
 void PutHeader(BitWriter& w, int type) {
     // Size code 2 is 352 x 288; quantiser 6.
@@ -39,9 +28,9 @@ void PutHeader(BitWriter& w, int type) {
 void PutEvents(BitWriter& w, Rng& rng) {
     static const int kMiddle[] = {0, 1, 12, 18};  // RUN 0 LEVEL 1, 2; RUN 1; RUN 2
     static const int kLast[] = {58, 61, 63};      // LAST 1 with RUN 0, 1, 2
-    for (int n = rng.In(0, 3); n > 0; --n)
-        w.PutCode(runlen_vlc, kMiddle[rng.In(0, 3)]).PutBit(static_cast<unsigned>(rng.In(0, 1)));
-    w.PutCode(runlen_vlc, kLast[rng.In(0, 2)]).PutBit(static_cast<unsigned>(rng.In(0, 1)));
+    for (int n = rng.Range(0, 3); n > 0; --n)
+        w.PutCode(runlen_vlc, kMiddle[rng.Range(0, 3)]).PutBit(static_cast<unsigned>(rng.Range(0, 1)));
+    w.PutCode(runlen_vlc, kLast[rng.Range(0, 2)]).PutBit(static_cast<unsigned>(rng.Range(0, 1)));
 }
 
 std::vector<uint8_t> IntraFrame(Rng& rng) {
@@ -50,7 +39,7 @@ std::vector<uint8_t> IntraFrame(Rng& rng) {
     for (int i = 0; i < kMacroblocks; ++i) {
         w.PutCode(mcbpc_intra, 3).PutCode(cbpy_vlc, 15);
         for (int b = 0; b < 6; ++b) {
-            w.Put(static_cast<uint32_t>(rng.In(16, 240)), 8);
+            w.Put(static_cast<uint32_t>(rng.Range(16, 240)), 8);
             PutEvents(w, rng);
         }
     }
@@ -63,18 +52,18 @@ std::vector<uint8_t> InterFrame(Rng& rng) {
     BitWriter w;
     PutHeader(w, 1);
     for (int i = 0; i < kMacroblocks; ++i) {
-        const int pick = rng.In(0, 99);
+        const int pick = rng.Range(0, 99);
         if (pick < 10) {
             w.Put(1, 1);
             continue;
         }
         w.Put(0, 1);
-        const int cbpc = rng.In(0, 3);
-        const int cbpy = rng.In(0, 15);
+        const int cbpc = rng.Range(0, 3);
+        const int cbpy = rng.Range(0, 15);
         if (pick < 15) {
             w.PutCode(mcbpc_inter, 3 << 2 | cbpc).PutCode(cbpy_vlc, cbpy);
             for (int b = 0; b < 6; ++b) {
-                w.Put(static_cast<uint32_t>(rng.In(16, 240)), 8);
+                w.Put(static_cast<uint32_t>(rng.Range(16, 240)), 8);
                 if (b < 4 ? (cbpy & (8 >> b)) : (cbpc & (b == 4 ? 2 : 1)))
                     PutEvents(w, rng);
             }
@@ -83,7 +72,7 @@ std::vector<uint8_t> InterFrame(Rng& rng) {
         const int type = pick < 75 ? 0 : 2;
         w.PutCode(mcbpc_inter, type << 2 | cbpc).PutCode(cbpy_vlc, cbpy);
         for (int k = 0; k < (type == 2 ? 4 : 1); ++k)
-            w.PutCode(mvd_vlc, rng.In(-4, 4)).PutCode(mvd_vlc, rng.In(-4, 4));
+            w.PutCode(mvd_vlc, rng.Range(-4, 4)).PutCode(mvd_vlc, rng.Range(-4, 4));
         const int coded = (~cbpy & 15) << 2 | cbpc;  // luma sent inverted
         for (int b = 0; b < 6; ++b)
             if (coded & (32 >> b))

@@ -66,12 +66,19 @@ void BM_TcoefLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_TcoefLookup);
 
+// The picture header of an intra picture of 352 x 288 at `quant`, version
+// 0, temporal reference 0, no deblocking and no extra information.
+BitWriter IntraHeader352x288(unsigned quant) {
+    BitWriter w;
+    w.Put(1, 17).Put(0, 5).Put(0, 8).Put(2, 3).Put(0, 2).Put(0, 1).Put(quant, 5).Put(0, 1);
+    return w;
+}
+
 // An intra picture of 396 macroblocks at quantiser 8: every luma block and
 // most chroma blocks coded, a handful of coefficients each.
 std::vector<uint8_t> IntraFrame352x288() {
     std::mt19937 rng(4);
-    BitWriter w;
-    w.Put(1, 17).Put(0, 5).Put(0, 8).Put(2, 3).Put(0, 2).Put(0, 1).Put(8, 5).Put(0, 1);
+    BitWriter w = IntraHeader352x288(8);
     for (int mb = 0; mb < 396; ++mb) {
         const int mcbpc = static_cast<int>(rng() % 4);
         w.PutCode(mcbpc_intra, mcbpc).PutCode(cbpy_vlc, 15);
@@ -127,8 +134,7 @@ BENCHMARK(BM_IntraFrame352x288);
 // mostly levels of 1 to 3 and one event in eight an escape.
 std::vector<uint8_t> HighRateIntraFrame352x288() {
     std::mt19937 rng(5);
-    BitWriter w;
-    w.Put(1, 17).Put(0, 5).Put(0, 8).Put(2, 3).Put(0, 2).Put(0, 1).Put(2, 5).Put(0, 1);
+    BitWriter w = IntraHeader352x288(2);
     for (int mb = 0; mb < 396; ++mb) {
         w.PutCode(mcbpc_intra, 3).PutCode(cbpy_vlc, 15);
         for (int b = 0; b < 6; ++b) {

@@ -43,13 +43,13 @@ struct Planes {
 
 constexpr int kBlocks = (kWidth / 8) * (kHeight / 8);
 
-template <typename Kernel>
-void RunZb(benchmark::State& state, Kernel kernel, int phase) {
+// Runs `predict(p, offset)` on block after block of the plane.
+template <typename Predict>
+void RunBlocks(benchmark::State& state, Predict predict) {
     Planes p;
     int n = 0;
     for (auto _ : state) {
-        size_t at = p.Offset(n);
-        kernel(p.ref.data() + at + phase, p.dst.data() + at, kStride);
+        predict(p, p.Offset(n));
         benchmark::ClobberMemory();
         n = (n + 1) % kBlocks;
     }
@@ -58,18 +58,17 @@ void RunZb(benchmark::State& state, Kernel kernel, int phase) {
 }
 
 template <typename Kernel>
+void RunZb(benchmark::State& state, Kernel kernel, int phase) {
+    RunBlocks(state, [kernel, phase](Planes& p, size_t at) {
+        kernel(p.ref.data() + at + phase, p.dst.data() + at, kStride);
+    });
+}
+
+template <typename Kernel>
 void RunWithResidual(benchmark::State& state, Kernel kernel, int phase) {
-    Planes p;
-    int n = 0;
-    for (auto _ : state) {
-        size_t at = p.Offset(n);
-        kernel(p.ref.data() + at + phase, p.residual.data(), p.dst.data() + at,
-               kStride, 16);
-        benchmark::ClobberMemory();
-        n = (n + 1) % kBlocks;
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.SetLabel("items = blocks");
+    RunBlocks(state, [kernel, phase](Planes& p, size_t at) {
+        kernel(p.ref.data() + at + phase, p.residual.data(), p.dst.data() + at, kStride, 16);
+    });
 }
 
 // The source is `phase` samples right of the block's position: aligned

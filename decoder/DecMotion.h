@@ -9,6 +9,12 @@ void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
                       macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
                       long first_row);
 
+// GetMotionVectors for a caller that knows the macroblock's column
+// (mb_index mod padded_width / 16), which then costs no division.
+void GetMotionVectorsAt(DecodeInstance_t* decoder, int mb_index, int column, short* mb_type,
+                        macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
+                        long first_row);
+
 void GetVectorPredictors(int mb_index, int block_number, int padded_width, long first_row,
                          short* mb_type, macroblockvec_t* mb_vectors, int* pred_x,
                          int* pred_y);

@@ -38,6 +38,7 @@ enum : int16_t {
 constexpr int kPlaneBorder = 16;
 constexpr int kResidualEntries = 384;
 constexpr int kCoefficientEntries = 64;
+constexpr unsigned kShortEventEntries = 256;
 // Largest width or height a decoder opens for; a header can announce up to
 // 65535 x 65535, and such a size would make one open take gigabytes.
 constexpr int kMaxPictureDimension = 4096;
@@ -64,6 +65,10 @@ struct DecodeInstance_t {
     // on a 32-byte boundary, in the residual's allocation after it. All zero
     // between blocks: each block decode clears what it stored.
     int32_t* coefficients;
+    // The TCOEF events of at most 8 bits with their sign bit, by the next 8
+    // bits of the stream, filled at open from the TCOEF tree (layout in
+    // DecompressBlock.cpp): the common events in one table step.
+    uint32_t short_events[kShortEventEntries];
     // Kernels chosen for this decoder's CPU level when it opened.
     McDsp mc;
     IdctDsp idct;

@@ -7,6 +7,7 @@
 
 #include "decoder/CodeTables.h"
 #include "decoder/DecodeInstance.h"
+#include "decoder/DecompressBlock.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
 #include "framework/CpuFeatures.h"
@@ -176,6 +177,7 @@ int H263DecompressOpen(void** out, int width, int height, IAllocator* allocator)
         return 1;
     }
     ++d->support->use_count;
+    BuildShortEvents(d);
     OpenFifo(allocator, &d->fifo);
     if (d->fifo == nullptr) {
         H263DecompressClose(d);
@@ -219,13 +221,27 @@ void H263DecompressClose(void* decoder) {
     IAllocator_Free(d);
 }
 
+namespace {
+
+// The 16 border samples beside a row, all `value`: two 8-byte stores, which
+// every compiler expands in place (a call to memset per side and row cost
+// more than the fill).
+void FillBorder(unsigned char* border, unsigned char value) {
+    static_assert(kPlaneBorder == 16, "two 8-byte stores per side");
+    const uint64_t eight = value * uint64_t{0x0101010101010101u};
+    std::memcpy(border, &eight, sizeof eight);
+    std::memcpy(border + 8, &eight, sizeof eight);
+}
+
+}  // namespace
+
 void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride) {
     if (width <= 0 || height <= 0)
         return;
     for (int y = 0; y < height; ++y) {
         unsigned char* row = origin + y * stride;
-        std::memset(row - kPlaneBorder, row[0], kPlaneBorder);
-        std::memset(row + width, row[width - 1], kPlaneBorder);
+        FillBorder(row - kPlaneBorder, row[0]);
+        FillBorder(row + width, row[width - 1]);
     }
     const size_t wide = static_cast<size_t>(width) + 2 * kPlaneBorder;
     const unsigned char* top = origin - kPlaneBorder;

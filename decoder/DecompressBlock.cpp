@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decoder/CodeTables.h"
+#include "decoder/CoefficientEscape.h"
 #include "decoder/Huffman.h"
 
 // RUN and |LEVEL| of TCOEF symbols 0 to 101; symbols above 57 have LAST 1.
@@ -40,7 +41,7 @@ constexpr unsigned char LevelTable[102] = {
 };
 
 // Raster index of the k-th coefficient in scan order.
-const unsigned char nInverseZigzag[64] = {
+constexpr unsigned char nInverseZigzag[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
     12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
@@ -49,30 +50,8 @@ const unsigned char nInverseZigzag[64] = {
 
 namespace {
 
-constexpr int kLastOfFirstGroup = 57;  // symbols above have LAST 1
 constexpr int kLastPosition = 63;
-constexpr unsigned kIntraDcBits = 8;
-constexpr unsigned kIntraDcFor128 = 255;
-constexpr unsigned kEscapeBits = 15;          // H.263: LAST 1, RUN 6, LEVEL 8
-constexpr unsigned kShortEscapeBits = 14;     // LAST 1, RUN 6, LEVEL 7
-constexpr unsigned kLongEscapeBits = 18;      // LAST 1, RUN 6, LEVEL 11
-
-// One event with its LEVEL as magnitude and sign, the form dequantisation
-// takes without a branch on the sign.
-struct Event {
-    int last;
-    int run;
-    int magnitude;  // |LEVEL|
-    int negate;     // -1 for a negative LEVEL, else 0
-    int nonzero;    // -1 unless LEVEL is 0, which gives a coefficient of 0
-};
-
-Event EventOf(int last, int run, int level) {
-    const int negate = level >> 31;
-    return {last, run, (level ^ negate) - negate, negate, -static_cast<int>(level != 0)};
-}
-
-int LevelOf(Event ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
+int LevelOf(TcoefEvent ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
 
 // RUN, LAST and |LEVEL| of every event symbol in one load: RUN in bits 0 to
 // 5, LAST in bit 6, |LEVEL| from bit 8 on.
@@ -92,98 +71,64 @@ constexpr EventTable MakeEventTable() {
 constexpr EventTable kEvents = MakeEventTable();
 
 // The event of a table symbol 0 to 101 and its sign bit.
-Event TableEvent(int symbol, unsigned sign) {
+TcoefEvent TableEvent(int symbol, unsigned sign) {
     const unsigned packed = kEvents.packed[symbol];
     return {static_cast<int>(packed >> 6) & 1, static_cast<int>(packed & 63u),
             static_cast<int>(packed >> 8), -static_cast<int>(sign), -1};
 }
 
-// Two's complement value of the low `bits` bits of v.
-int SignExtend(unsigned v, unsigned bits) {
-    const unsigned sign = 1u << (bits - 1);
-    const unsigned field = v & ((sign << 1) - 1u);
-    return static_cast<int>(field ^ sign) - static_cast<int>(sign);
+// Short events: a table code of up to 7 bits and its sign bit, decoded in one
+// step from the first 8 bits of the window through the decoder's
+// short_events (see DecodeInstance.h): RUN in bits 0 to 5, LAST in bit 6,
+// |LEVEL| in bits 8 to 11, the sign in bit 12, and from bit 16 on the bits
+// the event takes; 0 where the 8 bits begin no short event.
+constexpr unsigned kShortEventBits = 8;
+constexpr unsigned kShortSignShift = 12;
+constexpr unsigned kShortTakenShift = 16;
+
+uint32_t ShortEventEntry(HuffDecodeEntry e, unsigned window) {
+    if (e.next != 0 || e.length == 0 || e.length >= kShortEventBits || e.symbol < 0 ||
+        e.symbol >= kTcoefEscape)
+        return 0;
+    const unsigned sign = (window >> (kShortEventBits - 1 - e.length)) & 1u;
+    return kEvents.packed[e.symbol] | sign << kShortSignShift |
+           (e.length + 1u) << kShortTakenShift;
 }
 
-// The event of a LAST / RUN / LEVEL field of `level_bits` LEVEL bits in the
-// low bits of v; bits above LAST are ignored.
-Event SplitEscape(unsigned v, unsigned level_bits) {
-    return EventOf(static_cast<int>(v >> (level_bits + 6)) & 1,
-                   static_cast<int>(v >> level_bits) & 63, SignExtend(v, level_bits));
-}
+// The Take functions below read one event from the window `w` at the reader
+// when all its bits lie within the `room` bits left of the data: FifoBitsLeft,
+// or kNoEnd where the caller knows the event cannot reach the end.
+constexpr uint32_t kNoEnd = 0xffffffffu;
 
-// The escape fields read one by one, with the failure rules at the end of
-// the data.
-Event ReadEscape(fifo_t* fifo, int version) {
-    if (version == 0) {
-        // The whole field or nothing: a short escape gives the event (0, 0, 0).
-        if (FifoBitsLeft(fifo) < kEscapeBits) {
-            fifo->error = kFifoOutOfBits;
-            return {0, 0, 0, 0, 0};
-        }
-        return SplitEscape(FifoRead(fifo, kEscapeBits), 8);
-    }
-    // A missing selector reads as 0; a missing layout reads as all zero.
-    if (FifoRead1(fifo) == 0)
-        return SplitEscape(FifoRead(fifo, kShortEscapeBits), 7);
-    return SplitEscape(FifoRead(fifo, kLongEscapeBits), 11);
-}
-
-// Any event, step by step, with every failure rule: what the fast path
-// below leaves to it. A failed lookup (error recorded here) ends the block:
-// LAST 1 with a zero coefficient at the current position.
-Event ReadEventCarefully(fifo_t* fifo, HuffDecodeEntry e, int version) {
-    if (e.length == 0 || FifoBitsLeft(fifo) < e.length) {
-        fifo->error = e.length == 0 ? kFifoInvalidCode : kFifoOutOfBits;
-        return {1, 0, 0, 0, 0};
-    }
-    fifo->bit_pos += e.length;
-    if (e.symbol == kTcoefEscape)
-        return ReadEscape(fifo, version);
-    if (e.symbol < 0 || e.symbol > kTcoefEscape)
-        return {1, 0, 0, 0, 0};
-    // A missing sign bit reads as 0: positive.
-    return TableEvent(e.symbol, FifoRead1(fifo));
-}
-
-// The escape fields from the window `rest` that follows the escape code:
-// bits needed (format selector included) and LEVEL bits.
-struct EscapeLayout {
-    unsigned bits;
-    unsigned level_bits;
-};
-
-EscapeLayout EscapeLayoutOf(int version, uint32_t rest) {
-    if (version == 0)
-        return {kEscapeBits, 8};
-    if ((rest >> 31) == 0)
-        return {1 + kShortEscapeBits, 7};
-    return {1 + kLongEscapeBits, 11};
-}
-
-// The escape code with all its fields in the data, from the window `w` at
-// the reader: advances past them and returns true; otherwise consumes
-// nothing and returns false.
-inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, int version, Event* ev) {
-    const uint32_t length = e.length;
-    if (e.symbol != kTcoefEscape || length == 0)
+// A short event: advances past it, stores its entry and returns true;
+// otherwise consumes nothing and returns false.
+inline bool TakeShortEvent(fifo_t* f, const uint32_t* short_events, uint32_t w, uint32_t room,
+                           uint32_t* entry) {
+    const uint32_t e = short_events[w >> (32 - kShortEventBits)];
+    const uint32_t taken = e >> kShortTakenShift;
+    if (taken == 0 || taken > room)
         return false;
-    const uint32_t rest = w << length;
-    const EscapeLayout layout = EscapeLayoutOf(version, rest);
-    if (FifoBitsLeft(f) < length + layout.bits)
-        return false;
-    f->bit_pos += length + layout.bits;
-    *ev = SplitEscape(rest >> (32 - layout.bits), layout.level_bits);
+    f->bit_pos += taken;
+    *entry = e;
     return true;
 }
 
-// A table code (symbol 0 to 101) whose sign bit is in the data, from the
-// window `w` at the reader: advances past code and sign bit, stores the sign
-// and returns true; otherwise consumes nothing and returns false.
-inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, unsigned* sign) {
+unsigned ShortMagnitude(uint32_t entry) { return (entry >> 8) & 15u; }
+
+unsigned ShortSign(uint32_t entry) { return (entry >> kShortSignShift) & 1u; }
+
+TcoefEvent ShortEvent(uint32_t entry) {
+    return {static_cast<int>(entry >> 6) & 1, static_cast<int>(entry & 63u),
+            static_cast<int>(ShortMagnitude(entry)), -static_cast<int>(ShortSign(entry)), -1};
+}
+
+// A table code (symbol 0 to 101) and its sign bit: advances past both,
+// stores the sign and returns true; otherwise consumes nothing and returns
+// false.
+inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t room,
+                          unsigned* sign) {
     const uint32_t length = e.length;
-    if (static_cast<uint16_t>(e.symbol) >= kTcoefEscape || length == 0 ||
-        FifoBitsLeft(f) <= length)
+    if (static_cast<uint16_t>(e.symbol) >= kTcoefEscape || length == 0 || room <= length)
         return false;
     f->bit_pos += length + 1;
     *sign = (w << length) >> 31;
@@ -196,22 +141,28 @@ inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, unsigned* si
 // returns false. Code, sign bit and escape fields all come from one window:
 // TCOEF codes are at most 12 bits and the longest escape is the 7-bit code
 // and 19 bits of fields, inside the 32 bits peeked.
-inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, int version, Event* ev,
-                      HuffDecodeEntry* e) {
+inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint32_t* short_events,
+                      int version, TcoefEvent* ev, HuffDecodeEntry* e) {
     const uint32_t w = FifoPeek32(f);
+    const uint32_t room = FifoBitsLeft(f);
+    uint32_t entry;
+    if (TakeShortEvent(f, short_events, w, room, &entry)) {
+        *ev = ShortEvent(entry);
+        return true;
+    }
     *e = HuffFind(tree, w);
     unsigned sign;
-    if (TakeTableCode(f, *e, w, &sign)) {
+    if (TakeTableCode(f, *e, w, room, &sign)) {
         *ev = TableEvent(e->symbol, sign);
         return true;
     }
-    return TakeEscape(f, *e, w, version, ev);
+    return TakeEscape(f, *e, w, room, version, ev);
 }
 
 int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
 
 // DequantizeLevel without a branch on the sign, which is as good as random.
-inline int Dequantize(Event ev, int quant, int odd_part) {
+inline int Dequantize(TcoefEvent ev, int quant, int odd_part) {
     // The clip on the level's own side: 2047 above, -2048 below.
     const int limit = 2047 - ev.negate;
     int c = 2 * ev.magnitude * quant + (odd_part & ev.nonzero);
@@ -221,52 +172,80 @@ inline int Dequantize(Event ev, int quant, int odd_part) {
 
 // The coefficient of a table event: |LEVEL| is at most 12 and the quantiser
 // at most 31, so q (2|L| + 1) never reaches the clip.
-inline int TableCoefficient(unsigned packed, unsigned sign, int twice_quant, int odd_part) {
+inline int TableCoefficient(unsigned magnitude, unsigned sign, int twice_quant, int odd_part) {
     const int negate = -static_cast<int>(sign);
-    const int c = static_cast<int>(packed >> 8) * twice_quant + odd_part;
+    const int c = static_cast<int>(magnitude) * twice_quant + odd_part;
     return (c ^ negate) - negate;
 }
+
+// One event as the block loop uses it.
+struct Step {
+    int run;
+    unsigned last;  // nonzero for the last event
+    int value;      // the dequantised coefficient
+};
+
+// An event that is no short event, from the window `w` at the local reader
+// `f`: a longer table code, an escape, or (on the reader `fifo` itself, with
+// every failure rule) whatever is left.
+inline Step LongStep(fifo_t* f, fifo_t* fifo, const HuffDecodeEntry* tree, uint32_t w,
+                     uint32_t room, int version, int quant, int odd_part) {
+    const HuffDecodeEntry e = HuffFind(tree, w);
+    unsigned sign;
+    if (TakeTableCode(f, e, w, room, &sign)) {
+        const unsigned packed = kEvents.packed[e.symbol];
+        return {static_cast<int>(packed & 63u), packed & 64u,
+                TableCoefficient(packed >> 8, sign, 2 * quant, odd_part)};
+    }
+    TcoefEvent ev;
+    if (!TakeEscape(f, e, w, room, version, &ev)) {
+        *fifo = *f;
+        ev = ReadEventCarefully(fifo, e, version);
+        *f = *fifo;
+    }
+    return {ev.run, static_cast<unsigned>(ev.last), Dequantize(ev, quant, odd_part)};
+}
+
+// The most bits one block's events can take: 65 events (64 that store, as
+// the scan position grows by at least one per event, then one whose RUN
+// carries it past the end) of at most 26 bits (an escape: the 7-bit code and
+// 19 bits of fields).
+constexpr uint32_t kMaxBlockBits = 65 * 26;
 
 // Reads the events of one block from scan position `pos` on into `block`.
 // Returns the scan position after the last coefficient, or 0 when a RUN
 // carries the position past the end of the block. The reader is worked on
 // as a local copy, so that its position and cache stay in registers while
 // coefficients are stored; events near the end of the data are read on the
-// reader itself, so that the copy's address never escapes. Table codes, the
-// common case, take the short way; escapes and failures the general one.
-int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
-                     int* block) {
+// reader itself, so that the copy's address never escapes. Short events,
+// the common case, take one table step; the rest go the longer way. With
+// kNearEnd false the caller has seen kMaxBlockBits of data left, so no event
+// of the block can reach the end and none is checked against it.
+template <bool kNearEnd>
+int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
+               int* block) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
+    const uint32_t* short_events = decoder->short_events;
     const int odd_part = OddPart(quant);
     const int twice_quant = 2 * quant;
     fifo_t f = *fifo;
     for (;;) {
         const uint32_t w = FifoPeek32(&f);
-        HuffDecodeEntry e = HuffFind(tree, w);
-        unsigned sign;
-        unsigned last;
-        int value;
-        if (TakeTableCode(&f, e, w, &sign)) {
-            const unsigned packed = kEvents.packed[e.symbol];
-            pos += static_cast<int>(packed & 63u);
-            last = packed & 64u;
-            value = TableCoefficient(packed, sign, twice_quant, odd_part);
-        } else {
-            Event ev;
-            if (!TakeEscape(&f, e, w, version, &ev)) {
-                *fifo = f;
-                ev = ReadEventCarefully(fifo, e, version);
-                f = *fifo;
-            }
-            pos += ev.run;
-            last = static_cast<unsigned>(ev.last);
-            value = Dequantize(ev, quant, odd_part);
-        }
+        const uint32_t room = kNearEnd ? FifoBitsLeft(&f) : kNoEnd;
+        uint32_t entry;
+        Step step;
+        if (TakeShortEvent(&f, short_events, w, room, &entry))
+            step = {static_cast<int>(entry & 63u), entry & 64u,
+                    TableCoefficient(ShortMagnitude(entry), ShortSign(entry), twice_quant,
+                                     odd_part)};
+        else
+            step = LongStep(&f, fifo, tree, w, room, version, quant, odd_part);
+        pos += step.run;
         if (pos > kLastPosition)
             break;
-        block[nInverseZigzag[pos]] = value;
+        block[nInverseZigzag[pos]] = step.value;
         ++pos;
-        if (last != 0) {
+        if (step.last != 0) {
             *fifo = f;
             return pos;
         }
@@ -275,33 +254,73 @@ int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int q
     return 0;
 }
 
+int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
+                     int* block) {
+    if (FifoBitsLeft(fifo) >= kMaxBlockBits)
+        return ReadEvents<false>(decoder, fifo, version, quant, pos, block);
+    return ReadEvents<true>(decoder, fifo, version, quant, pos, block);
+}
+
 // Scan positions 0 to 9 lie in rows 0-3, columns 0-3.
 constexpr int kLowScanPositions = 10;
 constexpr int kLowRows = 4;
 constexpr int kLowColumns = 4;
+constexpr int kRowEntries = 8;
+
+// For n = 0 to 64: how many rows from the top hold every scan position below
+// n (n = 0, a block abandoned after some stores, counts as all 8).
+struct RowsTouched {
+    unsigned char rows[kCoefficientEntries + 1];
+};
+
+constexpr RowsTouched MakeRowsTouched() {
+    RowsTouched t{};
+    int deepest = 0;
+    t.rows[0] = kRowEntries;
+    for (int n = 1; n <= kCoefficientEntries; ++n) {
+        const int row = nInverseZigzag[n - 1] / kRowEntries;
+        deepest = row > deepest ? row : deepest;
+        t.rows[n] = static_cast<unsigned char>(deepest + 1);
+    }
+    return t;
+}
+
+constexpr RowsTouched kRowsTouched = MakeRowsTouched();
+
+// Four coefficients cleared with a fill of 16 bytes, a size that compilers
+// expand in place on every target (larger fills become calls on some).
+void ClearFour(int* coefficients) { std::memset(coefficients, 0, kLowColumns * sizeof(int)); }
 
 // Clears what a block decode may have stored in the coefficient block: the
-// coefficients at scan positions below `n`, or any when `n` is 0 (a block
-// abandoned after some stores).
+// coefficients at scan positions below `n`, or any when `n` is 0.
 void ClearCoefficients(int* block, int n) {
     if (n == 1) {
         block[0] = 0;
     } else if (n > 1 && n <= kLowScanPositions) {
         for (int r = 0; r < kLowRows; ++r)
-            std::memset(block + 8 * r, 0, kLowColumns * sizeof(int));
+            ClearFour(block + kRowEntries * r);
     } else {
-        std::memset(block, 0, kCoefficientEntries * sizeof(int));
+        for (int r = 0; r < kRowsTouched.rows[n]; ++r) {
+            ClearFour(block + kRowEntries * r);
+            ClearFour(block + kRowEntries * r + kLowColumns);
+        }
     }
 }
 
 }  // namespace
 
+void BuildShortEvents(DecodeInstance_t* decoder) {
+    const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
+    for (unsigned i = 0; i < kShortEventEntries; ++i)
+        decoder->short_events[i] = ShortEventEntry(tree[i], i);
+}
+
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
-    Event ev;
+    TcoefEvent ev;
     HuffDecodeEntry e;
-    if (!TakeEvent(fifo, tree, version, &ev, &e))
+    if (!TakeEvent(fifo, tree, decoder->short_events, version, &ev, &e))
         ev = ReadEventCarefully(fifo, e, version);
     *last = ev.last;
     *run = ev.run;
@@ -340,14 +359,11 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
 
 void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, int version,
                           int quant, unsigned char* dst, int stride) {
-    unsigned dc = FifoRead(fifo, kIntraDcBits);
-    if (dc == kIntraDcFor128)
-        dc = 128;
     if (coded == 0) {
-        // What the intra transform gives for a block of DC 8 * dc alone.
-        SetCurrfrmMean(dst, stride, static_cast<int>(dc));
+        DecodeUncodedIntraBlock(fifo, dst, stride);
         return;
     }
+    const unsigned dc = ReadIntraDc(fifo);
     int* block = decoder->coefficients;
     block[0] = 8 * static_cast<int>(dc);
     const int n = ReadCoefficients(decoder, fifo, version, quant, 1, block);

@@ -11,6 +11,9 @@ extern const unsigned char RunTable[102];
 extern const unsigned char LevelTable[102];
 extern const unsigned char nInverseZigzag[64];
 
+// Fills the decoder's short_events from its TCOEF tree (at open).
+void BuildShortEvents(DecodeInstance_t* decoder);
+
 // Reads one TCOEF event. A failed lookup yields LAST 1, RUN 0, LEVEL 0.
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level);
@@ -27,9 +30,6 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
 void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, int version,
                           int quant, unsigned char* dst, int stride);
 
-// Reconstruction of one level with quantiser q, clipped on its own side.
-int DequantizeLevel(int level, int quant);
-
 // Fills 8 rows of 8 bytes with the low 8 bits of mean (rows 4-byte aligned).
 // Inline: it is the whole of an uncoded intra block.
 static inline void SetCurrfrmMean(unsigned char* dst, int stride, int mean) {
@@ -38,3 +38,22 @@ static inline void SetCurrfrmMean(unsigned char* dst, int stride, int mean) {
     for (int r = 0; r < 8; ++r)
         std::memcpy(dst + r * stride, &row, sizeof row);
 }
+
+// INTRADC, 8 bits, with 255 standing for 128; a missing field reads as 0.
+static inline unsigned ReadIntraDc(fifo_t* fifo) {
+    constexpr unsigned kIntraDcBits = 8;
+    constexpr unsigned kIntraDcFor128 = 255;
+    const unsigned dc = FifoRead(fifo, kIntraDcBits);
+    return dc == kIntraDcFor128 ? 128 : dc;
+}
+
+// An intra block whose coded bit is clear: its INTRADC alone, which is what
+// the intra transform gives for a block of DC 8 * INTRADC. Inline, so that
+// the macroblock layer spends no call on the commonest intra block.
+static inline void DecodeUncodedIntraBlock(fifo_t* fifo, unsigned char* dst, int stride) {
+    SetCurrfrmMean(dst, stride, static_cast<int>(ReadIntraDc(fifo)));
+}
+
+// Reconstruction of one level with quantiser q, clipped on its own side.
+int DequantizeLevel(int level, int quant);
+

@@ -51,8 +51,8 @@ constexpr ResidualBlock kResidualBlocks[6] = {
 void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
                            unsigned char** reference) {
     DecodeInstance_t* d = s->decoder;
-    GetMotionVectors(d, w->index, d->mb_type, d->mb_vectors, s->fifo, d->padded_width,
-                     w->first_row);
+    GetMotionVectorsAt(d, w->index, w->x / 16, d->mb_type, d->mb_vectors, s->fifo,
+                       d->padded_width, w->first_row);
     // Inter macroblocks send CBPY inverted. The holder itself takes the
     // inverse, so a failed CBPY lookup further on carries this value on.
     s->cbpy = ~s->cbpy;

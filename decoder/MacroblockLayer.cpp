@@ -25,16 +25,27 @@ void BeginMacroblockWalk(const DecodeInstance_t* decoder, MacroblockWalk_t* w) {
     w->dst_v = planes[2];
 }
 
+namespace {
+
+// One intra block; an uncoded one (its INTRADC alone) without a call.
+inline void IntraBlock(MacroblockState_t* s, int coded, unsigned char* dst, int stride) {
+    if (coded != 0)
+        DecompressIntraBlock(s->decoder, coded, s->fifo, s->version, s->quant, dst, stride);
+    else
+        DecodeUncodedIntraBlock(s->fifo, dst, stride);
+}
+
+}  // namespace
+
 void DecodeIntraMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w) {
-    DecodeInstance_t* d = s->decoder;
-    const int ls = d->luma_stride;
-    const int cs = d->chroma_stride;
+    const int ls = s->decoder->luma_stride;
+    const int cs = s->decoder->chroma_stride;
     const int cbpy = s->cbpy;
     const int mcbpc = s->mcbpc;
-    DecompressIntraBlock(d, cbpy & 8, s->fifo, s->version, s->quant, w->dst_y, ls);
-    DecompressIntraBlock(d, cbpy & 4, s->fifo, s->version, s->quant, w->dst_y + 8, ls);
-    DecompressIntraBlock(d, cbpy & 2, s->fifo, s->version, s->quant, w->dst_y + 8 * ls, ls);
-    DecompressIntraBlock(d, cbpy & 1, s->fifo, s->version, s->quant, w->dst_y + 8 * ls + 8, ls);
-    DecompressIntraBlock(d, mcbpc & 2, s->fifo, s->version, s->quant, w->dst_u, cs);
-    DecompressIntraBlock(d, mcbpc & 1, s->fifo, s->version, s->quant, w->dst_v, cs);
+    IntraBlock(s, cbpy & 8, w->dst_y, ls);
+    IntraBlock(s, cbpy & 4, w->dst_y + 8, ls);
+    IntraBlock(s, cbpy & 2, w->dst_y + 8 * ls, ls);
+    IntraBlock(s, cbpy & 1, w->dst_y + 8 * ls + 8, ls);
+    IntraBlock(s, mcbpc & 2, w->dst_u, cs);
+    IntraBlock(s, mcbpc & 1, w->dst_v, cs);
 }

@@ -42,18 +42,25 @@ int WrapComponent(int v) {
     return v;
 }
 
-}  // namespace
+// Where a macroblock sits: its raster index and column, the macroblocks per
+// row, and whether it lies in the first row.
+struct Place {
+    int index;
+    int column;
+    int per_row;
+    bool first_row;
+};
 
-void GetVectorPredictors(int mb_index, int block_number, int padded_width, long first_row,
-                         short* mb_type, macroblockvec_t* mb_vectors, int* pred_x,
-                         int* pred_y) {
-    const int per_row = padded_width / 16;
-    const int column = mb_index % per_row;
-    const bool has_left = column != 0;
-    const bool has_above = first_row == 0;
-    const bool has_above_right = has_above && column != per_row - 1;
+// The predictor of vector `block_number` (0: the one vector, 1 to 4: the
+// blocks of a four-vector macroblock) of the macroblock at `p`.
+Vector Predictor(const Place& p, int block_number, const short* mb_type,
+                 const macroblockvec_t* mb_vectors) {
+    const int mb_index = p.index;
+    const bool has_left = p.column != 0;
+    const bool has_above = !p.first_row;
+    const bool has_above_right = has_above && p.column != p.per_row - 1;
     const int left = mb_index - 1;
-    const int above = mb_index - per_row;
+    const int above = mb_index - p.per_row;
     const int above_right = above + 1;
 
     Vector a;
@@ -84,33 +91,58 @@ void GetVectorPredictors(int mb_index, int block_number, int padded_width, long 
 
     // In the first row nothing above exists; the left candidate alone is a
     // better guess than a median dragged to zero by two absent vectors.
-    if (block_number <= 2 && !has_above) {
-        *pred_x = a.x;
-        *pred_y = a.y;
-        return;
+    if (block_number <= 2 && !has_above)
+        return a;
+    return {Median3(a.x, b.x, c.x), Median3(a.y, b.y, c.y)};
+}
+
+// The vector data of the macroblock at `p`, reconstructed into its record.
+void ReadVectors(DecodeInstance_t* decoder, const Place& p, short* mb_type,
+                 macroblockvec_t* mb_vectors, fifo_t* fifo) {
+    const void* tree = decoder->support->mvd_table;
+    const bool four = mb_type[p.index] == kMbInter4V;
+    const int first = four ? 1 : 0;
+    const int last = four ? 4 : 0;
+    for (int k = first; k <= last; ++k) {
+        auto& entry = mb_vectors[p.index].vec[k == 0 ? 0 : k - 1];
+        // A failed lookup leaves the component as it was: zero, since the
+        // records are cleared before every inter picture.
+        HuffLookup(fifo, tree, &entry.x);
+        HuffLookup(fifo, tree, &entry.y);
+        const Vector pred = Predictor(p, k, mb_type, mb_vectors);
+        entry.x = WrapComponent(entry.x + pred.x);
+        entry.y = WrapComponent(entry.y + pred.y);
     }
-    *pred_x = Median3(a.x, b.x, c.x);
-    *pred_y = Median3(a.y, b.y, c.y);
+}
+
+// Padded widths are multiples of 16.
+int MacroblocksPerRow(int padded_width) { return padded_width / 16; }
+
+Place PlaceOf(int mb_index, int padded_width, long first_row) {
+    const int per_row = MacroblocksPerRow(padded_width);
+    return {mb_index, mb_index % per_row, per_row, first_row != 0};
+}
+
+}  // namespace
+
+void GetVectorPredictors(int mb_index, int block_number, int padded_width, long first_row,
+                         short* mb_type, macroblockvec_t* mb_vectors, int* pred_x,
+                         int* pred_y) {
+    const Vector pred =
+        Predictor(PlaceOf(mb_index, padded_width, first_row), block_number, mb_type, mb_vectors);
+    *pred_x = pred.x;
+    *pred_y = pred.y;
 }
 
 void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
                       macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
                       long first_row) {
-    const void* tree = decoder->support->mvd_table;
-    const bool four = mb_type[mb_index] == kMbInter4V;
-    const int first = four ? 1 : 0;
-    const int last = four ? 4 : 0;
-    for (int k = first; k <= last; ++k) {
-        auto& entry = mb_vectors[mb_index].vec[k == 0 ? 0 : k - 1];
-        // A failed lookup leaves the component as it was: zero, since the
-        // records are cleared before every inter picture.
-        HuffLookup(fifo, tree, &entry.x);
-        HuffLookup(fifo, tree, &entry.y);
-        int pred_x = 0;
-        int pred_y = 0;
-        GetVectorPredictors(mb_index, k, padded_width, first_row, mb_type, mb_vectors, &pred_x,
-                            &pred_y);
-        entry.x = WrapComponent(entry.x + pred_x);
-        entry.y = WrapComponent(entry.y + pred_y);
-    }
+    ReadVectors(decoder, PlaceOf(mb_index, padded_width, first_row), mb_type, mb_vectors, fifo);
+}
+
+void GetMotionVectorsAt(DecodeInstance_t* decoder, int mb_index, int column, short* mb_type,
+                        macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
+                        long first_row) {
+    ReadVectors(decoder, {mb_index, column, MacroblocksPerRow(padded_width), first_row != 0},
+                mb_type, mb_vectors, fifo);
 }

@@ -8,7 +8,7 @@
 // Bit cache: `cache` always holds the eight bytes that start at byte
 // cache_pos / 8, first byte most significant, with every byte at or past
 // ceil(bit_count / 8) read as zero; so a frame buffer of exactly the frame's
-// length is enough. While bit_pos lies in cache_pos .. cache_pos + 32 the
+// length is enough. While bit_pos lies in cache_pos .. cache_pos + 31 the
 // cache covers the 32-bit window at bit_pos, and a peek is two shifts; once
 // bit_pos leaves that range the next peek reloads the cache at bit_pos's
 // byte. bit_pos stays the one position of the reader: anything may move it
@@ -49,8 +49,10 @@ unsigned GetFifo8(fifo_t* fifo, unsigned n);  // 1..8 bits
 static inline uint32_t FifoBitsLeft(const fifo_t* f) { return f->bit_count - f->bit_pos; }
 
 // Farthest bit_pos may be past cache_pos for the cache to hold a whole
-// 32-bit window at bit_pos.
-constexpr uint32_t kFifoCacheReach = 32;
+// 32-bit window at bit_pos. The cache would hold one at 32 as well; 31 keeps
+// every shift below the word size, so that the window of a 32-bit target
+// needs no 64-bit shift.
+constexpr uint32_t kFifoCacheReach = 31;
 
 // The eight bytes from `byte` on, first most significant; bytes at or past
 // `end` are zero. Away from the end of the data the expression below
@@ -74,6 +76,19 @@ static inline void FifoRefill(fifo_t* f) {
     f->cache = FifoLoad64(f->buffer, f->bit_pos >> 3, (f->bit_count + 7) >> 3);
 }
 
+// The 32 bits of `cache` from its bit `shift` (0..31) on. A 32-bit target
+// shifts the two halves apart, a few instructions where a 64-bit shift by a
+// variable amount takes several more.
+static inline uint32_t FifoWindow(uint64_t cache, uint32_t shift) {
+#if UINTPTR_MAX > 0xffffffffu
+    return static_cast<uint32_t>((cache << shift) >> 32);
+#else
+    const uint32_t high = static_cast<uint32_t>(cache >> 32);
+    const uint32_t low = static_cast<uint32_t>(cache);
+    return high << shift | (low >> 1) >> (31 - shift);
+#endif
+}
+
 // 32 bits starting at bit_pos, first bit most significant; bits past the end
 // of the data are zero. All 32 bits are the data's.
 static inline uint32_t FifoPeek32(fifo_t* f) {
@@ -83,7 +98,7 @@ static inline uint32_t FifoPeek32(fifo_t* f) {
         FifoRefill(f);
         shift = f->bit_pos & 7u;
     }
-    return static_cast<uint32_t>((f->cache << shift) >> 32);
+    return FifoWindow(f->cache, shift);
 }
 
 // Reads n bits (1..25) with the reader's failure contract.

@@ -20,6 +20,15 @@ QuorvaneVideoDecompressor* AdapterOf(IVideoDecompressorInstance* instance) {
     return static_cast<VideoDecompressorInstanceQuorvane*>(base)->decompressor;
 }
 
+// Passes a host entry's arguments on to the instance's adapter; an instance
+// without one answers 0.
+template <typename... Params, typename... Args>
+int ToAdapter(IVideoDecompressorInstance* instance,
+              int (QuorvaneVideoDecompressor::*entry)(Params...), Args... args) {
+    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
+    return adapter != nullptr ? (adapter->*entry)(args...) : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -167,45 +176,38 @@ VideoDecompressorInstanceQuorvane::~VideoDecompressorInstanceQuorvane() {
 
 int VideoDecompressorInstanceQuorvane::CodecSubType(IVideoDecompressorInstance* instance,
                                                     unsigned long index) {
-    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
-    return adapter != nullptr ? adapter->CodecSubType(index) : 0;
+    return ToAdapter(instance, &QuorvaneVideoDecompressor::CodecSubType, index);
 }
 
 int VideoDecompressorInstanceQuorvane::EmbeddedIsKeyFrame(IVideoDecompressorInstance* instance,
                                                           const unsigned char* data,
                                                           unsigned long size, bool flag) {
-    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
-    return adapter != nullptr ? adapter->EmbeddedIsKeyFrame(data, size, flag) : 0;
+    return ToAdapter(instance, &QuorvaneVideoDecompressor::EmbeddedIsKeyFrame, data, size, flag);
 }
 
 int VideoDecompressorInstanceQuorvane::DecompressFrame(IVideoDecompressorInstance* instance,
                                                        IVideoDecompressDataStruct* record) {
-    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
-    return adapter != nullptr ? adapter->DecompressFrame(record) : 0;
+    return ToAdapter(instance, &QuorvaneVideoDecompressor::DecompressFrame, record);
 }
 
 int VideoDecompressorInstanceQuorvane::BlitTo32(IVideoDecompressorInstance* instance,
                                                 IVideoBlitTo32Struct* record) {
-    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
-    return adapter != nullptr ? adapter->BlitTo32(record) : 0;
+    return ToAdapter(instance, &QuorvaneVideoDecompressor::BlitTo32, record);
 }
 
 int VideoDecompressorInstanceQuorvane::BlitTo32Single(IVideoDecompressorInstance* instance,
                                                       IVideoBlitTo32SingleStruct* record) {
-    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
-    return adapter != nullptr ? adapter->BlitTo32Single(record) : 0;
+    return ToAdapter(instance, &QuorvaneVideoDecompressor::BlitTo32Single, record);
 }
 
 int VideoDecompressorInstanceQuorvane::BlitTo16(IVideoDecompressorInstance* instance,
                                                 IVideoBlitTo16Struct* record) {
-    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
-    return adapter != nullptr ? adapter->BlitTo16(record) : 0;
+    return ToAdapter(instance, &QuorvaneVideoDecompressor::BlitTo16, record);
 }
 
 int VideoDecompressorInstanceQuorvane::BlitTo16Single(IVideoDecompressorInstance* instance,
                                                       IVideoBlitTo16SingleStruct* record) {
-    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
-    return adapter != nullptr ? adapter->BlitTo16Single(record) : 0;
+    return ToAdapter(instance, &QuorvaneVideoDecompressor::BlitTo16Single, record);
 }
 
 // Answered here without reaching the adapter (whose own answer is 1): a
@@ -214,8 +216,7 @@ int VideoDecompressorInstanceQuorvane::FlushAfterSeek(IVideoDecompressorInstance
 
 int VideoDecompressorInstanceQuorvane::GetFrameDimensions(IVideoDecompressorInstance* instance,
                                                           IVideoDecompressDataStruct* record) {
-    QuorvaneVideoDecompressor* adapter = AdapterOf(instance);
-    return adapter != nullptr ? adapter->GetFrameDimensions(record) : 0;
+    return ToAdapter(instance, &QuorvaneVideoDecompressor::GetFrameDimensions, record);
 }
 
 // ---------------------------------------------------------------------------

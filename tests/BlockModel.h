@@ -158,6 +158,31 @@ inline bool MatchesSample(int actual, double exact, int lo, int hi) {
     return actual == clamp(below) || actual == clamp(below + 1);
 }
 
+// Random events of one block from scan position `first` on: 1 to
+// `max_events` of them, runs below `runs` and levels of 1 to `levels` of
+// either sign, the last one with LAST 1; a run that would pass position 63
+// is cut to end there, and that event is the last.
+template <typename Rng>
+std::vector<Event> RandomEvents(Rng& rng, int first, int max_events, int runs, int levels) {
+    std::vector<Event> events;
+    int pos = first;
+    const int n = 1 + static_cast<int>(rng() % max_events);
+    for (int k = 0; k < n; ++k) {
+        int run = static_cast<int>(rng() % runs);
+        if (pos + run > 63)
+            run = 63 - pos;
+        int level = 1 + static_cast<int>(rng() % levels);
+        if (rng() % 2)
+            level = -level;
+        pos += run + 1;
+        const bool last = k == n - 1 || pos == 64;
+        events.push_back({last ? 1 : 0, run, level});
+        if (last)
+            break;
+    }
+    return events;
+}
+
 // A copy of a frame in a heap block of exactly its size, so that any read
 // past its end is seen by the address sanitizer.
 struct ExactFrame {

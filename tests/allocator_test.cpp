@@ -18,8 +18,20 @@ constexpr bool kIs32Bit = sizeof(void*) == 4;
 
 uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-TEST(AllocatorTest, MallocTagsBlockWithItsAllocator) {
+// Blocks taken from one counting allocator, directly or through a support
+// object on it: every block must be back, each through its own allocator,
+// when the test ends.
+class AllocatorTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(alloc.live_blocks(), 0u);
+        EXPECT_EQ(alloc.bad_deletes(), 0u);
+    }
     CountingAllocator alloc;
+    CQuorvaneSupport support{alloc.get()};
+};
+
+TEST_F(AllocatorTest, MallocTagsBlockWithItsAllocator) {
     void* p = IAllocator_Malloc(alloc.get(), 10);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(alloc.sizes().size(), 1u);
@@ -28,52 +40,41 @@ TEST(AllocatorTest, MallocTagsBlockWithItsAllocator) {
     std::memcpy(&tag, static_cast<char*>(p) - sizeof(void*), sizeof tag);
     EXPECT_EQ(tag, alloc.get());
     IAllocator_Free(p);
-    EXPECT_EQ(alloc.live_blocks(), 0u);
-    EXPECT_EQ(alloc.bad_deletes(), 0u);
 }
 
-TEST(AllocatorTest, ZeroSizeBlockIsValid) {
-    CountingAllocator alloc;
+TEST_F(AllocatorTest, ZeroSizeBlockIsValid) {
     void* p = IAllocator_Malloc(alloc.get(), 0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(alloc.sizes()[0], sizeof(void*));
     IAllocator_Free(p);
-    EXPECT_EQ(alloc.live_blocks(), 0u);
 }
 
-TEST(AllocatorTest, NullArgumentsAreHarmless) {
+TEST_F(AllocatorTest, NullArgumentsAreHarmless) {
     EXPECT_EQ(IAllocator_Malloc(nullptr, 16), nullptr);
     IAllocator_Free(nullptr);
-    CountingAllocator alloc;
-    CQuorvaneSupport support(alloc.get());
     support.QVFreePtr(nullptr);
     EXPECT_EQ(alloc.requests(), 0u);
 }
 
-TEST(AllocatorTest, HugeSizesFailInsteadOfWrapping) {
-    CountingAllocator alloc;
+TEST_F(AllocatorTest, HugeSizesFailInsteadOfWrapping) {
     const unsigned max = std::numeric_limits<unsigned>::max();
     EXPECT_EQ(IAllocator_Malloc(alloc.get(), max), nullptr);
-    CQuorvaneSupport support(alloc.get());
     EXPECT_EQ(support.QVAllocPtr(max - 10), nullptr);
     EXPECT_EQ(support.QVAllocPtrAligned(max - 40, 32), nullptr);
     EXPECT_EQ(support.QVAllocPtrSet(max, 7), nullptr);
     EXPECT_EQ(alloc.requests(), 0u);
 }
 
-TEST(AllocatorTest, FailedNewReturnsNullAndLeavesNothing) {
-    CountingAllocator alloc;
-    CQuorvaneSupport support(alloc.get());
+TEST_F(AllocatorTest, FailedNewReturnsNullAndLeavesNothing) {
     alloc.FailAt(1);
     EXPECT_EQ(IAllocator_Malloc(alloc.get(), 8), nullptr);
     alloc.FailAt(1);
     EXPECT_EQ(support.QVAllocPtr(8), nullptr);
     alloc.FailAt(1);
     EXPECT_EQ(support.QVAllocPtrAligned(8, 32), nullptr);
-    EXPECT_EQ(alloc.live_blocks(), 0u);
 }
 
-TEST(AllocatorTest, QVAllocPtrRequestSizes) {
+TEST_F(AllocatorTest, QVAllocPtrRequestSizes) {
     if (kIs32Bit) {
         EXPECT_EQ(QVAllocPtrRequest(1), 40u);
         EXPECT_EQ(QVAllocPtrRequest(100), 136u);
@@ -81,8 +82,6 @@ TEST(AllocatorTest, QVAllocPtrRequestSizes) {
             EXPECT_EQ(QVAllocPtrRequest(n), (n + 39) & ~3u) << n;
         }
     }
-    CountingAllocator alloc;
-    CQuorvaneSupport support(alloc.get());
     void* p = support.QVAllocPtr(1);
     ASSERT_NE(p, nullptr);
     // What reaches New is the request plus the tag word.
@@ -93,9 +92,7 @@ TEST(AllocatorTest, QVAllocPtrRequestSizes) {
     support.QVFreePtr(p);
 }
 
-TEST(AllocatorTest, QVAllocPtrIsAlignedAndInsideItsBlock) {
-    CountingAllocator alloc;
-    CQuorvaneSupport support(alloc.get());
+TEST_F(AllocatorTest, QVAllocPtrIsAlignedAndInsideItsBlock) {
     for (unsigned n = 0; n < 200; n += 7) {
         auto* p = static_cast<unsigned char*>(support.QVAllocPtr(n));
         ASSERT_NE(p, nullptr);
@@ -108,13 +105,9 @@ TEST(AllocatorTest, QVAllocPtrIsAlignedAndInsideItsBlock) {
         std::memset(p, 0x5A, n);  // the sanitizer build checks the bounds
         support.QVFreePtr(p);
     }
-    EXPECT_EQ(alloc.live_blocks(), 0u);
-    EXPECT_EQ(alloc.bad_deletes(), 0u);
 }
 
-TEST(AllocatorTest, OffsetAlignedBlocks) {
-    CountingAllocator alloc;
-    CQuorvaneSupport support(alloc.get());
+TEST_F(AllocatorTest, OffsetAlignedBlocks) {
     auto* p = static_cast<unsigned char*>(support.QVAllocPtrAligned(50, 32));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Addr(p) % 32, 0u);
@@ -132,13 +125,9 @@ TEST(AllocatorTest, OffsetAlignedBlocks) {
     EXPECT_EQ(support.QVAllocPtrAligned(50, 6), nullptr);
     EXPECT_EQ(support.QVAllocPtrAligned(50, 0), nullptr);
     EXPECT_EQ(support.QVAllocPtrSetAligned(50, 1, 6), nullptr);
-    EXPECT_EQ(alloc.live_blocks(), 0u);
-    EXPECT_EQ(alloc.bad_deletes(), 0u);
 }
 
-TEST(AllocatorTest, FilledBlocks) {
-    CountingAllocator alloc;
-    CQuorvaneSupport support(alloc.get());
+TEST_F(AllocatorTest, FilledBlocks) {
     auto* p = static_cast<unsigned char*>(support.QVAllocPtrSet(33, 0x7E));
     auto* q = static_cast<unsigned char*>(support.QVAllocPtrSetAligned(33, 0x11, 16));
     ASSERT_NE(p, nullptr);
@@ -149,10 +138,9 @@ TEST(AllocatorTest, FilledBlocks) {
     }
     support.QVFreePtr(p);
     support.QVFreePtrAligned(q);
-    EXPECT_EQ(alloc.live_blocks(), 0u);
 }
 
-TEST(AllocatorTest, AlignedBlocksReturnToTheirOwnAllocator) {
+TEST(TwoAllocatorsTest, AlignedBlocksReturnToTheirOwnAllocator) {
     CountingAllocator first;
     CountingAllocator second;
     CQuorvaneSupport a(first.get());
@@ -170,8 +158,7 @@ struct Probe : CFBase {
     unsigned char bytes[24];
 };
 
-TEST(AllocatorTest, CFBaseObjectsStartZeroed) {
-    CountingAllocator alloc;
+TEST_F(AllocatorTest, CFBaseObjectsStartZeroed) {
     void* raw = CFBase::operator new(sizeof(Probe), alloc.get());
     ASSERT_NE(raw, nullptr);
     const auto* b = static_cast<unsigned char*>(raw);
@@ -183,11 +170,9 @@ TEST(AllocatorTest, CFBaseObjectsStartZeroed) {
     delete probe;
     alloc.FailAt(1);
     EXPECT_EQ(new (alloc.get()) Probe, nullptr);
-    EXPECT_EQ(alloc.live_blocks(), 0u);
-    EXPECT_EQ(alloc.bad_deletes(), 0u);
 }
 
-TEST(AllocatorTest, DefaultAllocator) {
+TEST(DefaultAllocatorTest, BlocksAndTheSingleton) {
     IAllocator* a = nullptr;
     ASSERT_EQ(CFAllocator_CreateComponentSingleton(&a), 0);
     ASSERT_NE(a, nullptr);

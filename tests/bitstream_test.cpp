@@ -9,37 +9,9 @@
 
 #include "decoder/QVBitStream.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/ModelBitReader.h"
 
 namespace {
-
-// The reader's contract bit by bit: bytes up to the last one of the buffer
-// are the data's (even past a bit_count that ends inside the last byte),
-// bytes past it read as zero.
-struct ModelReader {
-    const std::vector<uint8_t>& data;
-    unsigned count;
-    unsigned pos;
-    int error = 0;
-
-    unsigned Bit(unsigned p) const {
-        return p / 8 < data.size() ? (data[p / 8] >> (7 - p % 8)) & 1u : 0u;
-    }
-    uint32_t Window() const {
-        uint32_t w = 0;
-        for (unsigned i = 0; i < 32; ++i)
-            w = w << 1 | Bit(pos + i);
-        return w;
-    }
-    unsigned Read(unsigned n) {
-        if (count - pos < n) {
-            error = 4;
-            return 0;
-        }
-        const unsigned v = Window() >> (32 - n);
-        pos += n;
-        return v;
-    }
-};
 
 class BitStreamTest : public ::testing::Test {
 protected:
@@ -177,7 +149,7 @@ TEST_F(BitStreamTest, ReadRunsMatchTheModelToTheEnd) {
             for (unsigned start = 0; start <= count && start < 40; ++start) {
                 SetFifoBuffer(fifo_, exact.get(), static_cast<int>(len), count, start);
                 GetLastFifoError(fifo_);
-                ModelReader model{data, count, start};
+                ModelBitReader model{data, count, start};
                 for (int step = 0; step < 16; ++step) {
                     const unsigned r = static_cast<unsigned>(rng());
                     if (r % 11 == 0) {
@@ -204,7 +176,7 @@ TEST_F(BitStreamTest, NewBufferReadsItsOwnBytes) {
     EXPECT_EQ(GetFifo(fifo_, 20), 0xFFFFFu);
     for (unsigned pos : {0u, 4u, 20u}) {
         SetFifoBuffer(fifo_, second.data(), static_cast<int>(second.size()), 40, pos);
-        ModelReader model{second, 40, pos};
+        ModelBitReader model{second, 40, pos};
         EXPECT_EQ(GetFifo(fifo_, 12), model.Read(12)) << pos;
     }
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "color/RgbBlitters.h"
 #include "tests/support/PictureContext.h"
+#include "tests/support/TestColours.h"
 
 namespace {
 
@@ -24,25 +26,18 @@ uint32_t Single32(void* ctx, long col, long row) {
     return out;
 }
 
+// The test colours, then two more.
+std::vector<TestColour> ExampleColours() {
+    std::vector<TestColour> cases(std::begin(kTestColours), std::end(kTestColours));
+    // Clamped above in every channel field: guard and low bits must not
+    // leak into the 16-bit fields.
+    cases.push_back({255, 255, 255, 0xffff77ffu, 0x7ddf, 0xfb9f, 0xff7f});
+    cases.push_back({0, 0, 0, 0xff008700u, 0x0200, 0x0400, 0xf080});
+    return cases;
+}
+
 TEST(Blitters, ExamplePixelsInEveryLayout) {
-    struct Case {
-        uint8_t y, u, v;
-        uint32_t argb;
-        uint16_t rgb555, rgb565, argb4444;
-    };
-    const Case cases[] = {
-        {128, 128, 128, 0xff828282u, 0x4210, 0x8410, 0xf888},
-        {235, 128, 128, 0xfffefefeu, 0x7fff, 0xffdf, 0xffff},
-        {16, 128, 128, 0xff000000u, 0x0000, 0x0000, 0xf000},
-        {81, 90, 240, 0xfffe0000u, 0x7c00, 0xf800, 0xff00},
-        {145, 54, 34, 0xff00ff00u, 0x03e0, 0x07c0, 0xf0f0},
-        {41, 240, 110, 0xff0000feu, 0x001f, 0x001f, 0xf00f},
-        // Clamped above in every channel field: guard and low bits must not
-        // leak into the 16-bit fields.
-        {255, 255, 255, 0xffff77ffu, 0x7ddf, 0xfb9f, 0xff7f},
-        {0, 0, 0, 0xff008700u, 0x0200, 0x0400, 0xf080},
-    };
-    for (const Case& c : cases) {
+    for (const TestColour& c : ExampleColours()) {
         PictureContext pic(4, 2);
         pic.Fill(c.y, c.u, c.v);
         pic.Show();

@@ -13,6 +13,7 @@
 #include "tests/BlockModel.h"
 #include "tests/support/BitWriter.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/ModelBitReader.h"
 
 namespace {
 
@@ -279,36 +280,35 @@ std::vector<BlockCase> RandomCases(int count, int first_pos, unsigned seed) {
     for (int i = 0; i < count; ++i) {
         BlockCase c{"random", static_cast<int>(rng() % 2), static_cast<int>(1 + rng() % 31),
                     static_cast<unsigned>(1 + rng() % 254), {}, rng() % 4 == 0};
-        int pos = first_pos;
-        const int n = 1 + static_cast<int>(rng() % 6);
-        for (int k = 0; k < n && pos < 64; ++k) {
-            int run = static_cast<int>(rng() % 12);
-            if (pos + run > 63)
-                run = 63 - pos;
-            int level = 1 + static_cast<int>(rng() % 4);
-            if (rng() % 2)
-                level = -level;
-            pos += run + 1;
-            c.events.push_back({k == n - 1 || pos == 64 ? 1 : 0, run, level});
-            if (pos == 64)
-                break;
-        }
+        c.events = model::RandomEvents(rng, first_pos, 6, 12, 4);
         cases.push_back(c);
     }
     return cases;
+}
+
+// Data that go on after a block: none beyond a few marker bits, so that the
+// events are read with the end of the data in view, or over 2000 bits more,
+// so that no event of the block can reach the end.
+void PutTail(BitWriter& w, unsigned marker, int marker_bits, bool long_tail) {
+    w.Put(marker, marker_bits);
+    for (int i = 0; long_tail && i < 128; ++i)
+        w.Put(0x5a5a, 16);
 }
 
 TEST_F(BlockTest, CodedIntraBlocksMatchTheModel) {
     std::vector<BlockCase> cases = FixedIntraCases();
     for (const BlockCase& c : RandomCases(300, 1, 11))
         cases.push_back(c);
-    for (const BlockCase& c : cases) {
+    // Every case twice: with the end of the data in view, then with a long tail.
+    for (size_t k = 0; k < 2 * cases.size(); ++k) {
+        const BlockCase& c = cases[k % cases.size()];
+        const bool long_tail = k >= cases.size();
         BitWriter w;
         w.Put(c.intradc, 8);
         for (const Event& e : c.events)
             model::PutEvent(w, e, c.version, c.escape);
         const size_t end = w.bits();
-        w.Put(0x2a, 6);
+        PutTail(w, 0x2a, 6, long_tail);
         Point(w);
         SamplePlane p;
         DecompressIntraBlock(d_, 1, fifo_, c.version, c.quant, p.block(), SamplePlane::kStride);
@@ -371,26 +371,7 @@ std::vector<BlockCase> FixedInterCases() {
 // code found by searching the list in a window where bytes past the buffer
 // are zero, then the sign bit or the escape fields, each read with the
 // reader's own failure rule.
-struct ModelEventReader {
-    const std::vector<uint8_t>& data;
-    unsigned count;
-    unsigned pos;
-    int error = 0;
-
-    unsigned Bit(unsigned p) const {
-        return p / 8 < data.size() ? (data[p / 8] >> (7 - p % 8)) & 1u : 0u;
-    }
-    unsigned Read(unsigned n) {
-        if (count - pos < n) {
-            error = 4;
-            return 0;
-        }
-        unsigned v = 0;
-        for (unsigned i = 0; i < n; ++i)
-            v = v << 1 | Bit(pos + i);
-        pos += n;
-        return v;
-    }
+struct ModelEventReader : ModelBitReader {
     static int SignExtend(unsigned v, unsigned bits) {
         const int field = static_cast<int>(v & ((1u << bits) - 1u));
         return field >= (1 << (bits - 1)) ? field - (1 << bits) : field;
@@ -400,9 +381,7 @@ struct ModelEventReader {
                 SignExtend(v, level_bits)};
     }
     Event Next(int version) {
-        unsigned w = 0;
-        for (unsigned i = 0; i < 16; ++i)
-            w = w << 1 | Bit(pos + i);
+        const unsigned w = Bits(pos, 16);
         int symbol = -1;
         unsigned length = 0;
         for (int i = 0; i < runlen_vlc[0]; ++i) {
@@ -466,7 +445,7 @@ TEST_F(BlockTest, EventRunsCutAtEveryBitMatchTheModel) {
                 Point(w, end);
                 GetLastFifoError(fifo_);
                 fifo_->bit_pos = lead;
-                ModelEventReader model{data, end, lead};
+                ModelEventReader model{{data, end, lead}};
                 for (int k = 0; k < 26; ++k) {
                     const Event want = model.Next(version);
                     const Event got = Read(version);
@@ -481,7 +460,7 @@ TEST_F(BlockTest, EventRunsCutAtEveryBitMatchTheModel) {
                 Point(w, end);
                 GetLastFifoError(fifo_);
                 fifo_->bit_pos = lead;
-                ModelEventReader blocks{data, end, lead};
+                ModelEventReader blocks{{data, end, lead}};
                 for (int b = 0; b < 7; ++b) {
                     for (int scan = 0;;) {
                         const Event e = blocks.Next(version);
@@ -510,7 +489,7 @@ TEST_F(BlockTest, CodedInterBlocksMatchTheModel) {
             for (const Event& e : c.events)
                 model::PutEvent(w, e, c.version, c.escape);
             const size_t end = w.bits();
-            w.Put(0x15, 5);
+            PutTail(w, 0x15, 5, stride == 8);
             Point(w);
             ResidualArea r(stride);
             DecompressInterBlock(d_, 1, fifo_, c.version, c.quant, r.block(), stride);

@@ -363,6 +363,21 @@ TEST(InvDct, WrapsLikeThirtyTwoBitArithmetic) {
     }
 }
 
+// `out`, filled with `canary` and then given an 8 x 8 block at stride 16,
+// holds `expected` row by row and the canary in the other columns.
+template <typename T>
+::testing::AssertionResult BlockAmidCanaries(const std::vector<T>& out,
+                                             const std::array<T, 64>& expected, T canary) {
+    for (int i = 0; i < 16 * 8; ++i) {
+        const int row = i / 16, column = i % 16;
+        const T want = column < 8 ? expected[8 * row + column] : canary;
+        if (out[i] != want)
+            return ::testing::AssertionFailure()
+                   << "element " << i << " is " << +out[i] << ", not " << +want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(InvDct, WideStrideWritesOnlyTheBlock) {
     constexpr short kCanary = 0x5a5a;
     RandomBlocks random(4);
@@ -372,13 +387,7 @@ TEST(InvDct, WideStrideWritesOnlyTheBlock) {
         std::vector<short> out(16 * 8, kCanary);
         Block work = block;
         dct(work.data(), out.data(), 16);
-        for (int i = 0; i < 16 * 8; ++i) {
-            int row = i / 16, column = i % 16;
-            if (column < 8)
-                ASSERT_EQ(out[i], expected[8 * row + column]) << i;
-            else
-                ASSERT_EQ(out[i], kCanary) << i;
-        }
+        ASSERT_TRUE(BlockAmidCanaries(out, expected, kCanary));
     }
 
     constexpr unsigned char kByteCanary = 0xa5;
@@ -386,13 +395,7 @@ TEST(InvDct, WideStrideWritesOnlyTheBlock) {
     Pixels expected_pixels = RunIntra(intra);
     std::vector<unsigned char> pixels(16 * 8, kByteCanary);
     InvDctFixedPointIntra(intra.data(), pixels.data(), 16);
-    for (int i = 0; i < 16 * 8; ++i) {
-        int row = i / 16, column = i % 16;
-        if (column < 8)
-            ASSERT_EQ(pixels[i], expected_pixels[8 * row + column]) << i;
-        else
-            ASSERT_EQ(pixels[i], kByteCanary) << i;
-    }
+    ASSERT_TRUE(BlockAmidCanaries(pixels, expected_pixels, kByteCanary));
 }
 
 }  // namespace

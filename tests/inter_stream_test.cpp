@@ -15,7 +15,8 @@
 #include "decoder/DecodeInstance.h"
 #include "decoder/H263Decoder.h"
 #include "tests/support/BitWriter.h"
-#include "tests/support/CountingAllocator.h"
+#include "tests/support/DecoderFixture.h"
+#include "tests/support/Xorshift32.h"
 
 namespace {
 
@@ -33,23 +34,7 @@ struct Vec {
     int y;
 };
 
-class Rng {
-public:
-    explicit Rng(uint32_t seed) : s_(seed) {}
-    uint32_t Next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return s_;
-    }
-    int In(int lo, int hi) {
-        return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1));
-    }
-    bool Chance(int percent) { return In(0, 99) < percent; }
-
-private:
-    uint32_t s_;
-};
+using Rng = Xorshift32;
 
 // ---------------------------------------------------------------------------
 // Model pictures
@@ -459,20 +444,20 @@ Mb RandomIntra(Rng& rng, Kind kind) {
     Mb m;
     m.kind = kind;
     for (int& dc : m.dc)
-        dc = rng.Chance(10) ? 255 : rng.In(0, 255);
-    m.cbpy = rng.In(0, 15);
-    m.cbpc = rng.In(0, 3);
-    m.dquant = rng.In(0, 3);
+        dc = rng.Chance(10) ? 255 : rng.Range(0, 255);
+    m.cbpy = rng.Range(0, 15);
+    m.cbpc = rng.Range(0, 3);
+    m.dquant = rng.Range(0, 3);
     return m;
 }
 
 Frame RandomIntraFrame(Rng& rng) {
     Frame f;
     f.type = 0;
-    f.quant = rng.In(1, 31);
+    f.quant = rng.Range(1, 31);
     for (int i = 0; i < kMbCount; ++i) {
         Mb m = RandomIntra(rng, rng.Chance(30) ? Kind::kIntraQ : Kind::kIntra);
-        m.stuffing = rng.Chance(20) ? rng.In(1, 2) : 0;
+        m.stuffing = rng.Chance(20) ? rng.Range(1, 2) : 0;
         f.mbs.push_back(m);
     }
     return f;
@@ -483,8 +468,8 @@ int RandomLevel(Rng& rng, int version) {
         return 0;
     const int sign = rng.Chance(50) ? -1 : 1;
     if (rng.Chance(60))
-        return sign * rng.In(1, 3);
-    return sign * rng.In(4, version == 0 ? 127 : 1023);
+        return sign * rng.Range(1, 3);
+    return sign * rng.Range(4, version == 0 ? 127 : 1023);
 }
 
 Frame RandomInterFrame(Rng& rng, int type, int version, int quant) {
@@ -496,19 +481,19 @@ Frame RandomInterFrame(Rng& rng, int type, int version, int quant) {
                                   Kind::kInterQ,  Kind::kInter4V, Kind::kInter4V,
                                   Kind::kIntra,   Kind::kIntraQ};
     for (int i = 0; i < kMbCount; ++i) {
-        const Kind kind = kKinds[rng.In(0, 7)];
+        const Kind kind = kKinds[rng.Range(0, 7)];
         Mb m;
         if (IsIntra(kind)) {
             m = RandomIntra(rng, kind);
         } else {
             m.kind = kind;
             for (Vec& v : m.mv)
-                v = {rng.In(-32, 31), rng.In(-32, 31)};
+                v = {rng.Range(-32, 31), rng.Range(-32, 31)};
             for (int& level : m.level)
                 level = RandomLevel(rng, version);
-            m.dquant = rng.In(0, 3);
+            m.dquant = rng.Range(0, 3);
         }
-        m.stuffing = rng.Chance(15) ? rng.In(1, 3) : 0;
+        m.stuffing = rng.Chance(15) ? rng.Range(1, 3) : 0;
         f.mbs.push_back(m);
     }
     return f;
@@ -544,14 +529,10 @@ Frame AllSkipped() {
 
 // ---------------------------------------------------------------------------
 
-class InterStreamTest : public ::testing::Test {
+class InterStreamTest : public DecoderFixture<kWidth, kHeight> {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(H263DecompressOpen(&handle_, kWidth, kHeight, alloc_.get()), 0);
-        dec_ = static_cast<DecodeInstance_t*>(handle_);
-    }
     void TearDown() override {
-        H263DecompressClose(handle_);
+        DecoderFixture::TearDown();
         EXPECT_EQ(alloc_.live_blocks(), 0u);
     }
 
@@ -604,9 +585,6 @@ protected:
         return noise;
     }
 
-    CountingAllocator alloc_;
-    void* handle_ = nullptr;
-    DecodeInstance_t* dec_ = nullptr;
     std::vector<uint8_t> data_;
 };
 
@@ -654,7 +632,7 @@ TEST_F(InterStreamTest, LongRandomStream) {
     Rng rng(4);
     for (int n = 0; n < 24; ++n) {
         const int type = rng.Chance(25) ? 2 : 1;
-        const Frame f = RandomInterFrame(rng, type, rng.In(0, 1), rng.In(1, 31));
+        const Frame f = RandomInterFrame(rng, type, rng.Range(0, 1), rng.Range(1, 31));
         ASSERT_EQ(Decode(Build(f), &planes), 0) << n;
         const Picture want = Expect(ref, f);
         ASSERT_TRUE(Same(Read(planes), want)) << "picture " << n << " type " << type;

@@ -144,26 +144,6 @@ ExpectedPicture Expect(const PicturePlan& p) {
     return e;
 }
 
-std::vector<Event> RandomEvents(std::mt19937& rng) {
-    std::vector<Event> events;
-    int pos = 1;
-    const int n = 1 + static_cast<int>(rng() % 5);
-    for (int k = 0; k < n; ++k) {
-        int run = static_cast<int>(rng() % 10);
-        if (pos + run > 63)
-            run = 63 - pos;
-        int level = 1 + static_cast<int>(rng() % 3);
-        if (rng() % 2)
-            level = -level;
-        pos += run + 1;
-        const bool last = k == n - 1 || pos == 64;
-        events.push_back({last ? 1 : 0, run, level});
-        if (last)
-            break;
-    }
-    return events;
-}
-
 PicturePlan RandomPicture(int width, int height, int version, unsigned seed) {
     std::mt19937 rng(seed);
     PicturePlan p;
@@ -179,7 +159,7 @@ PicturePlan RandomPicture(int width, int height, int version, unsigned seed) {
         mb.stuffing = rng() % 8 == 0 ? 1 + static_cast<int>(rng() % 2) : 0;
         for (auto& b : mb.blocks) {
             b.intradc = rng() % 256;
-            b.events = RandomEvents(rng);
+            b.events = model::RandomEvents(rng, 1, 5, 10, 3);
         }
         p.mbs.push_back(mb);
     }

@@ -53,11 +53,15 @@ struct Phase {
 };
 constexpr Phase kCopy{0, 0}, kHorizontal{1, 0}, kVertical{0, 1}, kDiagonal{1, 1};
 
-struct ZbKernel {
+// A kernel under test, with the phase it predicts.
+template <typename Fn>
+struct NamedKernel {
     const char* name;
-    McKernelZb run;
+    Fn run;
     Phase phase;
 };
+
+using ZbKernel = NamedKernel<McKernelZb>;
 const ZbKernel kZbKernels[] = {
     {"PlainCopyAlignedZb", AddIn8x8PlainCopyAlignedZb, kCopy},
     {"PlainCopyUnAlignedZb", AddIn8x8PlainCopyUnAlignedZb, kCopy},
@@ -68,11 +72,7 @@ const ZbKernel kZbKernels[] = {
     {"DiagonalInterpolateZb", AddIn8x8DiagonalInterpolateZb, kDiagonal},
 };
 
-struct ResidualKernel {
-    const char* name;
-    McKernel run;
-    Phase phase;
-};
+using ResidualKernel = NamedKernel<McKernel>;
 const ResidualKernel kResidualKernels[] = {
     {"PlainCopyAligned", AddIn8x8PlainCopyAligned, kCopy},
     {"PlainCopyUnAligned", AddIn8x8PlainCopyUnAligned, kCopy},

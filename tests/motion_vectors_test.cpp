@@ -11,7 +11,7 @@
 #include "decoder/DecodeInstance.h"
 #include "decoder/H263Decoder.h"
 #include "tests/support/BitWriter.h"
-#include "tests/support/CountingAllocator.h"
+#include "tests/support/DecoderFixture.h"
 
 namespace {
 
@@ -166,17 +166,7 @@ struct ReadCase {
     int error;
 };
 
-class GetMotionVectorsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(H263DecompressOpen(&handle_, 64, 48, alloc_.get()), 0);
-        dec_ = static_cast<DecodeInstance_t*>(handle_);
-    }
-    void TearDown() override { H263DecompressClose(handle_); }
-    CountingAllocator alloc_;
-    void* handle_ = nullptr;
-    DecodeInstance_t* dec_ = nullptr;
-};
+using GetMotionVectorsTest = DecoderFixture<64, 48>;
 
 TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
     const std::vector<ReadCase> cases = {

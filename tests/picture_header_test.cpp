@@ -36,20 +36,35 @@ BitWriter Start(unsigned version) {
     return w;
 }
 
+// What a parse must give: the picture's fields, then where the reader
+// stopped and the error it left pending.
+struct Parsed {
+    int version, temporal_ref, width, height, padded_width, padded_height;
+    int type, deblocking, quant;
+    size_t end_bits;
+    int error;
+};
+
+void ExpectParsed(const Picture_t& p, fifo_t* fifo, const Parsed& want, const char* what,
+                  unsigned code = 0) {
+    EXPECT_EQ(p.version, want.version) << what << " " << code;
+    EXPECT_EQ(p.temporal_ref, want.temporal_ref) << what << " " << code;
+    EXPECT_EQ(p.width, want.width) << what << " " << code;
+    EXPECT_EQ(p.height, want.height) << what << " " << code;
+    EXPECT_EQ(p.padded_width, want.padded_width) << what << " " << code;
+    EXPECT_EQ(p.padded_height, want.padded_height) << what << " " << code;
+    EXPECT_EQ(p.picture_type, want.type) << what << " " << code;
+    EXPECT_EQ(p.deblocking_flag, want.deblocking) << what << " " << code;
+    EXPECT_EQ(p.quant, want.quant) << what << " " << code;
+    EXPECT_EQ(fifo->bit_pos, want.end_bits) << what << " " << code;
+    EXPECT_EQ(GetLastFifoError(fifo), want.error) << what << " " << code;
+}
+
 TEST_F(PictureHeaderTest, ExampleHeaderOf42Bits) {
     std::vector<uint8_t> data = {0x00, 0x00, 0x80, 0x01, 0x85, 0x00};
     Picture_t p;
     ASSERT_EQ(Parse(data, &p), 0);
-    EXPECT_EQ(p.version, 0);
-    EXPECT_EQ(p.temporal_ref, 0);
-    EXPECT_EQ(p.width, 176);
-    EXPECT_EQ(p.height, 144);
-    EXPECT_EQ(p.padded_width, 176);
-    EXPECT_EQ(p.picture_type, 0);
-    EXPECT_EQ(p.deblocking_flag, 0);
-    EXPECT_EQ(p.quant, 10);
-    EXPECT_EQ(fifo_->bit_pos, 42u);
-    EXPECT_EQ(GetLastFifoError(fifo_), 0);
+    ExpectParsed(p, fifo_, {0, 0, 176, 144, 176, 144, 0, 0, 10, 42, 0}, "42 bits");
 }
 
 TEST_F(PictureHeaderTest, RefusedStarts) {
@@ -76,12 +91,8 @@ TEST_F(PictureHeaderTest, ThreeByteFrame) {
     ASSERT_EQ(data.size(), 3u);
     Picture_t p;
     ASSERT_EQ(Parse(data, &p), 0);
-    EXPECT_EQ(p.width, 0);
-    EXPECT_EQ(p.height, 0);
-    EXPECT_EQ(p.picture_type, 3);
-    EXPECT_EQ(p.quant, 0);
-    EXPECT_EQ(fifo_->bit_pos, 24u);
-    EXPECT_EQ(GetLastFifoError(fifo_), 4);
+    // What the header could not hold stays as the parse cleared it.
+    ExpectParsed(p, fifo_, {0, 0, 0, 0, 0, 0, 3, 0, 0, 24, 4}, "three bytes");
 }
 
 TEST_F(PictureHeaderTest, SizeCodes) {
@@ -108,17 +119,10 @@ TEST_F(PictureHeaderTest, SizeCodes) {
         std::vector<uint8_t> data = w.Take();
         Picture_t p;
         ASSERT_EQ(Parse(data, &p), 0) << c.code;
-        EXPECT_EQ(p.version, 1);
-        EXPECT_EQ(p.temporal_ref, 0x5A);
-        EXPECT_EQ(p.width, c.width);
-        EXPECT_EQ(p.height, c.height);
-        EXPECT_EQ(p.padded_width, c.padded_width);
-        EXPECT_EQ(p.padded_height, c.padded_height);
-        EXPECT_EQ(p.picture_type, 2);
-        EXPECT_EQ(p.deblocking_flag, 1);
-        EXPECT_EQ(p.quant, 17);
-        EXPECT_EQ(fifo_->bit_pos, header_bits);
-        EXPECT_EQ(GetLastFifoError(fifo_), 0);
+        ExpectParsed(p, fifo_,
+                     {1, 0x5A, c.width, c.height, c.padded_width, c.padded_height, 2, 1, 17,
+                      header_bits, 0},
+                     "size code", c.code);
     }
 }
 

@@ -5,30 +5,10 @@
 #include <vector>
 
 #include "plugin/plumeviddec_quorvane.h"
+#include "tests/host/TestRecords.h"
 #include "tests/support/CountingAllocator.h"
 
 namespace {
-
-struct RecordingBroker {
-    IRegistrationBroker base;
-    int result = 0;
-    int calls = 0;
-    unsigned long uid = 1, a = 1, b = 1;
-    QVComponentFactory factory = nullptr;
-
-    static int Register(IRegistrationBroker* broker, unsigned long uid, unsigned long a,
-                        unsigned long b, QVComponentFactory factory) {
-        auto* self = reinterpret_cast<RecordingBroker*>(broker);
-        ++self->calls;
-        self->uid = uid;
-        self->a = a;
-        self->b = b;
-        self->factory = factory;
-        return self->result;
-    }
-};
-
-const IRegistrationBrokerFunctions kBrokerTable = {nullptr, nullptr, RecordingBroker::Register};
 
 struct RecordingOwner {
     IFrameworkOwner base;
@@ -79,13 +59,12 @@ protected:
 TEST(RegisterComponentsTest, PassesUidZerosAndFactoryAndReturnsTheBrokersResult) {
     for (int result : {0, 5, -7}) {
         RecordingBroker broker;
-        broker.base.functions = &kBrokerTable;
         broker.result = result;
         EXPECT_EQ(RegisterComponents(&broker.base), result);
         EXPECT_EQ(broker.calls, 1);
         EXPECT_EQ(broker.uid, 770u);
-        EXPECT_EQ(broker.a, 0u);
-        EXPECT_EQ(broker.b, 0u);
+        EXPECT_EQ(broker.reserved_a, 0u);
+        EXPECT_EQ(broker.reserved_b, 0u);
         EXPECT_EQ(broker.factory, &VideoDecompressorComponentQuorvane::CreateComponentInstance);
     }
 }

@@ -11,28 +11,12 @@
 #include <vector>
 
 #include "tests/support/CpuLevels.h"
+#include "tests/support/Xorshift32.h"
 
 namespace checkasm {
 
-// xorshift32: the same inputs on every run and every machine.
-class Random {
-public:
-    explicit Random(uint32_t seed) : x_(seed != 0 ? seed : 1) {}
-    uint32_t Next() {
-        x_ ^= x_ << 13;
-        x_ ^= x_ >> 17;
-        x_ ^= x_ << 5;
-        return x_;
-    }
-    // Uniform in lo..hi (inclusive).
-    int Range(int lo, int hi) {
-        return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1));
-    }
-    uint8_t Byte() { return static_cast<uint8_t>(Next() >> 24); }
-
-private:
-    uint32_t x_;
-};
+// The same inputs on every run and every machine.
+using Random = Xorshift32;
 
 // A block of `rows` rows of `row_elems` elements `stride` elements apart,
 // inside a buffer with `margin` canary elements before, after and between

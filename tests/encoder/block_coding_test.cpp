@@ -13,7 +13,7 @@
 #include "decoder/DecompressBlock.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
-#include "tests/support/CountingAllocator.h"
+#include "tests/support/DecoderFixture.h"
 #include "tools/qvenc/BlockCoder.h"
 #include "tools/qvenc/CodeBooks.h"
 #include "tools/qvenc/ForwardDct.h"
@@ -21,25 +21,17 @@
 
 namespace {
 
-class DecoderSide : public ::testing::Test {
+class DecoderSide : public DecoderFixture<16, 16> {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(H263DecompressOpen(&handle_, 16, 16, alloc_.get()), 0);
-        decoder_ = static_cast<DecodeInstance_t*>(handle_);
-    }
-    void TearDown() override { H263DecompressClose(handle_); }
     void Point(std::vector<uint8_t>& data, size_t bits) {
-        SetFifoBuffer(decoder_->fifo, data.data(), static_cast<int>(data.size()),
+        SetFifoBuffer(dec_->fifo, data.data(), static_cast<int>(data.size()),
                       static_cast<unsigned>(bits), 0);
     }
-    CountingAllocator alloc_;
-    void* handle_ = nullptr;
-    DecodeInstance_t* decoder_ = nullptr;
 };
 
 TEST_F(DecoderSide, EveryCodeOfEveryBookDecodesToItsSymbol) {
     const qv::EncoderCodeBooks& books = qv::CodeBooks();
-    CQuorvaneSupport* s = decoder_->support;
+    CQuorvaneSupport* s = dec_->support;
     struct Book {
         const char* name;
         const qv::CodeBook* book;
@@ -64,9 +56,9 @@ TEST_F(DecoderSide, EveryCodeOfEveryBookDecodesToItsSymbol) {
             std::vector<uint8_t> data = sink.bytes();
             Point(data, sink.bits());
             int decoded = -1000;
-            ASSERT_TRUE(HuffLookup(decoder_->fifo, b.tree, &decoded)) << b.name << " " << symbol;
+            ASSERT_TRUE(HuffLookup(dec_->fifo, b.tree, &decoded)) << b.name << " " << symbol;
             EXPECT_EQ(decoded, symbol) << b.name;
-            EXPECT_EQ(decoder_->fifo->bit_pos, static_cast<uint32_t>(code.length)) << b.name;
+            EXPECT_EQ(dec_->fifo->bit_pos, static_cast<uint32_t>(code.length)) << b.name;
         }
     }
 }
@@ -121,13 +113,13 @@ TEST_F(DecoderSide, EventsAndEscapesReadBackInBothVersions) {
         Point(data, sink.bits());
         for (size_t i = 0; i < c.events.size(); ++i) {
             int last = -1, run = -1, level = 0;
-            HuffLastRunLevel(decoder_, decoder_->fifo, c.version, &last, &run, &level);
+            HuffLastRunLevel(dec_, dec_->fifo, c.version, &last, &run, &level);
             EXPECT_EQ(last, i + 1 == c.events.size() ? 1 : 0) << c.name << " event " << i;
             EXPECT_EQ(run, c.events[i].run) << c.name << " event " << i;
             EXPECT_EQ(level, c.events[i].level) << c.name << " event " << i;
         }
-        EXPECT_EQ(decoder_->fifo->bit_pos, sink.bits()) << c.name;
-        EXPECT_EQ(GetLastFifoError(decoder_->fifo), 0) << c.name;
+        EXPECT_EQ(dec_->fifo->bit_pos, sink.bits()) << c.name;
+        EXPECT_EQ(GetLastFifoError(dec_->fifo), 0) << c.name;
     }
 }
 
@@ -181,10 +173,10 @@ TEST_F(DecoderSide, IntraBlocksReconstructAsTheDecoderDecodesThem) {
                     qv::WriteBlockEvents(levels, 1, version, &sink, &stats);
                 std::vector<uint8_t> data = sink.bytes();
                 Point(data, sink.bits());
-                DecompressIntraBlock(decoder_, coded, decoder_->fifo, version, quant,
+                DecompressIntraBlock(dec_, coded, dec_->fifo, version, quant,
                                      decoder_side, 16);
-                EXPECT_EQ(decoder_->fifo->bit_pos, sink.bits());
-                EXPECT_EQ(GetLastFifoError(decoder_->fifo), 0);
+                EXPECT_EQ(dec_->fifo->bit_pos, sink.bits());
+                EXPECT_EQ(GetLastFifoError(dec_->fifo), 0);
                 ASSERT_EQ(std::memcmp(encoder_side, decoder_side, sizeof encoder_side), 0)
                     << "version " << version << " quant " << quant << " seed " << seed;
                 if (quant == 1 && version == 1 && seed % 2 == 1) {
@@ -229,10 +221,10 @@ TEST_F(DecoderSide, InterResidualsReconstructAsTheDecoderDecodesThem) {
                 qv::WriteBlockEvents(levels, 0, version, &sink, &stats);
                 std::vector<uint8_t> data = sink.bytes();
                 Point(data, sink.bits());
-                DecompressInterBlock(decoder_, 1, decoder_->fifo, version, quant, decoder_side,
+                DecompressInterBlock(dec_, 1, dec_->fifo, version, quant, decoder_side,
                                      16);
-                EXPECT_EQ(decoder_->fifo->bit_pos, sink.bits());
-                EXPECT_EQ(GetLastFifoError(decoder_->fifo), 0);
+                EXPECT_EQ(dec_->fifo->bit_pos, sink.bits());
+                EXPECT_EQ(GetLastFifoError(dec_->fifo), 0);
                 ASSERT_EQ(std::memcmp(encoder_side, decoder_side, sizeof encoder_side), 0)
                     << "version " << version << " quant " << quant << " seed " << seed;
             }

@@ -35,28 +35,6 @@ void Check(bool ok, const char* what, int line) {
 // The host's own objects. Each starts with its interface word, so the
 // plug-in's pointer is the address of the whole record.
 
-struct Registration {
-    IRegistrationBroker broker;
-    int calls = 0;
-    unsigned long uid = 0;
-    unsigned long reserved_a = 1;
-    unsigned long reserved_b = 1;
-    QVComponentFactory factory = nullptr;
-};
-
-int Register(IRegistrationBroker* broker, unsigned long uid, unsigned long reserved_a,
-             unsigned long reserved_b, QVComponentFactory factory) {
-    auto* self = reinterpret_cast<Registration*>(broker);
-    ++self->calls;
-    self->uid = uid;
-    self->reserved_a = reserved_a;
-    self->reserved_b = reserved_b;
-    self->factory = factory;
-    return 0;
-}
-
-const IRegistrationBrokerFunctions kBrokerTable = {nullptr, nullptr, Register};
-
 struct Owner {
     IFrameworkOwner owner;
     int released = 0;
@@ -224,9 +202,8 @@ int Run(const char* library_path) {
     }
     auto entry = reinterpret_cast<QVRegisterComponentsFunction>(entry_symbol);
 
-    Registration registration;
-    registration.broker.functions = &kBrokerTable;
-    HOST_CHECK(entry(&registration.broker) == 0);
+    RecordingBroker registration;
+    HOST_CHECK(entry(&registration.base) == 0);
     HOST_CHECK(registration.calls == 1 && registration.uid == kQuorvaneComponentUID);
     HOST_CHECK(registration.reserved_a == 0 && registration.reserved_b == 0);
     HOST_CHECK(registration.factory != nullptr);

@@ -10,6 +10,34 @@
 #include "plugin/QuorvaneHostInterface.h"
 #include "tests/host/TestFrames.h"
 
+// A registration broker that records the calls it gets and answers
+// `result`. Its interface word comes first, so the plug-in's pointer is the
+// address of the whole record; the recorded values start as none the
+// plug-in gives.
+struct RecordingBroker {
+    IRegistrationBroker base;
+    int result = 0;
+    int calls = 0;
+    unsigned long uid = 1, reserved_a = 1, reserved_b = 1;
+    QVComponentFactory factory = nullptr;
+
+    RecordingBroker() : base{&kFunctions} {}
+    RecordingBroker(const RecordingBroker&) = delete;
+    RecordingBroker& operator=(const RecordingBroker&) = delete;
+
+    static int Register(IRegistrationBroker* broker, unsigned long uid, unsigned long reserved_a,
+                        unsigned long reserved_b, QVComponentFactory factory) {
+        auto* self = reinterpret_cast<RecordingBroker*>(broker);
+        ++self->calls;
+        self->uid = uid;
+        self->reserved_a = reserved_a;
+        self->reserved_b = reserved_b;
+        self->factory = factory;
+        return self->result;
+    }
+    static constexpr IRegistrationBrokerFunctions kFunctions = {nullptr, nullptr, Register};
+};
+
 // One decode (or dimension) call as a host makes it: the record points at
 // this object's bytes and outputs, so the object stays where it was made.
 struct DecodeCall {

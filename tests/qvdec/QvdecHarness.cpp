@@ -16,20 +16,22 @@ namespace qvdec_test {
 
 std::vector<std::string> RunResult::LogLines() const { return SplitLines(log); }
 
+CommandLine::CommandLine(const std::vector<std::string>& args) : words_{"qvdec"} {
+    words_.insert(words_.end(), args.begin(), args.end());
+    for (std::string& word : words_)
+        pointers_.push_back(&word[0]);
+    pointers_.push_back(nullptr);
+}
+
 RunResult RunQvdec(const std::vector<std::string>& args) {
-    std::vector<std::string> words = {"qvdec"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
+    CommandLine command(args);
     RunResult result;
     std::FILE* log = std::tmpfile();
     if (log == nullptr) {
         ADD_FAILURE() << "no temporary file for the log";
         return result;
     }
-    result.status = qvdec::Run(static_cast<int>(words.size()), argv.data(), log);
+    result.status = qvdec::Run(command.argc(), command.argv(), log);
     std::rewind(log);
     char buffer[4096];
     size_t n;

@@ -16,6 +16,21 @@ struct RunResult {
 
 RunResult RunQvdec(const std::vector<std::string>& args);
 
+// A command line as qvdec's main gets it: "qvdec", the words, then a null
+// entry.
+class CommandLine {
+public:
+    explicit CommandLine(const std::vector<std::string>& args);
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+    int argc() const { return static_cast<int>(words_.size()); }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
 using Frames = std::vector<std::vector<uint8_t>>;
 
 // A fresh path under the test's temporary directory.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/CpuFeatures.h"
+#include "tests/qvdec/QvdecHarness.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/qvdec/FileNamePattern.h"
 #include "tools/qvdec/FrameSource.h"
@@ -72,13 +73,8 @@ TEST(Muxer, GuessedFromTheExtension) {
 
 // Runs the parser on a command line given as one string of words.
 bool Parse(const std::vector<std::string>& words, qvdec::Options* options, std::string* error) {
-    std::vector<std::string> storage = {"qvdec"};
-    storage.insert(storage.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& word : storage)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    return qvdec::ParseOptions(static_cast<int>(storage.size()), argv.data(), options, error);
+    qvdec_test::CommandLine command(words);
+    return qvdec::ParseOptions(command.argc(), command.argv(), options, error);
 }
 
 TEST(Options, AcceptedCommandLines) {
