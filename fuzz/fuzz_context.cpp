@@ -35,8 +35,12 @@ namespace {
 constexpr uint8_t kUntouched = 0xEE;
 constexpr int kRowPadding = 16;
 // The stream rule remakes the image at a frame's size only up to this many
-// pixels; larger frames are decoded without one.
-constexpr unsigned long kMaxImagePixels = 1ul << 20;
+// pixels, the most a context under the fuzzing limit has; larger frames are
+// decoded without one. Only a frame of a size no context opens for (a side
+// above 4096) is larger, and its image would never reach a decoder: filling
+// and checking one of up to a million pixels after each such frame made
+// inputs of many of them take most of a second.
+constexpr unsigned long kMaxImagePixels = qvfuzz::kMaxFuzzArea;
 
 void Require(bool ok, const char* what) {
     if (!ok) {
