@@ -131,9 +131,16 @@ enum PluginOp : uint8_t {
     kOpBlit16,           // options byte, x, y, count, format byte
     kOpBlit16Single,     // options byte, x, y, format byte
     kOpSubTypeAndFlush,  // index byte
-    kOpRecreate,         // none: destroys the instance and makes a new one
+    kOpRecreate,         // none: destroys the instance and makes a new one (the
+                         // first kMaxRemakes of an input; later ones do nothing)
     kPluginOpCount,
 };
+
+// A remade instance is in the state every input starts from, so a third
+// remake in one input reaches nothing a shorter input does not; each costs a
+// destroy, a restore and, at the next decode, an open (inputs of thousands
+// of remakes, one byte each, took a fifth of a second).
+constexpr unsigned kMaxRemakes = 2;
 
 // Options of kOpDecode and kOpDimensions.
 enum DecodeOption : uint8_t {

@@ -49,27 +49,6 @@ std::unique_ptr<Pixel[]> Destination(int32_t count, Pixel fill) {
     return dest;
 }
 
-// The host's BGRA buffer for a decode. One within the fuzzing limit is
-// filled so that writes show; a larger one can only be asked for by a frame
-// whose size no decoder opens for (the limit refuses every other), which must
-// write nothing into it: it stays zero pages, never touched unless written or
-// hashed, instead of tens of megabytes set on every such decode.
-struct HostImage {
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Free> bytes;
-
-    explicit HostImage(size_t size) {
-        const bool fill = size <= 4 * qvfuzz::kMaxFuzzArea;
-        bytes.reset(static_cast<uint8_t*>(fill ? std::malloc(size) : std::calloc(size, 1)));
-        Require(bytes != nullptr || size == 0, "no memory for the host's image");
-        if (fill && size != 0)
-            std::memset(bytes.get(), kFill32 & 0xff, size);
-    }
-    uint8_t* get() const { return bytes.get(); }
-};
-
 template <typename Pixel>
 bool Untouched(const Pixel* dest, int32_t count, Pixel fill) {
     for (int32_t i = 0; i < count; ++i)
@@ -157,15 +136,22 @@ private:
         uint32_t width = known_width_, height = known_height_;
         if (options & qvfuzz::kDecAskFirst)
             AskDimensions(bytes, embedded, &width, &height);
-        std::unique_ptr<HostImage> pixels;
+        // A buffer larger than the fuzzing limit allows can only be asked for
+        // by a frame of a size no decoder opens for, which never hands it to
+        // a decoder: such a frame is decoded without one (setting up and
+        // releasing tens of megabytes for each made whole inputs slow).
+        std::unique_ptr<uint8_t[]> pixels;
         const size_t pixel_bytes = static_cast<size_t>(width) * height * 4;
-        const bool with_pixels = (options & qvfuzz::kDecPixels) && pixel_bytes <= (64u << 20);
+        const bool with_pixels =
+            (options & qvfuzz::kDecPixels) && pixel_bytes <= 4 * qvfuzz::kMaxFuzzArea;
         if (OverLimit(bytes, embedded)) {
             refused_ = true;
             return;
         }
-        if (with_pixels)
-            pixels = std::make_unique<HostImage>(pixel_bytes);
+        if (with_pixels) {
+            pixels.reset(new uint8_t[pixel_bytes]);
+            std::memset(pixels.get(), kFill32 & 0xff, pixel_bytes);
+        }
 
         bool flag = true;
         IVideoDecompressDataStruct record{};
@@ -177,7 +163,7 @@ private:
         record.height_ptr = &height;
         record.width_ptr = &width;
         record.flag_ptr = &flag;
-        record.pixels = with_pixels ? pixels->get() : nullptr;
+        record.pixels = with_pixels ? pixels.get() : nullptr;
         const int result = table()->DecompressFrame(instance_, &record);
         Require(result == 0 || result == 1, "DecompressFrame: result not 0 or 1");
 
@@ -197,12 +183,12 @@ private:
         Record(result);
         Record(static_cast<int64_t>(width) << 32 | height);
         if (with_pixels && digest_ != nullptr)
-            digest_->Add(pixels->get(), pixel_bytes);
+            digest_->Add(pixels.get(), pixel_bytes);
         if (picture_) {
             known_width_ = width;
             known_height_ = height;
             if (with_pixels)
-                CompareWithBlit(pixels->get(), in->Byte());
+                CompareWithBlit(pixels.get(), in->Byte());
         }
     }
 
@@ -325,6 +311,9 @@ private:
     }
 
     void Recreate() {
+        if (remakes_ == qvfuzz::kMaxRemakes)
+            return;
+        ++remakes_;
         picture_ = false;
         if (checkpointed_ != nullptr) {
             RemakeFromCheckpoint();
@@ -365,6 +354,7 @@ private:
     IVideoDecompressorInstance* const checkpointed_;  // null: instances are made
     qvfuzz::Digest* digest_;
     bool refused_ = false;
+    unsigned remakes_ = 0;
     bool picture_ = false;  // the last decode succeeded: its sizes are exact
     uint32_t known_width_ = 0;
     uint32_t known_height_ = 0;
