@@ -1,303 +1,334 @@
 // NEON versions of the inverse DCT entry points. This unit alone is built
 // with -mfpu=neon.
 //
-// The transform stays in 32-bit lanes throughout: its arithmetic is defined
-// as 32-bit two's complement that wraps, and NEON's integer lanes wrap the
-// same way, so every input gives the reference's bytes, extreme ones
-// included. The column pass works on four columns per vector (lanes are
-// columns, the eight vectors are the rows); the row pass on four rows per
-// vector after a transpose. No zero shortcut is taken: within the input
-// domain (coefficients in -2048..2047) each of the reference's shortcuts
-// gives what the kernel gives, and the intra clamp of a shortcut row agrees
-// with the 16-bit pattern rule, because such a row's value lies within
-// -2048..2047. The SSE units rely on the same.
+// The transform works in 32-bit lanes. Its arithmetic is 32-bit two's
+// complement that wraps, and a sum of products with integer constants has
+// the same value modulo 2^32 however it is grouped, so the kernel below uses
+// the flattened form of the factorisation (one product per input and
+// output, no shared sums): every input gives the reference's bytes, extreme
+// ones included. Only the shifts are not ring operations; they stay where
+// the reference has them.
+//
+// What the input domain (coefficients in -2048..2047) allows:
+// - The column pass never wraps (its sums before the shift stay below
+//   2048 * 61213 < 2^27), so its round may be a rounding shift, and a column
+//   without AC gives 4 * DC through the kernel as through the shortcut.
+// - A row without AC does not wrap either ((x0 + 16) * 8192 < 2^31), and the
+//   kernel gives it the shortcut's value (x0 + 16) >> 5, which lies in
+//   -1913..1913, where the signed clamp and the clamp on the 16-bit pattern
+//   agree: no row needs the shortcut.
+// - The row round 2^17 is 16 * 8192, so it rides on the row's input x0.
+//
+// The column pass has lanes for columns and vectors for rows; its output
+// goes through a scratch area, stored 4x4-transposed, so that the row pass
+// has lanes for rows and vectors for input columns. The row outputs are
+// narrowed to 16 bits and transposed back in registers.
+//
+// The full and intra entries run hand-scheduled passes (a whole half of a
+// pass in q registers, no spills); the 10-coefficient entry, whose zero
+// inputs leave a much smaller kernel, runs the same arithmetic as
+// intrinsics.
 #include "decoder/arm/IdctNeon.h"
 
 #include <arm_neon.h>
 
 namespace {
 
-constexpr int32_t kColumnRound = 1 << 10;
 constexpr int kColumnShift = 11;
-constexpr int32_t kRowRound = 1 << 17;
-constexpr int kRowShift = 18;
 
-struct Vec8 {
-    int32x4_t v[8];
-};
+// The kernel's multipliers, two to a d register: products take their
+// constant from a lane.
+alignas(16) constexpr int32_t kMultipliers[12] = {4433, 10703, 10704, 9633,  2259,  2260,
+                                                  2261, 6436,  6437,  11362, 11363, 0};
 
-// The kernel's constants, four to a vector, so that every product takes its
-// multiplier from a register lane instead of materialising it.
-struct Constants {
-    int32x2_t z1, t23, z5, s12, s34, o01, o23;
-};
-
-inline Constants LoadConstants() {
-    static const int32_t kValues[14] = {4433,  0,      -15137, 6270,  9633,  0,     -7373,
-                                        -20995, -16069, -3196, 2446, 16819, 25172, 12299};
-    Constants k;
-    k.z1 = vld1_s32(kValues);
-    k.t23 = vld1_s32(kValues + 2);
-    k.z5 = vld1_s32(kValues + 4);
-    k.s12 = vld1_s32(kValues + 6);
-    k.s34 = vld1_s32(kValues + 8);
-    k.o01 = vld1_s32(kValues + 10);
-    k.o23 = vld1_s32(kValues + 12);
-    return k;
-}
-
-// One-dimensional 8-point kernel on four independent lanes: `x` in order of
-// frequency, the result in order of position, before the final shift.
-inline Vec8 Butterflies(const Vec8& x, int32_t round, const Constants& k) {
-    const int32x4_t* in = x.v;
-    int32x4_t z1 = vmulq_lane_s32(vaddq_s32(in[2], in[6]), k.z1, 0);
-    int32x4_t t2 = vmlaq_lane_s32(z1, in[6], k.t23, 0);
-    int32x4_t t3 = vmlaq_lane_s32(z1, in[2], k.t23, 1);
-    int32x4_t r = vdupq_n_s32(round);
-    int32x4_t t0 = vaddq_s32(vshlq_n_s32(vaddq_s32(in[0], in[4]), 13), r);
-    int32x4_t t1 = vaddq_s32(vshlq_n_s32(vsubq_s32(in[0], in[4]), 13), r);
-    int32x4_t e0 = vaddq_s32(t0, t3);
-    int32x4_t e3 = vsubq_s32(t0, t3);
-    int32x4_t e1 = vaddq_s32(t1, t2);
-    int32x4_t e2 = vsubq_s32(t1, t2);
-
-    int32x4_t s1 = vaddq_s32(in[7], in[1]);
-    int32x4_t s2 = vaddq_s32(in[5], in[3]);
-    int32x4_t s3 = vaddq_s32(in[7], in[3]);
-    int32x4_t s4 = vaddq_s32(in[5], in[1]);
-    int32x4_t z5 = vmulq_lane_s32(vaddq_s32(s3, s4), k.z5, 0);
-    s1 = vmulq_lane_s32(s1, k.s12, 0);
-    s2 = vmulq_lane_s32(s2, k.s12, 1);
-    s3 = vmlaq_lane_s32(z5, s3, k.s34, 0);
-    s4 = vmlaq_lane_s32(z5, s4, k.s34, 1);
-    int32x4_t o0 = vmlaq_lane_s32(vaddq_s32(s1, s3), in[7], k.o01, 0);
-    int32x4_t o1 = vmlaq_lane_s32(vaddq_s32(s2, s4), in[5], k.o01, 1);
-    int32x4_t o2 = vmlaq_lane_s32(vaddq_s32(s2, s3), in[3], k.o23, 0);
-    int32x4_t o3 = vmlaq_lane_s32(vaddq_s32(s1, s4), in[1], k.o23, 1);
-
-    Vec8 y;
-    y.v[0] = vaddq_s32(e0, o3);
-    y.v[7] = vsubq_s32(e0, o3);
-    y.v[1] = vaddq_s32(e1, o2);
-    y.v[6] = vsubq_s32(e1, o2);
-    y.v[2] = vaddq_s32(e2, o1);
-    y.v[5] = vsubq_s32(e2, o1);
-    y.v[3] = vaddq_s32(e3, o0);
-    y.v[4] = vsubq_s32(e3, o0);
-    return y;
-}
-
-// Column pass on four columns (the result keeps 2 fraction bits).
-inline Vec8 Columns(const Vec8& x) {
-    Vec8 y = Butterflies(x, kColumnRound, LoadConstants());
-    for (int k = 0; k < 8; ++k)
-        y.v[k] = vshrq_n_s32(y.v[k], kColumnShift);
-    return y;
-}
-
-// Row pass on four rows (lanes are rows, vector k is input column k).
-inline Vec8 Rows(const Vec8& x) {
-    Vec8 y = Butterflies(x, kRowRound, LoadConstants());
-    for (int k = 0; k < 8; ++k)
-        y.v[k] = vshrq_n_s32(y.v[k], kRowShift);
-    return y;
-}
-
-// The column pass's output, laid out for the row pass: column pass half h
-// (columns 4h..4h+3) stores its rows 0-3 and 4-7 interleaved by four, so
-// that the four values of column c in rows 4g..4g+3 lie next to each other
-// at kHalf * h + kGroup * g + 4 * (c - 4h).
-constexpr int kGroup = 16;
-constexpr int kHalf = 32;
+// Column-pass output for the row pass, in two groups of four rows: the rows
+// of a group are two output pairs of the kernel (k and 7 - k), in the order
+// of kGroupRows. Group g holds input column c of the row pass at
+// kGroup * g + 4 * c, its four rows side by side.
+constexpr int kGroup = 32;
+constexpr int kGroupRows[2][4] = {{0, 7, 1, 6}, {2, 5, 3, 4}};
 
 struct Scratch {
     int32_t v[64];
 };
 
-inline void StoreColumns(const Vec8& y, int half, Scratch* s) {
-    int32x4x4_t top = {{y.v[0], y.v[1], y.v[2], y.v[3]}};
-    int32x4x4_t bottom = {{y.v[4], y.v[5], y.v[6], y.v[7]}};
-    vst4q_s32(s->v + kHalf * half, top);
-    vst4q_s32(s->v + kHalf * half + kGroup, bottom);
+// The register plan of the hand-scheduled passes:
+// - d0-d5 hold kMultipliers (a scalar operand of a 32-bit multiply must lie
+//   in d0-d15).
+// - q8-q15 take inputs 0-7 and leave with outputs 0, 7, 1, 6, 2, 5, 3, 4,
+//   so that q8-q11 and q12-q15 are the two groups of the scratch layout.
+// - q3-q7 are temporaries.
+#define QV_IDCT_LOAD_MULTIPLIERS   \
+    "vld1.32 {d0-d3}, [%[k]]!\n\t" \
+    "vld1.32 {d4-d5}, [%[k]]\n\t"
+
+#define QV_IDCT_KERNEL                      \
+    "vadd.i32 q6, q8, q12\n\t"              \
+    "vsub.i32 q7, q8, q12\n\t"              \
+    "vshl.i32 q6, q6, #13\n\t" /* t0 */     \
+    "vshl.i32 q7, q7, #13\n\t" /* t1 */     \
+    "vmul.i32 q8, q10, d0[0]\n\t"           \
+    "vmls.i32 q8, q14, d1[0]\n\t" /* t2 */  \
+    "vmul.i32 q12, q14, d0[0]\n\t"          \
+    "vmla.i32 q12, q10, d0[1]\n\t" /* t3 */ \
+    "vadd.i32 q4, q6, q12\n\t"     /* e0 */ \
+    "vsub.i32 q5, q6, q12\n\t"     /* e3 */ \
+    "vadd.i32 q6, q7, q8\n\t"      /* e1 */ \
+    "vsub.i32 q7, q7, q8\n\t"      /* e2 */ \
+    "vmul.i32 q8, q9, d5[0]\n\t"            \
+    "vmla.i32 q8, q11, d1[1]\n\t"           \
+    "vmla.i32 q8, q13, d4[0]\n\t"           \
+    "vmla.i32 q8, q15, d2[1]\n\t" /* o3 */  \
+    "vmul.i32 q10, q9, d1[1]\n\t"           \
+    "vmls.i32 q10, q11, d2[0]\n\t"          \
+    "vmls.i32 q10, q13, d4[1]\n\t"          \
+    "vmls.i32 q10, q15, d3[1]\n\t" /* o2 */ \
+    "vmul.i32 q12, q9, d4[0]\n\t"           \
+    "vmls.i32 q12, q11, d4[1]\n\t"          \
+    "vmla.i32 q12, q13, d3[0]\n\t"          \
+    "vmla.i32 q12, q15, d1[1]\n\t" /* o1 */ \
+    "vmul.i32 q14, q9, d2[1]\n\t"           \
+    "vmls.i32 q14, q11, d3[1]\n\t"          \
+    "vmla.i32 q14, q13, d1[1]\n\t"          \
+    "vmls.i32 q14, q15, d5[0]\n\t" /* o0 */ \
+    "vsub.i32 q9, q4, q8\n\t"      /* 7 */  \
+    "vadd.i32 q8, q4, q8\n\t"      /* 0 */  \
+    "vsub.i32 q11, q6, q10\n\t"    /* 6 */  \
+    "vadd.i32 q10, q6, q10\n\t"    /* 1 */  \
+    "vsub.i32 q13, q7, q12\n\t"    /* 5 */  \
+    "vadd.i32 q12, q7, q12\n\t"    /* 2 */  \
+    "vsub.i32 q15, q5, q14\n\t"    /* 4 */  \
+    "vadd.i32 q14, q5, q14\n\t"    /* 3 */
+
+// A row group's outputs, narrowed by `narrow` into q4-q7 as columns k and
+// k + 4 side by side, then 4x4-transposed in both halves: q4-q7 become the
+// group's rows in lane order.
+// clang-format off
+#define QV_IDCT_ROWS_TO_Q4_Q7(narrow, bits)         \
+    narrow " d8, q8, #" bits "\n\t"                 \
+    narrow " d9, q15, #" bits "\n\t"                \
+    narrow " d10, q10, #" bits "\n\t"               \
+    narrow " d11, q13, #" bits "\n\t"               \
+    narrow " d12, q12, #" bits "\n\t"               \
+    narrow " d13, q11, #" bits "\n\t"               \
+    narrow " d14, q14, #" bits "\n\t"               \
+    narrow " d15, q9, #" bits "\n\t"                \
+    "vtrn.16 q4, q5\n\t"                           \
+    "vtrn.16 q6, q7\n\t"                           \
+    "vtrn.32 q4, q6\n\t"                           \
+    "vtrn.32 q5, q7\n\t"
+// clang-format on
+
+#define QV_IDCT_CLOBBERS                                                                           \
+    "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11", "d12",     \
+        "d13", "d14", "d15", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", \
+        "d26", "d27", "d28", "d29", "d30", "d31"
+
+// Column pass on columns 4h..4h+3 (`column` is their top), stored into the
+// scratch's two groups.
+[[gnu::always_inline]] inline void ColumnHalf(const int32_t* column, Scratch* s, int h) {
+    const int32_t* k = kMultipliers;
+    int32_t* group0 = s->v + 16 * h;
+    int32_t* group1 = s->v + kGroup + 16 * h;
+    asm volatile(QV_IDCT_LOAD_MULTIPLIERS
+                 "vld1.32 {d16-d17}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d18-d19}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d20-d21}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d22-d23}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d24-d25}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d26-d27}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d28-d29}, [%[b]], %[row]\n\t"
+                 "vld1.32 {d30-d31}, [%[b]]\n\t" QV_IDCT_KERNEL
+                 "vrshr.s32 q8, q8, #11\n\t"
+                 "vrshr.s32 q9, q9, #11\n\t"
+                 "vrshr.s32 q10, q10, #11\n\t"
+                 "vrshr.s32 q11, q11, #11\n\t"
+                 "vrshr.s32 q12, q12, #11\n\t"
+                 "vrshr.s32 q13, q13, #11\n\t"
+                 "vrshr.s32 q14, q14, #11\n\t"
+                 "vrshr.s32 q15, q15, #11\n\t"
+                 "vst4.32 {d16, d18, d20, d22}, [%[g0]]!\n\t"
+                 "vst4.32 {d17, d19, d21, d23}, [%[g0]]\n\t"
+                 "vst4.32 {d24, d26, d28, d30}, [%[g1]]!\n\t"
+                 "vst4.32 {d25, d27, d29, d31}, [%[g1]]\n\t"
+                 : [b] "+r"(column), [g0] "+r"(group0), [g1] "+r"(group1), [k] "+r"(k)
+                 : [row] "r"(8 * sizeof(int32_t))
+                 : QV_IDCT_CLOBBERS);
 }
 
-// Column pass of one half, reading its first kRows rows (the rest are known
-// to be zero, so their terms fold away).
-template <int kRows>
-void ColumnHalf(const int32_t* block, int half, Scratch* s) {
-    Vec8 x;
-    for (int k = 0; k < 8; ++k)
-        x.v[k] = k < kRows ? vld1q_s32(block + 8 * k + 4 * half) : vdupq_n_s32(0);
-    StoreColumns(Columns(x), half, s);
+[[gnu::always_inline]] inline void ColumnPass(const int32_t* block, Scratch* s) {
+    ColumnHalf(block, s, 0);
+    ColumnHalf(block + 4, s, 1);
 }
 
-// Where a block's coefficients lie: rows 4-7 all zero (low rows), columns
-// 4-7 all zero (low columns). Terms known to be zero add nothing, wrapped or
-// not, so a transform that leaves them out gives the full one's values; and
-// the column pass of an all-zero half gives zeros, so it is not run.
-struct Shape {
-    bool low_rows;
-    bool low_columns;
+// Row pass of group g, up to the kernel's wrapped sums in q8-q15 (the row
+// round added to input 0); `tail` narrows and stores them.
+#define QV_IDCT_ROW_GROUP(tail)                                             \
+    asm volatile(QV_IDCT_LOAD_MULTIPLIERS                                   \
+                 "vld1.32 {d16-d19}, [%[x]]!\n\t"                           \
+                 "vld1.32 {d20-d23}, [%[x]]!\n\t"                           \
+                 "vld1.32 {d24-d27}, [%[x]]!\n\t"                           \
+                 "vld1.32 {d28-d31}, [%[x]]\n\t"                            \
+                 "vmov.i32 q3, #16\n\t"                                     \
+                 "vadd.i32 q8, q8, q3\n\t" QV_IDCT_KERNEL tail              \
+                 : [x] "+r"(x), [k] "+r"(k), [lo] "+r"(*lo), [hi] "+r"(*hi) \
+                 : [down] "r"(down), [up] "r"(up)                           \
+                 : QV_IDCT_CLOBBERS)
+
+// Residual rows: (v >> 16) narrowed, the last 2 bits of the shift after
+// the transpose; v >> 18 always fits 16 bits.
+#define QV_IDCT_RESIDUAL_TAIL                 \
+    QV_IDCT_ROWS_TO_Q4_Q7("vshrn.i32", "16")  \
+    "vshr.s16 q4, q4, #2\n\t"                 \
+    "vshr.s16 q5, q5, #2\n\t"                 \
+    "vshr.s16 q6, q6, #2\n\t"                 \
+    "vshr.s16 q7, q7, #2\n\t"                 \
+    "vst1.16 {d8-d9}, [%[lo]], %[down]\n\t"   \
+    "vst1.16 {d12-d13}, [%[lo]], %[down]\n\t" \
+    "vst1.16 {d10-d11}, [%[hi]], %[up]\n\t"   \
+    "vst1.16 {d14-d15}, [%[hi]], %[up]\n\t"
+
+// Stores a group's rows in lane order: rows 0, 7, 1, 6, then 2, 5, 3, 4,
+// so `lo` walks down from row 0 and `hi` up from row 7.
+[[gnu::always_inline]] inline void ResidualGroup(const Scratch& s, int g, int16_t** lo,
+                                                 int16_t** hi, ptrdiff_t stride) {
+    const int32_t* x = s.v + kGroup * g;
+    const int32_t* k = kMultipliers;
+    const ptrdiff_t down = stride * static_cast<ptrdiff_t>(sizeof(int16_t));
+    const ptrdiff_t up = -down;
+    QV_IDCT_ROW_GROUP(QV_IDCT_RESIDUAL_TAIL);
+}
+
+// Intra samples: the clamp of s = v >> 18 (-8192..8191 as 16 bits) keeps
+// 0..255, gives 255 for 256..4095 and 0 for the rest. The first narrowing
+// gives v >> 15 for v >= 0 and 0 below; read as signed 16 bits it is
+// negative exactly when s is 4096 or more, so the second narrowing (by the
+// other 3 bits, saturating to 0..255) gives 0 there and the clamp of s
+// everywhere else.
+#define QV_IDCT_INTRA_TAIL                     \
+    QV_IDCT_ROWS_TO_Q4_Q7("vqshrun.s32", "15") \
+    "vqshrun.s16 d8, q4, #3\n\t"               \
+    "vqshrun.s16 d10, q5, #3\n\t"              \
+    "vqshrun.s16 d12, q6, #3\n\t"              \
+    "vqshrun.s16 d14, q7, #3\n\t"              \
+    "vst1.8 {d8}, [%[lo]], %[down]\n\t"        \
+    "vst1.8 {d12}, [%[lo]], %[down]\n\t"       \
+    "vst1.8 {d10}, [%[hi]], %[up]\n\t"         \
+    "vst1.8 {d14}, [%[hi]], %[up]\n\t"
+
+[[gnu::always_inline]] inline void IntraGroup(const Scratch& s, int g, uint8_t** lo, uint8_t** hi,
+                                              ptrdiff_t stride) {
+    const int32_t* x = s.v + kGroup * g;
+    const int32_t* k = kMultipliers;
+    const ptrdiff_t down = stride;
+    const ptrdiff_t up = -stride;
+    QV_IDCT_ROW_GROUP(QV_IDCT_INTRA_TAIL);
+}
+
+// The 10-coefficient kernel: inputs 4-7 are zero, and so are the row pass's
+// inputs 4-7. Multipliers as in kMultipliers, two to a d register.
+struct Multipliers {
+    int32x2_t p0, p1, p2, p3, p4, p5;
 };
 
-inline bool AllZero(int32x4_t v) {
-    const uint32x2_t folded = vorr_u32(vget_low_u32(vreinterpretq_u32_s32(v)),
-                                       vget_high_u32(vreinterpretq_u32_s32(v)));
-    return (vget_lane_u32(folded, 0) | vget_lane_u32(folded, 1)) == 0;
+inline Multipliers LoadMultipliers() {
+    int32x4_t a = vld1q_s32(kMultipliers);
+    int32x4_t b = vld1q_s32(kMultipliers + 4);
+    int32x4_t c = vld1q_s32(kMultipliers + 8);
+    return {vget_low_s32(a),  vget_high_s32(a), vget_low_s32(b),
+            vget_high_s32(b), vget_low_s32(c),  vget_high_s32(c)};
 }
 
-inline Shape ShapeOf(const int32_t* block) {
-    int32x4_t high_columns = vld1q_s32(block + 4);
-    for (int r = 1; r < 8; ++r)
-        high_columns = vorrq_s32(high_columns, vld1q_s32(block + 8 * r + 4));
-    int32x4_t high_rows = vorrq_s32(vld1q_s32(block + 32), vld1q_s32(block + 40));
-    high_rows = vorrq_s32(high_rows, vorrq_s32(vld1q_s32(block + 48), vld1q_s32(block + 56)));
-    high_rows = vorrq_s32(high_rows, vorrq_s32(vld1q_s32(block + 36), vld1q_s32(block + 44)));
-    high_rows = vorrq_s32(high_rows, vorrq_s32(vld1q_s32(block + 52), vld1q_s32(block + 60)));
-    return {AllZero(high_rows), AllZero(high_columns)};
-}
-
-// The column pass of a block of shape <kRows, kHalves>: kRows 4 when rows
-// 4-7 are zero, kHalves 1 when columns 4-7 are.
-template <int kRows, int kHalves>
-void ColumnPass(const int32_t* block, Scratch* s) {
-    ColumnHalf<kRows>(block, 0, s);
-    if (kHalves == 2)
-        ColumnHalf<kRows>(block, 1, s);
-}
-
-// Row-pass inputs of rows 4g..4g+3; `halves` is 1 when columns 4-7 are
-// known to be zero.
-template <int halves>
-inline Vec8 RowInputs(const Scratch& s, int g) {
-    Vec8 x;
-    for (int c = 0; c < 8; ++c)
-        x.v[c] = c / 4 < halves ? vld1q_s32(s.v + kHalf * (c / 4) + kGroup * g + 4 * (c % 4))
-                                : vdupq_n_s32(0);
-    return x;
-}
-
-// Four output rows as the low 16 bits of each value: row i is v[i]
-// (columns 0-3) and v[4 + i] (columns 4-7).
-struct Narrow {
-    int16x4_t v[8];
+struct Vec4 {
+    int32x4_t v[4];
 };
 
-// 4x4 transpose of 16-bit values: a..d become rows 0..3 of the
-// transposed block.
-inline void Transpose4(int16x4_t& a, int16x4_t& b, int16x4_t& c, int16x4_t& d) {
-    int16x4x2_t ab = vtrn_s16(a, b);
-    int16x4x2_t cd = vtrn_s16(c, d);
-    int32x2x2_t even = vtrn_s32(vreinterpret_s32_s16(ab.val[0]), vreinterpret_s32_s16(cd.val[0]));
-    int32x2x2_t odd = vtrn_s32(vreinterpret_s32_s16(ab.val[1]), vreinterpret_s32_s16(cd.val[1]));
-    a = vreinterpret_s16_s32(even.val[0]);
-    b = vreinterpret_s16_s32(odd.val[0]);
-    c = vreinterpret_s16_s32(even.val[1]);
-    d = vreinterpret_s16_s32(odd.val[1]);
-}
-
-// Output rows 4g..4g+3 of the row pass.
-template <int halves>
-inline Narrow RowGroup(const Scratch& s, int g) {
-    Vec8 y = Rows(RowInputs<halves>(s, g));
-    Narrow n;
-    for (int k = 0; k < 8; ++k)
-        n.v[k] = vmovn_s32(y.v[k]);
-    Transpose4(n.v[0], n.v[1], n.v[2], n.v[3]);
-    Transpose4(n.v[4], n.v[5], n.v[6], n.v[7]);
-    return n;
-}
-
-template <int halves>
-void ResidualRows(const Scratch& s, int16_t* out, ptrdiff_t stride) {
-    for (int g = 0; g < 2; ++g) {
-        const Narrow n = RowGroup<halves>(s, g);
-        int16_t* row = out + 4 * g * stride;
-        for (int i = 0; i < 4; ++i) {
-            vst1_s16(row + i * stride, n.v[i]);
-            vst1_s16(row + i * stride + 4, n.v[4 + i]);
-        }
-    }
-}
-
-// Intra clamp of one output row of eight samples on the 16-bit pattern:
-// 0..255 stays, 256..4095 gives 255, everything else 0. Patterns of 4096 and
-// more are cleared (those of 32768 and more read as negative), then the
-// saturating narrow takes negative values to 0 and 256..4095 to 255.
-inline uint8x8_t ClampIntra(int16x8_t value) {
-    const uint16x8_t small = vcltq_s16(value, vdupq_n_s16(4096));
-    const int16x8_t kept = vandq_s16(value, vreinterpretq_s16_u16(small));
-    return vqmovun_s16(kept);
-}
-
-// Intra rows: the row pass, the clamp to samples and the stores.
-template <int kHalves>
-void IntraRows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
-    for (int g = 0; g < 2; ++g) {
-        const Narrow n = RowGroup<kHalves>(s, g);
-        uint8_t* row = out + 4 * g * stride;
-        for (int i = 0; i < 4; ++i)
-            vst1_u8(row + i * stride, ClampIntra(vcombine_s16(n.v[i], n.v[4 + i])));
-    }
-}
-
-// What follows the column pass: residual rows, or intra rows clamped to
-// samples.
-struct ResidualStage {
-    template <int kHalves>
-    static void Rows(const Scratch& s, int16_t* out, ptrdiff_t stride) {
-        ResidualRows<kHalves>(s, out, stride);
-    }
-};
-struct IntraStage {
-    template <int kHalves>
-    static void Rows(const Scratch& s, uint8_t* out, ptrdiff_t stride) {
-        IntraRows<kHalves>(s, out, stride);
-    }
+struct Vec8 {
+    int32x4_t v[8];
 };
 
-template <typename Stage, int kRows, int kHalves, typename Out>
-void Transform(const int32_t* block, Out* out, ptrdiff_t stride) {
-    Scratch s;
-    ColumnPass<kRows, kHalves>(block, &s);
-    Stage::template Rows<kHalves>(s, out, stride);
+// The kernel on four lanes of inputs 0-3, before the pass's shift.
+inline Vec8 Kernel4(const Vec4& x, const Multipliers& m) {
+    const int32x4_t t0 = vshlq_n_s32(x.v[0], 13);
+    const int32x4_t t2 = vmulq_lane_s32(x.v[2], m.p0, 0);
+    const int32x4_t t3 = vmulq_lane_s32(x.v[2], m.p0, 1);
+    const int32x4_t e[4] = {vaddq_s32(t0, t3), vaddq_s32(t0, t2), vsubq_s32(t0, t2),
+                            vsubq_s32(t0, t3)};
+    const int32x4_t x1 = x.v[1], x3 = x.v[3];
+    const int32x4_t o[4] = {
+        vmlsq_lane_s32(vmulq_lane_s32(x1, m.p2, 1), x3, m.p3, 1),  // 2260, 6436
+        vmlsq_lane_s32(vmulq_lane_s32(x1, m.p4, 0), x3, m.p4, 1),  // 6437, 11362
+        vmlsq_lane_s32(vmulq_lane_s32(x1, m.p1, 1), x3, m.p2, 0),  // 9633, 2259
+        vmlaq_lane_s32(vmulq_lane_s32(x1, m.p5, 0), x3, m.p1, 1),  // 11363, 9633
+    };
+    Vec8 y;
+    for (int k = 0; k < 4; ++k) {
+        y.v[k] = vaddq_s32(e[k], o[3 - k]);
+        y.v[7 - k] = vsubq_s32(e[k], o[3 - k]);
+    }
+    return y;
 }
 
-// The transform that leaves out the zero terms of the block's shape.
-template <typename Stage, typename Out>
-void TransformByShape(const int32_t* block, Out* out, ptrdiff_t stride) {
-    const Shape shape = ShapeOf(block);
-    if (shape.low_rows && shape.low_columns)
-        Transform<Stage, 4, 1>(block, out, stride);
-    else if (shape.low_rows)
-        Transform<Stage, 4, 2>(block, out, stride);
-    else if (shape.low_columns)
-        Transform<Stage, 8, 1>(block, out, stride);
-    else
-        Transform<Stage, 8, 2>(block, out, stride);
+// Keeps the compiler from interleaving the two row groups: each alone fits
+// the sixteen q registers, both at once would spill.
+inline void GroupBarrier() { asm volatile("" ::: "memory"); }
+
+// Row pass of group g for the 10-coefficient entry, stored like
+// ResidualGroup's.
+void TenGroup(const Scratch& s, int g, const Multipliers& m, int16_t* out, ptrdiff_t stride) {
+    Vec4 x;
+    for (int c = 0; c < 4; ++c)
+        x.v[c] = vld1q_s32(s.v + kGroup * g + 4 * c);
+    x.v[0] = vaddq_s32(x.v[0], vdupq_n_s32(16));
+    const Vec8 y = Kernel4(x, m);
+    int16x8_t r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = vcombine_s16(vshrn_n_s32(y.v[i], 16), vshrn_n_s32(y.v[4 + i], 16));
+    int16x8x2_t ab = vtrnq_s16(r[0], r[1]);
+    int16x8x2_t cd = vtrnq_s16(r[2], r[3]);
+    int32x4x2_t even =
+        vtrnq_s32(vreinterpretq_s32_s16(ab.val[0]), vreinterpretq_s32_s16(cd.val[0]));
+    int32x4x2_t odd = vtrnq_s32(vreinterpretq_s32_s16(ab.val[1]), vreinterpretq_s32_s16(cd.val[1]));
+    const int32x4_t rows[4] = {even.val[0], odd.val[0], even.val[1], odd.val[1]};
+    for (int i = 0; i < 4; ++i)
+        vst1q_s16(out + kGroupRows[g][i] * stride, vshrq_n_s16(vreinterpretq_s16_s32(rows[i]), 2));
 }
 
 }  // namespace
 
 void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    TransformByShape<ResidualStage>(block, out, stride);
+    Scratch s;
+    ColumnPass(block, &s);
+    int16_t* lo = out;
+    int16_t* hi = out + 7 * stride;
+    ResidualGroup(s, 0, &lo, &hi, stride);
+    ResidualGroup(s, 1, &lo, &hi, stride);
 }
 
 // Reads only what the reference reads: rows 0-3 of columns 0 and 1, rows 0-1
 // of column 2 and row 0 of column 3. Columns 4-7 are zero on entry and after
 // the column pass.
 void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    static const uint32_t kRow1[4] = {~0u, ~0u, ~0u, 0};
-    static const uint32_t kRows23[4] = {~0u, ~0u, 0, 0};
-    Vec8 x;
-    for (int k = 0; k < 8; ++k)
-        x.v[k] = k < 4 ? vld1q_s32(block + 8 * k) : vdupq_n_s32(0);
-    x.v[1] = vandq_s32(x.v[1], vreinterpretq_s32_u32(vld1q_u32(kRow1)));
-    x.v[2] = vandq_s32(x.v[2], vreinterpretq_s32_u32(vld1q_u32(kRows23)));
-    x.v[3] = vandq_s32(x.v[3], vreinterpretq_s32_u32(vld1q_u32(kRows23)));
+    static const uint32_t kMasks[12] = {~0u, ~0u, ~0u, 0, ~0u, ~0u, 0, 0, ~0u, ~0u, 0, 0};
+    const Multipliers m = LoadMultipliers();
+    Vec4 x;
+    x.v[0] = vld1q_s32(block);
+    for (int k = 1; k < 4; ++k)
+        x.v[k] = vandq_s32(vld1q_s32(block + 8 * k),
+                           vreinterpretq_s32_u32(vld1q_u32(kMasks + 4 * (k - 1))));
+    Vec8 y = Kernel4(x, m);
     Scratch s;
-    StoreColumns(Columns(x), 0, &s);
-    ResidualRows<1>(s, out, stride);
+    for (int g = 0; g < 2; ++g) {
+        const int* r = kGroupRows[g];
+        int32x4x4_t tile = {
+            {vrshrq_n_s32(y.v[r[0]], kColumnShift), vrshrq_n_s32(y.v[r[1]], kColumnShift),
+             vrshrq_n_s32(y.v[r[2]], kColumnShift), vrshrq_n_s32(y.v[r[3]], kColumnShift)}};
+        vst4q_s32(s.v + kGroup * g, tile);
+    }
+    GroupBarrier();
+    TenGroup(s, 0, m, out, stride);
+    GroupBarrier();
+    TenGroup(s, 1, m, out, stride);
 }
 
 void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
@@ -310,5 +341,10 @@ void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
 }
 
 void InvDctFixedPointIntraNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    TransformByShape<IntraStage>(block, out, stride);
+    Scratch s;
+    ColumnPass(block, &s);
+    uint8_t* lo = out;
+    uint8_t* hi = out + 7 * stride;
+    IntraGroup(s, 0, &lo, &hi, stride);
+    IntraGroup(s, 1, &lo, &hi, stride);
 }
