@@ -260,19 +260,23 @@ struct FreshRun {
     bool refused;
 };
 
-// The input on a context opened for it alone, closed afterwards.
+// The input on a context opened for it alone, closed afterwards. Its
+// allocator holds nothing between inputs; the restore makes the blocks an
+// input released spares for the next one (opens of the same sizes reuse
+// warm memory), none of which any context can still refer to.
 FreshRun DecodeOnFreshContext(const uint8_t* data, size_t size) {
+    static qvfuzz::CheckpointAllocator* const allocator = new qvfuzz::CheckpointAllocator;
     qvfuzz::ByteSource in(data, size);
     const qvfuzz::PictureSize picture = qvfuzz::ReadPictureSize(&in);
     const uint8_t options = in.Byte();
     qvfuzz::Digest digest;
     bool refused = false;
-    qvfuzz::CheckpointAllocator allocator;
-    void* context = DecompressOpen(picture.width, picture.height, allocator.get());
+    void* context = DecompressOpen(picture.width, picture.height, allocator->get());
     if (context != nullptr || (options & qvfuzz::kCtxFollowSize))
-        DecodeAll(&context, allocator.get(), picture, options, &in, &digest, &refused);
+        DecodeAll(&context, allocator->get(), picture, options, &in, &digest, &refused);
     DecompressClose(context);
-    CheckAllReturned(allocator);
+    CheckAllReturned(*allocator);
+    allocator->Restore();
     return {digest.value(), refused};
 }
 
