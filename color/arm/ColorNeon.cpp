@@ -83,15 +83,26 @@ inline uint8x16_t Channel(uint8x16_t t, const Term& d) {
     return vqsubq_u8(vqaddq_u8(t, d.add), d.sub);
 }
 
-// Sixteen pixels of one row, channels in pixel order: B, G, R and alpha 255.
-inline uint8x16x4_t Pixels(const uint8_t* y, const Chroma& c) {
-    uint8x16_t t = LumaTerm(vld1q_u8(y));
+// Sixteen pixels of one row from their luma terms, channels in pixel order:
+// B, G, R and alpha 255.
+inline uint8x16x4_t Pixels(uint8x16_t t, const Chroma& c) {
     uint8x16x4_t p;
     p.val[0] = Channel(t, c.b);
     p.val[1] = Channel(t, c.g);
     p.val[2] = Channel(t, c.r);
     p.val[3] = vdupq_n_u8(255);
     return p;
+}
+
+// The same pixels for other luma terms, alpha kept.
+inline void Recolour(uint8x16x4_t& p, uint8x16_t t, const Chroma& c) {
+    p.val[0] = Channel(t, c.b);
+    p.val[1] = Channel(t, c.g);
+    p.val[2] = Channel(t, c.r);
+}
+
+inline uint8x16x4_t Pixels(const uint8_t* y, const Chroma& c) {
+    return Pixels(LumaTerm(vld1q_u8(y)), c);
 }
 
 inline void StoreOpaque(uint8_t* dst, const uint8x16x4_t& p) {
@@ -163,16 +174,31 @@ void BgraRow(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, con
         StoreBgraWord(dst + 4 * i, PackedToArgb(TablePixel(cc, y[i], u[i / 2], v[i / 2])));
 }
 
+// Both rows' luma terms come before the chroma terms, so that few vectors
+// are live at once.
 void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,
                  const uint8_t* u, const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
-    int i = 0;
-    for (; i + kGroup <= width; i += kGroup) {
-        Chroma c = ChromaTerms(u + i / 2, v + i / 2);
-        StoreOpaque(d0 + 4 * i, Pixels(y0 + i, c));
-        StoreOpaque(d1 + 4 * i, Pixels(y1 + i, c));
+    const int groups = width / kGroup;
+    for (int n = 0; n < groups; ++n) {
+        uint8x16_t t0 = LumaTerm(vld1q_u8(y0));
+        uint8x16_t t1 = LumaTerm(vld1q_u8(y1));
+        Chroma c = ChromaTerms(u, v);
+        uint8x16x4_t p = Pixels(t0, c);
+        StoreOpaque(d0, p);
+        Recolour(p, t1, c);
+        StoreOpaque(d1, p);
+        y0 += kGroup;
+        y1 += kGroup;
+        u += kGroup / 2;
+        v += kGroup / 2;
+        d0 += 4 * kGroup;
+        d1 += 4 * kGroup;
     }
-    BgraRow(cc, y0 + i, u + i / 2, v + i / 2, d0 + 4 * i, width - i);
-    BgraRow(cc, y1 + i, u + i / 2, v + i / 2, d1 + 4 * i, width - i);
+    if (width % kGroup == 0)
+        return;
+    width %= kGroup;
+    BgraRow(cc, y0, u, v, d0, width);
+    BgraRow(cc, y1, u, v, d1, width);
 }
 
 void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
