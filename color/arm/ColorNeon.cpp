@@ -178,8 +178,8 @@ void BgraRow(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, con
 // are live at once.
 void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,
                  const uint8_t* u, const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
-    const int groups = width / kGroup;
-    for (int n = 0; n < groups; ++n) {
+    const uint8_t* const end = y0 + (width - width % kGroup);
+    while (y0 != end) {
         uint8x16_t t0 = LumaTerm(vld1q_u8(y0));
         uint8x16_t t1 = LumaTerm(vld1q_u8(y1));
         Chroma c = ChromaTerms(u, v);
