@@ -174,10 +174,18 @@ void BgraRow(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, con
         StoreBgraWord(dst + 4 * i, PackedToArgb(TablePixel(cc, y[i], u[i / 2], v[i / 2])));
 }
 
+inline uint8_t* Moved(uint8_t* p, uintptr_t step) {
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) + step);
+}
+
 // Both rows' luma terms come before the chroma terms, so that few vectors
 // are live at once.
 void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,
                  const uint8_t* u, const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
+    // The second row's output is reached from the first's, which saves a
+    // pointer step per group; the distance is taken as integers, as the rows
+    // need not lie in one array.
+    const uintptr_t d_step = reinterpret_cast<uintptr_t>(d1) - reinterpret_cast<uintptr_t>(d0);
     const uint8_t* const end = y0 + (width - width % kGroup);
     while (y0 != end) {
         uint8x16_t t0 = LumaTerm(vld1q_u8(y0));
@@ -186,14 +194,14 @@ void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y
         uint8x16x4_t p = Pixels(t0, c);
         StoreOpaque(d0, p);
         Recolour(p, t1, c);
-        StoreOpaque(d1, p);
+        StoreOpaque(Moved(d0, d_step), p);
         y0 += kGroup;
         y1 += kGroup;
         u += kGroup / 2;
         v += kGroup / 2;
         d0 += 4 * kGroup;
-        d1 += 4 * kGroup;
     }
+    d1 = Moved(d0, d_step);
     if (width % kGroup == 0)
         return;
     width %= kGroup;
