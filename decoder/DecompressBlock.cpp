@@ -212,7 +212,8 @@ inline Step LongStep(fifo_t* f, fifo_t* fifo, const HuffDecodeEntry* tree, uint3
 // 19 bits of fields).
 constexpr uint32_t kMaxBlockBits = 65 * 26;
 
-// Reads the events of one block from scan position `pos` on into `block`.
+// Reads the events of one block from scan position kFirst on (0 for an inter
+// block, 1 after an intra block's DC) into `block`.
 // Returns the scan position after the last coefficient, or 0 when a RUN
 // carries the position past the end of the block. The reader is worked on
 // as a local copy, so that its position and cache stay in registers while
@@ -220,10 +221,11 @@ constexpr uint32_t kMaxBlockBits = 65 * 26;
 // reader itself, so that the copy's address never escapes. Short events,
 // the common case, take one table step; the rest go the longer way. With
 // kNearEnd false the caller has seen kMaxBlockBits of data left, so no event
-// of the block can reach the end and none is checked against it.
-template <bool kNearEnd>
-int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
-               int* block) {
+// of the block can reach the end and none is checked against it. Each
+// instantiation has one caller, in which compilers expand it.
+template <bool kNearEnd, int kFirst>
+int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int* block) {
+    int pos = kFirst;
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     const uint32_t* short_events = decoder->short_events;
     const int odd_part = OddPart(quant);
@@ -254,11 +256,12 @@ int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, 
     return 0;
 }
 
-int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int pos,
+template <int kFirst>
+int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant,
                      int* block) {
     if (FifoBitsLeft(fifo) >= kMaxBlockBits)
-        return ReadEvents<false>(decoder, fifo, version, quant, pos, block);
-    return ReadEvents<true>(decoder, fifo, version, quant, pos, block);
+        return ReadEvents<false, kFirst>(decoder, fifo, version, quant, block);
+    return ReadEvents<true, kFirst>(decoder, fifo, version, quant, block);
 }
 
 // Scan positions 0 to 9 lie in rows 0-3, columns 0-3.
@@ -345,7 +348,7 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     if (coded == 0)
         return;
     int* block = decoder->coefficients;
-    const int n = ReadCoefficients(decoder, fifo, version, quant, 0, block);
+    const int n = ReadCoefficients<0>(decoder, fifo, version, quant, block);
     // The cheapest transform that still covers the last coefficient.
     const IdctDsp& idct = decoder->idct;
     if (n > 9)
@@ -366,7 +369,7 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     const unsigned dc = ReadIntraDc(fifo);
     int* block = decoder->coefficients;
     block[0] = 8 * static_cast<int>(dc);
-    const int n = ReadCoefficients(decoder, fifo, version, quant, 1, block);
+    const int n = ReadCoefficients<1>(decoder, fifo, version, quant, block);
     if (n != 0)
         decoder->idct.intra(block, dst, stride);
     ClearCoefficients(block, n);
