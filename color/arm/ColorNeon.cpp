@@ -8,10 +8,18 @@
 //   R = sat(t + ((409 * cv + 128) >> 8))
 //   G = sat(t + ((128 - 100 * cu) >> 8) + ((128 - 208 * cv) >> 8))
 //   B = sat(t + ((516 * cu) >> 8))
-// Products that would leave 16 bits are split into a multiple of 256, which
-// passes the shift whole: 298a = 256a + 42a, 409c = 256c + 153c and
-// 516c = 512c + 4c. Columns left over after the 16-pixel groups go through
-// the tables one pixel at a time.
+// With a = clamp(Y, 16, 235) - 16 in 0..219, 298 * Y - 4767 = 298 * a + 1,
+// and as 298 * a is even the 1 never carries into bit 8:
+// t = a + ((42 * a) >> 8), a byte (at most 254).
+// The chroma products are rounding (or truncating) doubling high halves
+// whose factor carries the divisor: vqrdmulh(x, k) = (x * k + 2^14) >> 15, so
+// (409 * cv + 128) >> 8 = vqrdmulh(2 * cv, 409 * 64), (128 - 100 * cu) >> 8 =
+// vqrdmulh(cu, -100 * 128), (128 - 208 * cv) >> 8 = vqrdmulh(cv, -208 * 128),
+// and (516 * cu) >> 8 = 2 * cu + (cu >> 6). Each chroma term d (|d| <= 226)
+// is kept as two bytes, p = max(d, 0) and n = max(-d, 0), one of them zero,
+// so that sat(t + d) = (t +sat p) -sat n in byte lanes, sixteen pixels at a
+// time. Columns left over after the 16-pixel groups go through the tables
+// one pixel at a time.
 #include "color/arm/ColorNeon.h"
 
 #include <arm_neon.h>
@@ -22,57 +30,83 @@ namespace {
 
 constexpr int kGroup = 16;  // pixels per vector step, 8 chroma samples
 
+// One chroma term of eight samples as the bytes added and subtracted for the
+// sixteen pixels sharing them, each byte twice (pixel order).
+struct Term {
+    uint8x16_t add;
+    uint8x16_t sub;
+};
+
+// Lane i of d, 0..255, into bytes 2i and 2i + 1.
+inline uint8x16_t Twice(int16x8_t d) {
+    uint16x8_t x = vreinterpretq_u16_s16(d);
+    return vreinterpretq_u8_u16(vsliq_n_u16(x, x, 8));
+}
+
+// max(d, 0) is d shifted left by 0 with unsigned saturation.
+inline Term Split(int16x8_t d) {
+    int16x8_t p = vreinterpretq_s16_u16(vqshluq_n_s16(d, 0));
+    return Term{Twice(p), Twice(vsubq_s16(p, d))};
+}
+
 struct Chroma {
-    int16x8_t r;
-    int16x8_t g;
-    int16x8_t b;
+    Term r;
+    Term g;
+    Term b;
 };
 
 // The chroma terms of eight chroma samples.
 inline Chroma ChromaTerms(const uint8_t* u, const uint8_t* v) {
-    uint8x8_t lo = vdup_n_u8(16), hi = vdup_n_u8(240);
-    int16x8_t cu = vreinterpretq_s16_u16(vsubl_u8(vmin_u8(vmax_u8(vld1_u8(u), lo), hi), vdup_n_u8(128)));
-    int16x8_t cv = vreinterpretq_s16_u16(vsubl_u8(vmin_u8(vmax_u8(vld1_u8(v), lo), hi), vdup_n_u8(128)));
-    int16x8_t k128 = vdupq_n_s16(128);
-    Chroma c;
-    c.r = vaddq_s16(cv, vshrq_n_s16(vmlaq_n_s16(k128, cv, 153), 8));
-    c.g = vaddq_s16(vshrq_n_s16(vmlsq_n_s16(k128, cu, 100), 8),
-                    vshrq_n_s16(vmlsq_n_s16(k128, cv, 208), 8));
-    c.b = vaddq_s16(vshlq_n_s16(cu, 1), vshrq_n_s16(vshlq_n_s16(cu, 2), 8));
-    return c;
+    uint8x16_t uv = vcombine_u8(vld1_u8(u), vld1_u8(v));
+    uv = vminq_u8(vmaxq_u8(uv, vdupq_n_u8(16)), vdupq_n_u8(240));
+    uint8x8_t k128 = vdup_n_u8(128);
+    int16x8_t cu = vreinterpretq_s16_u16(vsubl_u8(vget_low_u8(uv), k128));
+    int16x8_t cv = vreinterpretq_s16_u16(vsubl_u8(vget_high_u8(uv), k128));
+    const int16x4_t k = {409 * 64, -100 * 128, -208 * 128, 0};
+    int16x8_t r = vqrdmulhq_lane_s16(vaddq_s16(cv, cv), k, 0);
+    int16x8_t g = vaddq_s16(vqrdmulhq_lane_s16(cu, k, 1), vqrdmulhq_lane_s16(cv, k, 2));
+    int16x8_t b = vsraq_n_s16(vaddq_s16(cu, cu), cu, 6);
+    return Chroma{Split(r), Split(g), Split(b)};
 }
 
-// The luma term of eight samples.
-inline int16x8_t LumaTerm(uint8x8_t y) {
-    uint8x8_t a = vmin_u8(vmax_u8(y, vdup_n_u8(16)), vdup_n_u8(235));
-    int16x8_t x = vsubq_s16(vreinterpretq_s16_u16(vmull_u8(a, vdup_n_u8(42))), vdupq_n_s16(4767));
-    return vreinterpretq_s16_u16(vaddw_u8(vreinterpretq_u16_s16(vshrq_n_s16(x, 8)), a));
+// The luma term of sixteen samples: the high bytes of the products 42 * a,
+// gathered in pixel order, added to a.
+inline uint8x16_t LumaTerm(uint8x16_t y) {
+    uint8x16_t a = vqsubq_u8(vminq_u8(y, vdupq_n_u8(235)), vdupq_n_u8(16));
+    uint8x8_t k42 = vdup_n_u8(42);
+    uint8x16x2_t f = vuzpq_u8(vreinterpretq_u8_u16(vmull_u8(vget_low_u8(a), k42)),
+                              vreinterpretq_u8_u16(vmull_u8(vget_high_u8(a), k42)));
+    return vaddq_u8(a, f.val[1]);
 }
 
-// Sixteen pixels of one row as eight column pairs: the even and the odd
-// column of pair i share chroma lane i, so no lane needs duplicating.
-struct Rgb {
-    uint8x8x2_t r;  // val[0] pixels 0-7, val[1] pixels 8-15
-    uint8x8x2_t g;
-    uint8x8x2_t b;
-};
-
-inline uint8x8x2_t Channel(int16x8_t t_even, int16x8_t t_odd, int16x8_t term) {
-    return vzip_u8(vqmovun_s16(vaddq_s16(t_even, term)), vqmovun_s16(vaddq_s16(t_odd, term)));
+inline uint8x16_t Channel(uint8x16_t t, const Term& d) {
+    return vqsubq_u8(vqaddq_u8(t, d.add), d.sub);
 }
 
-inline Rgb Pixels(const uint8_t* y, const Chroma& c) {
-    uint8x8x2_t luma = vld2_u8(y);
-    int16x8_t t_even = LumaTerm(luma.val[0]);
-    int16x8_t t_odd = LumaTerm(luma.val[1]);
-    return Rgb{Channel(t_even, t_odd, c.r), Channel(t_even, t_odd, c.g),
-               Channel(t_even, t_odd, c.b)};
+// Sixteen pixels of one row from their luma terms, channels in pixel order:
+// B, G, R and alpha 255.
+inline uint8x16x4_t Pixels(uint8x16_t t, const Chroma& c) {
+    uint8x16x4_t p;
+    p.val[0] = Channel(t, c.b);
+    p.val[1] = Channel(t, c.g);
+    p.val[2] = Channel(t, c.r);
+    p.val[3] = vdupq_n_u8(255);
+    return p;
 }
 
-inline void StoreOpaque(uint8_t* dst, const Rgb& p) {
-    uint8x8_t a = vdup_n_u8(255);
-    vst4_u8(dst, (uint8x8x4_t{{p.b.val[0], p.g.val[0], p.r.val[0], a}}));
-    vst4_u8(dst + 32, (uint8x8x4_t{{p.b.val[1], p.g.val[1], p.r.val[1], a}}));
+// The same pixels for other luma terms, alpha kept.
+inline void Recolour(uint8x16x4_t& p, uint8x16_t t, const Chroma& c) {
+    p.val[0] = Channel(t, c.b);
+    p.val[1] = Channel(t, c.g);
+    p.val[2] = Channel(t, c.r);
+}
+
+inline uint8x16x4_t Pixels(const uint8_t* y, const Chroma& c) {
+    return Pixels(LumaTerm(vld1q_u8(y)), c);
+}
+
+inline void StoreOpaque(uint8_t* dst, const uint8x16x4_t& p) {
+    vst4q_u8(dst, p);
 }
 
 inline void StoreBgraWord(uint8_t* p, uint32_t argb) {
@@ -140,16 +174,39 @@ void BgraRow(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, con
         StoreBgraWord(dst + 4 * i, PackedToArgb(TablePixel(cc, y[i], u[i / 2], v[i / 2])));
 }
 
+inline uint8_t* Moved(uint8_t* p, uintptr_t step) {
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) + step);
+}
+
+// Both rows' luma terms come before the chroma terms, so that few vectors
+// are live at once.
 void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,
                  const uint8_t* u, const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
-    int i = 0;
-    for (; i + kGroup <= width; i += kGroup) {
-        Chroma c = ChromaTerms(u + i / 2, v + i / 2);
-        StoreOpaque(d0 + 4 * i, Pixels(y0 + i, c));
-        StoreOpaque(d1 + 4 * i, Pixels(y1 + i, c));
+    // The second row's output is reached from the first's, which saves a
+    // pointer step per group; the distance is taken as integers, as the rows
+    // need not lie in one array.
+    const uintptr_t d_step = reinterpret_cast<uintptr_t>(d1) - reinterpret_cast<uintptr_t>(d0);
+    const uint8_t* const end = y0 + (width - width % kGroup);
+    while (y0 != end) {
+        uint8x16_t t0 = LumaTerm(vld1q_u8(y0));
+        uint8x16_t t1 = LumaTerm(vld1q_u8(y1));
+        Chroma c = ChromaTerms(u, v);
+        uint8x16x4_t p = Pixels(t0, c);
+        StoreOpaque(d0, p);
+        Recolour(p, t1, c);
+        StoreOpaque(Moved(d0, d_step), p);
+        y0 += kGroup;
+        y1 += kGroup;
+        u += kGroup / 2;
+        v += kGroup / 2;
+        d0 += 4 * kGroup;
     }
-    BgraRow(cc, y0 + i, u + i / 2, v + i / 2, d0 + 4 * i, width - i);
-    BgraRow(cc, y1 + i, u + i / 2, v + i / 2, d1 + 4 * i, width - i);
+    d1 = Moved(d0, d_step);
+    if (width % kGroup == 0)
+        return;
+    width %= kGroup;
+    BgraRow(cc, y0, u, v, d0, width);
+    BgraRow(cc, y1, u, v, d1, width);
 }
 
 void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
@@ -168,9 +225,11 @@ void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
     if (count >= kGroup && Rgb16LayoutFitsLanes(layout)) {
         const Layout16 l = Prepare(layout);
         for (; i + kGroup <= count; i += kGroup) {
-            Rgb p = Pixels(y + i, ChromaTerms(u + i / 2, v + i / 2));
-            Store16(out + i, p.r.val[0], p.g.val[0], p.b.val[0], l);
-            Store16(out + i + 8, p.r.val[1], p.g.val[1], p.b.val[1], l);
+            uint8x16x4_t p = Pixels(y + i, ChromaTerms(u + i / 2, v + i / 2));
+            Store16(out + i, vget_low_u8(p.val[2]), vget_low_u8(p.val[1]),
+                    vget_low_u8(p.val[0]), l);
+            Store16(out + i + 8, vget_high_u8(p.val[2]), vget_high_u8(p.val[1]),
+                    vget_high_u8(p.val[0]), l);
         }
     }
     for (; i < count; ++i)
