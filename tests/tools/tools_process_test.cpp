@@ -485,7 +485,9 @@ TEST(ToolsMessages, NameTheOptionTheValueAndTheFile) {
         {"missing input", Qvdec(), {dir + "/missing.ivf"}, 1,
          "cannot open '" + dir + "/missing.ivf': No such file or directory", ""},
         {"qvenc missing input", Qvenc(), {dir + "/missing.y4m", dir + "/o.ivf"}, 1,
-         "'" + dir + "/missing.y4m': cannot open", ""},
+         "qvenc: cannot open '" + dir + "/missing.y4m': No such file or directory\n", ""},
+        {"qvenc -q is not the quantiser", Qvenc(), {"-q", "0", dir + "/in.y4m", dir + "/o.ivf"}, 1,
+         "qvenc: expected an input Y4M file and an output IVF file", ""},
     });
     EXPECT_FALSE(fs::exists(dir + "/w0.y4m"));
 }
