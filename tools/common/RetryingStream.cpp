@@ -36,23 +36,29 @@ int CloseDescriptor(void* cookie) {
     return rc;
 }
 
+std::FILE* OpenCookie(Descriptor* d, cookie_close_function_t* close) {
+    cookie_io_functions_t functions{};
+    functions.write = WriteAll;
+    functions.close = close;
+    return ::fopencookie(d, "wb", functions);
+}
+
 }  // namespace
 
 std::FILE* OpenRetryingStream(int fd, bool owns_fd) {
     Descriptor* d = new Descriptor{fd, owns_fd};
-    cookie_io_functions_t functions{};
-    functions.write = WriteAll;
-    functions.close = CloseDescriptor;
-    std::FILE* file = ::fopencookie(d, "wb", functions);
+    std::FILE* file = OpenCookie(d, CloseDescriptor);
     if (file == nullptr)
         delete d;
     return file;
 }
 
 std::FILE* RetryingStandardOutput() {
+    // Never closed, so it needs no record on the heap.
+    static Descriptor out{STDOUT_FILENO, false};
     static std::FILE* const file = [] {
         std::fflush(stdout);
-        return OpenRetryingStream(STDOUT_FILENO, false);
+        return OpenCookie(&out, nullptr);
     }();
     return file;
 }
