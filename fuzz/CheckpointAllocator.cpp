@@ -15,6 +15,8 @@
 
 namespace qvfuzz {
 
+size_t CheckpointAllocator::all_record_bytes_ = 0;
+
 CheckpointAllocator::CheckpointAllocator() {
     ops_.New = New;
     ops_.ZeroNew = ZeroNew;
@@ -55,8 +57,18 @@ void* CheckpointAllocator::TakeSpare(size_t size) {
 }
 
 // Takes a poisoned block that nothing refers to any more as a spare, or
-// frees it when the spares are full.
+// frees it when the spares are full. A block of a record waits for it.
 void CheckpointAllocator::KeepSpare(void* block, size_t size) {
+    const auto owner = owner_.find(block);
+    if (owner != owner_.end()) {
+        Record& record = records_[owner->second];
+        for (RecordedBlock& b : record.blocks)
+            if (b.block == block) {
+                b.waiting = true;
+                ++record.waiting;
+            }
+        return;
+    }
     if (spare_bytes_ + size > kMaxSpareBytes) {
         ASAN_UNPOISON_MEMORY_REGION(block, size);
         std::free(block);
@@ -66,8 +78,25 @@ void CheckpointAllocator::KeepSpare(void* block, size_t size) {
     spare_bytes_ += size;
 }
 
+// Forgets every record: its waiting blocks become spares, its live ones
+// (and those released during this input) are left as any other block.
+void CheckpointAllocator::DropRecords() {
+    owner_.clear();
+    for (Record& record : records_)
+        for (const RecordedBlock& b : record.blocks)
+            if (b.waiting)
+                KeepSpare(b.block, b.size);
+    records_.clear();
+    records_of_size_.clear();
+    all_record_bytes_ -= record_bytes_;
+    record_bytes_ = 0;
+    records_full_ = false;
+}
+
 // Frees the blocks of the checkpoint that are released; the live ones stay.
+// Records are of opens since the checkpoint: they go too.
 void CheckpointAllocator::DropCheckpoint() {
+    DropRecords();
     for (const Kept& k : kept_) {
         if (!IsLive(k.block)) {
             ASAN_UNPOISON_MEMORY_REGION(k.block, k.size);
@@ -91,6 +120,8 @@ void* CheckpointAllocator::Allocate(unsigned long size, bool zero) {
         block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
         return nullptr;
+    if (recording_)
+        recorded_.push_back({block, size});
     // Never zero-filled unless asked, so that code relying on fresh memory
     // being zero shows up.
     std::memset(block, zero ? 0 : 0xA5, size);
@@ -114,6 +145,8 @@ bool CheckpointAllocator::InCheckpoint(const void* block) const {
 
 void CheckpointAllocator::Release(void* block) {
     touched_ = true;
+    if (recording_)
+        record_spoilt_ = true;
     const size_t i = FindLive(block);
     if (i == live_.size()) {
         ++bad_deletes_;
@@ -173,8 +206,81 @@ void CheckpointAllocator::Restore() {
         std::memcpy(k.block, saved_.data() + k.offset, k.size);
         live_.push_back({k.block, k.size});
     }
+    if (records_full_)
+        DropRecords();
     fail_at_ = 0;
     touched_ = false;
+}
+
+CheckpointAllocator* CheckpointAllocator::Of(IAllocator* a) {
+    if (a == nullptr || a->functions == nullptr || a->functions->New != New)
+        return nullptr;
+    return reinterpret_cast<Iface*>(a)->self;
+}
+
+void* CheckpointAllocator::ReplayOpen(int width, int height) {
+    if (!replay_ || recording_ || fail_at_ != 0)
+        return nullptr;
+    const auto same = records_of_size_.find(SizeKey(width, height));
+    if (same == records_of_size_.end() || same->second.empty())
+        return nullptr;
+    for (size_t index : same->second) {
+        Record& record = records_[index];
+        if (record.waiting != record.blocks.size())
+            continue;
+        const uint8_t* bytes = record.bytes.data();
+        for (RecordedBlock& b : record.blocks) {
+            ASAN_UNPOISON_MEMORY_REGION(b.block, b.size);
+            std::memcpy(b.block, bytes, b.size);
+            bytes += b.size;
+            b.waiting = false;
+            live_.push_back({b.block, b.size});
+        }
+        record.waiting = 0;
+        requests_ += record.blocks.size();
+        touched_ = true;
+        ++replayed_;
+        return record.result;
+    }
+    return nullptr;
+}
+
+void CheckpointAllocator::BeginOpen() {
+    recording_ = true;
+    record_spoilt_ = fail_at_ != 0;
+    recorded_.clear();
+}
+
+void CheckpointAllocator::EndOpen(int width, int height, void* result) {
+    recording_ = false;
+    std::vector<Block> blocks;
+    blocks.swap(recorded_);
+    if (!replay_ || record_spoilt_ || result == nullptr || blocks.empty())
+        return;
+    std::vector<size_t>& same = records_of_size_[SizeKey(width, height)];
+    if (same.size() >= kMaxRecordsPerSize)
+        return;
+    size_t total = 0;
+    for (const Block& b : blocks)
+        total += b.size;
+    if (record_bytes_ + 2 * total > kMaxRecordBytes ||
+        all_record_bytes_ + 2 * total > kMaxAllRecordBytes) {
+        records_full_ = true;
+        return;
+    }
+    Record record{result, {}, {}, 0};
+    record.bytes.resize(total);
+    uint8_t* bytes = record.bytes.data();
+    for (const Block& b : blocks) {
+        std::memcpy(bytes, b.block, b.size);
+        bytes += b.size;
+        record.blocks.push_back({b.block, b.size, false});
+        owner_[b.block] = records_.size();
+    }
+    record_bytes_ += 2 * total;
+    all_record_bytes_ += 2 * total;
+    same.push_back(records_.size());
+    records_.push_back(std::move(record));
 }
 
 void* CheckpointAllocator::New(IAllocator* a, unsigned long size) {

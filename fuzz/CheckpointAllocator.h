@@ -17,6 +17,17 @@
 // the restore, and the restore leaves no pointer to a spare: a block is only
 // reused once nothing can still refer to it. Spares beyond kMaxSpareBytes
 // are freed.
+//
+// With replaying on, the opens of decompress contexts are recorded and
+// replayed (OpenReplay.cpp wraps DecompressOpen): an open that allocates
+// blocks and releases none is a record of its size, its blocks and their
+// bytes when it returned. The blocks of a record are its own: released and
+// restored, they wait poisoned for the record instead of becoming spares.
+// A later open of that size whose record has all of its blocks waiting gets
+// them back, live again, with the recorded bytes, and the recorded result:
+// an open reads nothing but its size, its allocator and the addresses the
+// allocator gives it, so that is what it would have made on these blocks.
+// No block released during an input is replayed before the restore either.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +77,22 @@ public:
     // armed afterwards.
     void Restore();
 
+    // The allocator of `a` when it is one of these, else null.
+    static CheckpointAllocator* Of(IAllocator* a);
+    // Whether opens are recorded and replayed (off unless asked for).
+    bool replaying() const { return replay_; }
+    void set_replaying(bool on) { replay_ = on; }
+    // The result of a recorded open of this size whose blocks are all
+    // waiting, made live again with their recorded bytes; null when there is
+    // none or a failure is armed.
+    void* ReplayOpen(int width, int height);
+    // Around a real open: records it if it allocated blocks and released
+    // none and no failure was armed.
+    void BeginOpen();
+    void EndOpen(int width, int height, void* result);
+    // Opens replayed and recorded so far.
+    unsigned long replayed_opens() const { return replayed_; }
+
 private:
     struct Iface {
         IAllocator base;
@@ -90,9 +117,35 @@ private:
     void* TakeSpare(size_t size);
     void KeepSpare(void* block, size_t size);
     void DropCheckpoint();
+    void DropRecords();
     void FreeAll();
 
+    struct RecordedBlock {
+        void* block;
+        size_t size;
+        bool waiting;  // released and restored, poisoned, held for the record
+    };
+    struct Record {
+        void* result;
+        std::vector<RecordedBlock> blocks;
+        std::vector<uint8_t> bytes;  // of every block, in order
+        size_t waiting;
+    };
+    static uint64_t SizeKey(int width, int height) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32 |
+               static_cast<uint32_t>(height);
+    }
+
     static constexpr size_t kMaxSpareBytes = size_t{32} << 20;
+    // Records of one size at most: the stream rule may open one size again
+    // and again within an input, and the blocks an input released are not
+    // replayed before the restore. Bytes of one allocator's records (blocks
+    // and copies), and of all allocators' records, beyond which an open is
+    // not recorded and the allocator's records are dropped at its restore.
+    static constexpr size_t kMaxRecordsPerSize = 8;
+    static constexpr size_t kMaxRecordBytes = size_t{48} << 20;
+    static constexpr size_t kMaxAllRecordBytes = size_t{256} << 20;
+    static size_t all_record_bytes_;
 
     Iface iface_;
     IAllocatorFunctions ops_;
@@ -109,6 +162,16 @@ private:
     unsigned long failures_ = 0;
     size_t bad_deletes_ = 0;
     bool touched_ = false;
+    bool replay_ = false;
+    bool recording_ = false;
+    bool record_spoilt_ = false;
+    std::vector<Block> recorded_;  // blocks of the open being recorded
+    std::vector<Record> records_;
+    std::unordered_map<uint64_t, std::vector<size_t>> records_of_size_;
+    std::unordered_map<const void*, size_t> owner_;  // block -> its record
+    size_t record_bytes_ = 0;
+    bool records_full_ = false;  // an open went unrecorded for the budget
+    unsigned long replayed_ = 0;
 };
 
 }  // namespace qvfuzz
