@@ -83,15 +83,17 @@ public:
     bool replaying() const { return replay_; }
     void set_replaying(bool on) { replay_ = on; }
     // The result of a recorded open of this size whose blocks are all
-    // waiting, made live again with their recorded bytes; null when there is
-    // none or a failure is armed.
+    // waiting, made live again with their recorded bytes, or of a record
+    // proven to move, on other blocks; null when there is none, or when an
+    // armed failure would fall on one of the open's requests.
     void* ReplayOpen(int width, int height);
-    // Around a real open: records it if it allocated blocks and released
-    // none and no failure was armed.
+    // Around a real open: records it if it allocated blocks, released none
+    // and had no request refused.
     void BeginOpen();
     void EndOpen(int width, int height, void* result);
-    // Opens replayed and recorded so far.
+    // Opens replayed so far, on the recorded blocks and on others.
     unsigned long replayed_opens() const { return replayed_; }
+    unsigned long moved_opens() const { return moved_; }
 
 private:
     struct Iface {
@@ -125,12 +127,35 @@ private:
         size_t size;
         bool waiting;  // released and restored, poisoned, held for the record
     };
+    // A word of a recorded block that holds an address inside a block of
+    // the record (`target`).
+    struct Pointer {
+        size_t block, offset, target;
+    };
     struct Record {
         void* result;
         std::vector<RecordedBlock> blocks;
         std::vector<uint8_t> bytes;  // of every block, in order
         size_t waiting;
+        size_t result_block;
+        std::vector<Pointer> pointers;
+        // 1 once a real open at other addresses made exactly the bytes the
+        // record moved to them predicts, -1 once one did not.
+        int movable;
     };
+    static bool Congruent(const void* a, const void* b) {
+        return (reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b)) % kMoveAlignment ==
+               0;
+    }
+    static void FindPointers(Record* record);
+    // The record's bytes as they would be in blocks at `to`.
+    static void MovedBytes(const Record& record, const std::vector<void*>& to, uint8_t* out);
+    void* ReplayMoved(Record& record);
+    // An armed failure falls on one of the next `requests` requests.
+    bool FailsWithin(size_t requests) const {
+        return fail_at_ > requests_ && fail_at_ - requests_ <= requests;
+    }
+    void* TakeCongruentSpare(size_t size, const void* like);
     static uint64_t SizeKey(int width, int height) {
         return static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32 |
                static_cast<uint32_t>(height);
@@ -145,6 +170,10 @@ private:
     static constexpr size_t kMaxRecordsPerSize = 8;
     static constexpr size_t kMaxRecordBytes = size_t{48} << 20;
     static constexpr size_t kMaxAllRecordBytes = size_t{256} << 20;
+    // The core aligns inside its blocks to 32 bytes at most: blocks at
+    // addresses congruent to the recorded ones modulo this hold the same
+    // layout.
+    static constexpr uintptr_t kMoveAlignment = 64;
     static size_t all_record_bytes_;
 
     Iface iface_;
@@ -165,6 +194,7 @@ private:
     bool replay_ = false;
     bool recording_ = false;
     bool record_spoilt_ = false;
+    unsigned long failures_before_open_ = 0;
     std::vector<Block> recorded_;  // blocks of the open being recorded
     std::vector<Record> records_;
     std::unordered_map<uint64_t, std::vector<size_t>> records_of_size_;
@@ -172,6 +202,7 @@ private:
     size_t record_bytes_ = 0;
     bool records_full_ = false;  // an open went unrecorded for the budget
     unsigned long replayed_ = 0;
+    unsigned long moved_ = 0;
 };
 
 }  // namespace qvfuzz
