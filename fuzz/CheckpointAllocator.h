@@ -28,6 +28,11 @@
 // an open reads nothing but its size, its allocator and the addresses the
 // allocator gives it, so that is what it would have made on these blocks.
 // No block released during an input is replayed before the restore either.
+// When a record's blocks are taken, an open of its size may still be the
+// record moved to other blocks of the same sizes, at addresses congruent to
+// its own (the core aligns inside blocks, to 32 bytes at most), with every
+// word that points into one of its blocks moved along; but only once a real
+// open at other addresses has made exactly the bytes the move predicts.
 #pragma once
 
 #include <cstddef>
