@@ -2,9 +2,12 @@
 // met: standard input, pipes and FIFOs; outputs that are the input; SIGINT
 // and SIGTERM in the middle of a run; messages that name the option and
 // value; warnings and exit statuses at the ends of streams; one vocabulary.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -239,6 +242,31 @@ TEST(ToolsOutput, FilesTakeTheirNamesWhenComplete) {
 #endif
 }
 
+// An output name that is a symbolic link writes the file the link leads to,
+// and the link stays a link. /dev/stdout is such a link (to
+// /proc/self/fd/1); one of the test's own stands in for it, as the program
+// replacing a link in /dev would be felt far beyond the test.
+TEST(ToolsOutput, ALinkIsWrittenThrough) {
+    std::string dir = Scratch("links");
+    const size_t kTwoPictures = std::string("YUV4MPEG2 W352 H288 F30:1 Ip A1:1 C420jpeg\n").size() +
+                                2 * (6 + 352 * 288 * 3 / 2);
+    std::string target = dir + "/target.y4m";
+    WriteBytes(target, {'x'});
+    std::string link = dir + "/link.y4m";
+    fs::create_symlink(target, link);
+    std::string out_link = dir + "/stdout";
+    fs::create_symlink("/proc/self/fd/1", out_link);
+    ProcessResult r = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "2", "-o", link});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::file_size(target), kTwoPictures);
+    r = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "2", "--muxer", "y4m", "-o", out_link});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(out_link));
+    EXPECT_EQ(r.out.size(), kTwoPictures);
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
 // --- Signals -------------------------------------------------------------
 
 bool CompletePng(const Bytes& png) {
@@ -302,6 +330,68 @@ TEST(ToolsSignals, QvdecFinishesItsFilesAndSaysSo) {
             }
             EXPECT_EQ(files, frames);
         }
+    }
+}
+
+// Waits until the FIFO read through `fd` holds bytes and has stopped
+// filling: one picture is larger than a FIFO holds, so its writer then waits
+// inside a write.
+void WaitUntilWriterWaits(int fd) {
+    int before = -1;
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int now = 0;
+        if (::ioctl(fd, FIONREAD, &now) != 0 || (now > 0 && now == before))
+            return;
+        before = now;
+    }
+}
+
+std::vector<uint8_t> ReadToEnd(int fd) {
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    return bytes;
+}
+
+// The signal arrives while qvdec waits for a slow reader of its output (a
+// FIFO): it finishes the picture it is writing, so the reader gets whole
+// pictures, and stops as above.
+TEST(ToolsSignals, QvdecFinishesThePictureASlowReaderHolds) {
+    const size_t kPicture = 352 * 288 * 3 / 2;
+    struct Case {
+        int signal_number;
+        int status;
+        const char* muxer;
+        size_t header;
+        size_t per_frame;
+    };
+    const Case cases[] = {
+        {SIGINT, 130, "y4m", std::string("YUV4MPEG2 W352 H288 F30:1 Ip A1:1 C420jpeg\n").size(),
+         6 + kPicture},
+        {SIGTERM, 143, "yuv", 0, kPicture},
+    };
+    for (const Case& c : cases) {
+        std::string dir = Scratch(std::string("slow_reader_") + c.muxer);
+        std::string fifo = dir + "/out";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        Process p;
+        ASSERT_TRUE(p.Start(Qvdec(), {Sample(), "-o", fifo, "--muxer", c.muxer}));
+        int fd = ::open(fifo.c_str(), O_RDONLY);  // once qvdec has opened it too
+        ASSERT_GE(fd, 0);
+        WaitUntilWriterWaits(fd);
+        p.Signal(c.signal_number);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::vector<uint8_t> got = ReadToEnd(fd);
+        ::close(fd);
+        ProcessResult r = p.Wait();
+        EXPECT_EQ(r.status, c.status) << c.muxer << "\n" << r.err;
+        int frames = SummaryFrames(r.err, "qvdec");
+        EXPECT_GE(frames, 1) << r.err;
+        EXPECT_EQ(got.size(), c.header + static_cast<size_t>(frames) * c.per_frame) << r.err;
+        EXPECT_TRUE(Contains(r.err, "interrupted")) << r.err;
+        EXPECT_FALSE(Contains(r.err, "cannot write")) << r.err;
     }
 }
 
@@ -395,7 +485,9 @@ TEST(ToolsMessages, NameTheOptionTheValueAndTheFile) {
         {"missing input", Qvdec(), {dir + "/missing.ivf"}, 1,
          "cannot open '" + dir + "/missing.ivf': No such file or directory", ""},
         {"qvenc missing input", Qvenc(), {dir + "/missing.y4m", dir + "/o.ivf"}, 1,
-         "'" + dir + "/missing.y4m': cannot open", ""},
+         "qvenc: cannot open '" + dir + "/missing.y4m': No such file or directory\n", ""},
+        {"qvenc -q is not the quantiser", Qvenc(), {"-q", "0", dir + "/in.y4m", dir + "/o.ivf"}, 1,
+         "qvenc: expected an input Y4M file and an output IVF file", ""},
     });
     EXPECT_FALSE(fs::exists(dir + "/w0.y4m"));
 }

@@ -6,8 +6,12 @@ namespace qv {
 namespace {
 
 volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_count = 0;
 
-void OnSignal(int signal_number) { g_signal = signal_number; }
+void OnSignal(int signal_number) {
+    g_signal = signal_number;
+    g_count = g_count + 1;
+}
 
 }  // namespace
 
@@ -22,8 +26,13 @@ void CatchInterrupts() {
 
 int InterruptSignal() { return g_signal; }
 
+int InterruptCount() { return g_count; }
+
 int InterruptedExitStatus(int signal_number) { return 128 + signal_number; }
 
-void ClearInterrupt() { g_signal = 0; }
+void ClearInterrupt() {
+    g_signal = 0;
+    g_count = 0;
+}
 
 }  // namespace qv

@@ -11,6 +11,9 @@ namespace qv {
 void CatchInterrupts();
 // The signal that asked to stop, or 0.
 int InterruptSignal();
+// How many of the two signals arrived: a second one means "stop now", even
+// inside a write that waits for a slow reader.
+int InterruptCount();
 // 130 for SIGINT, 143 for SIGTERM.
 int InterruptedExitStatus(int signal_number);
 // Forgets a recorded signal (for tests that run a tool twice in a process).

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/common/RetryingStream.h"
+
 namespace qv {
 namespace {
 
@@ -19,6 +21,16 @@ std::string TemporaryName(const std::string& path) {
     std::string name = "." + p.filename().string() + ".part-" + std::to_string(::getpid()) +
                        "-" + std::to_string(++serial);
     return (p.parent_path() / name).string();
+}
+
+// The file a name leads to through symbolic links; the name itself when it
+// is no link or the link leads nowhere.
+std::string LinkTarget(const std::string& path) {
+    std::error_code code;
+    if (!std::filesystem::is_symlink(path, code))
+        return path;
+    std::filesystem::path target = std::filesystem::canonical(path, code);
+    return code ? path : target.string();
 }
 
 // A path that exists and is not a regular file (a FIFO, /dev/null, a
@@ -61,19 +73,32 @@ bool OutputFile::Open(const std::string& path, const FileId& input) {
     if (!CheckNotInput(path, input, &error_))
         return false;
     if (path == "-") {
-        file_ = stdout;
+        file_ = RetryingStandardOutput();
+        if (file_ == nullptr)
+            return Fail("cannot write", errno);
+        std::clearerr(file_);  // a failure of an earlier run in this process
         return true;
     }
     if (!MakeParentDirectories(path, &error_))
         return false;
-    if (!WritesInPlace(path))
-        return OpenTemporary();
-    file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr || Fail("cannot create", errno);
+    return WritesInPlace(path) ? OpenInPlace() : OpenTemporary();
+}
+
+bool OutputFile::OpenInPlace() {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        file_ = OpenRetryingStream(fd, true);
+    if (file_ != nullptr)
+        return true;
+    int error_number = errno;
+    if (fd >= 0)
+        ::close(fd);
+    return Fail("cannot create", error_number);
 }
 
 bool OutputFile::OpenTemporary() {
-    temp_ = TemporaryName(path_);
+    target_ = LinkTarget(path_);
+    temp_ = TemporaryName(target_);
     int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0)
         file_ = ::fdopen(fd, "wb");
@@ -101,14 +126,14 @@ bool OutputFile::Commit() {
         return false;
     }
     bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    int error_number = errno;
-    if (file_ != stdout) {
-        ok = std::fclose(file_) == 0 && ok;
-        error_number = ok ? 0 : errno;
+    int error_number = ok ? 0 : errno;
+    if (file_ != RetryingStandardOutput() && std::fclose(file_) != 0 && ok) {
+        ok = false;
+        error_number = errno;
     }
     file_ = nullptr;
     if (ok && !temp_.empty()) {
-        ok = std::rename(temp_.c_str(), path_.c_str()) == 0;
+        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
         error_number = errno;
     }
     if (ok) {
@@ -120,7 +145,7 @@ bool OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() {
-    if (file_ != nullptr && file_ != stdout)
+    if (file_ != nullptr && file_ != RetryingStandardOutput())
         std::fclose(file_);
     file_ = nullptr;
     if (!temp_.empty())

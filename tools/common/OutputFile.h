@@ -2,9 +2,11 @@
 // is created. A regular file is written under a temporary name in its own
 // directory and takes its real name only when Commit() finds it complete, so
 // an interrupted or failed run never leaves a half-written file behind (nor
-// clobbers an older file of that name). FIFOs, devices and standard output
-// are written directly. An output that is the input file is refused before
-// anything is written.
+// clobbers an older file of that name); a name that is a symbolic link
+// stands for the file it leads to, and the link stays. FIFOs, devices and
+// standard output are written directly, through a stream that finishes a
+// write a signal interrupts (RetryingStream). An output that is the input
+// file is refused before anything is written.
 #pragma once
 
 #include <cstddef>
@@ -43,11 +45,13 @@ public:
 
 private:
     bool OpenTemporary();
+    bool OpenInPlace();
     bool Fail(const std::string& what, int error_number);
 
     std::FILE* file_ = nullptr;
     std::string path_;
-    std::string temp_;  // empty when writing in place
+    std::string temp_;    // empty when writing in place
+    std::string target_;  // what the temporary file is renamed to
     std::string error_;
     bool write_failed_ = false;
 };

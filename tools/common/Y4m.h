@@ -58,6 +58,8 @@ public:
     Y4mStatus ReadFrame(YuvPicture* picture);
     const Y4mInfo& info() const { return info_; }
     const std::string& error() const { return error_; }
+    // Whether the file could be opened; when not, error() names it.
+    bool is_open() const { return file_ != nullptr; }
     FileId id() const { return FileIdOfStream(file_); }
 
 private:

@@ -231,8 +231,10 @@ void WarnAboutEmptyOutput(const Options& options, const Tally& tally, Progress* 
                       (tally.read == 1 ? " frame)" : " frames)") + "; nothing was written");
 }
 
+// A signal decides the status also when it broke off a write (a second
+// signal while a slow reader held it), as in qvenc.
 int ExitStatusOf(const Tally& tally, bool output_ok, bool verified) {
-    if (tally.stop == Stop::kInterrupted)
+    if (qv::InterruptSignal() != 0)
         return qv::InterruptedExitStatus(qv::InterruptSignal());
     if (!output_ok || tally.stop == Stop::kInputError)
         return kExitFatal;

@@ -35,7 +35,9 @@ struct Files {
 
 bool OpenFiles(const EncoderOptions& options, Files* f) {
     if (!f->reader.Open(options.input)) {
-        Say(InputName(options.input) + ": " + f->reader.error());
+        // A file that cannot be opened is named in the reader's message.
+        Say(f->reader.is_open() ? InputName(options.input) + ": " + f->reader.error()
+                                : f->reader.error());
         return false;
     }
     const Y4mInfo& info = f->reader.info();
