@@ -11,6 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${QV_FUZZ_SECONDS:-60}
+# ASan hands the memory its allocator frees back to the system every five
+# seconds by default, and the targets then fault the same pages in again;
+# keeping it changes nothing ASan detects. Options given by the caller come
+# after, and win.
+export ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 cmake --preset fuzz --fresh >/dev/null
 cmake --build --preset fuzz -j8
 
