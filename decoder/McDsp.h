@@ -3,9 +3,9 @@
 // allows (McDspInitX86 / McDspInitArm).
 //
 // Input domain, for every entry and every level:
-// - `src` is the top-left sample of an 8x8 prediction (16x16 for copy16) in
-//   a bordered plane; the interpolating phases also read one column to the
-//   right and one row below. No alignment of `src` or `dst` is assumed, and
+// - `src` is the top-left sample of an 8x8 prediction (16x16 for put16 and
+//   copy16) in a bordered plane; the interpolating phases also read one
+//   column to the right and one row below. No alignment of `src` or `dst` is assumed, and
 //   any sample value 0..255 may occur.
 // - `stride` is the row pitch of both `src` and `dst` in bytes (positive).
 // - `residual` is 8 rows of int16, `residual_stride` elements apart, each
@@ -27,6 +27,7 @@ using McCopyFn = void (*)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 struct McDsp {
     McPutFn put[2][2];
     McAddFn add[2][2];
+    McPutFn put16[2][2];  // 16x16 prediction alone (one-vector luma, no residual)
     McCopyFn copy16;  // 16x16 block copy (skipped luma)
     McCopyFn copy8;   // 8x8 block copy (skipped chroma)
 };

@@ -1,5 +1,6 @@
 // The 8x8 motion-compensation kernels: prediction at one of the four
-// half-sample phases, with or without a residual added.
+// half-sample phases, with or without a residual added; the 16x16
+// predictions of the same phases.
 //
 // Border contract: the source block and the row and column after it (read by
 // the interpolating kernels) lie inside the reference plane, whose 16-sample
@@ -58,6 +59,15 @@ void PredictBlock(const unsigned char* src, unsigned char* dst, ptrdiff_t stride
         std::memcpy(dst, row, sizeof row);
         src += stride;
         dst += stride;
+    }
+}
+
+// A 16x16 prediction as the four 8x8 ones it is made of.
+template <typename Prediction>
+void PredictBlock16(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const ptrdiff_t offset = (quarter >> 1) * kBlockSize * stride + (quarter & 1) * kBlockSize;
+        PredictBlock<Prediction>(src + offset, dst + offset, stride);
     }
 }
 
@@ -160,6 +170,10 @@ void McDspInitC(McDsp* dsp) {
     dsp->add[0][1] = PredictAndAddBlock<Horizontal>;
     dsp->add[1][0] = PredictAndAddBlock<Vertical>;
     dsp->add[1][1] = PredictAndAddBlock<Diagonal>;
+    dsp->put16[0][0] = CopyRows<16>;
+    dsp->put16[0][1] = PredictBlock16<Horizontal>;
+    dsp->put16[1][0] = PredictBlock16<Vertical>;
+    dsp->put16[1][1] = PredictBlock16<Diagonal>;
     dsp->copy16 = CopyRows<16>;
     dsp->copy8 = CopyRows<8>;
 }

@@ -16,6 +16,7 @@ constexpr int kLumaResidualStride = 16;
 constexpr int kChromaResidualStride = 8;
 constexpr int kUResidualOffset = 256;
 constexpr int kVResidualOffset = 320;
+constexpr unsigned kCodedLuma = 0xf;  // the bits of luma blocks 1 to 4
 constexpr unsigned kCodedU = 0x20;
 constexpr unsigned kCodedV = 0x10;
 
@@ -77,8 +78,13 @@ void Predict(const McDsp& dsp, const Source& s, unsigned char* dst, short* resid
 
 // The luma blocks of a one-vector macroblock: one phase, so one pair of
 // kernels, and sources offset from the first block's as the blocks are.
+// Without luma residual the four are one 16x16 prediction.
 void PredictLumaOneVector(const McDsp& dsp, const Source& s, unsigned char* dst,
                           short* residual, int stride, unsigned coded) {
+    if ((coded & kCodedLuma) == 0) {
+        dsp.put16[s.hy][s.hx](s.src, dst, stride);
+        return;
+    }
     const McPutFn put = dsp.put[s.hy][s.hx];
     const McAddFn add = dsp.add[s.hy][s.hx];
     // Spelt out per block, so that each block's offsets are constants.

@@ -18,6 +18,10 @@ void McDspInitArm(McDsp* dsp, unsigned flags) {
     dsp->add[0][1] = McHorizontalAddNeon;
     dsp->add[1][0] = McVerticalAddNeon;
     dsp->add[1][1] = McDiagonalAddNeon;
+    dsp->put16[0][0] = McCopy16Neon;
+    dsp->put16[0][1] = McHorizontal16Neon;
+    dsp->put16[1][0] = McVertical16Neon;
+    dsp->put16[1][1] = McDiagonal16Neon;
     dsp->copy16 = McCopy16Neon;
     dsp->copy8 = McCopy8Neon;
 }

@@ -1,5 +1,5 @@
-// NEON versions of the 8x8 motion-compensation kernels and the block
-// copies of skipped macroblocks. This unit alone is built with -mfpu=neon; it is only
+// NEON versions of the 8x8 motion-compensation kernels, the 16x16
+// predictions and the block copies of skipped macroblocks. This unit alone is built with -mfpu=neon; it is only
 // called once the CPU has reported NEON.
 //
 // Every half-sample average maps onto one rounding instruction: vrhadd gives
@@ -113,7 +113,50 @@ void PredictAndAdd(const uint8_t* src, const int16_t* residual, uint8_t* dst, pt
     }
 }
 
+// The 16x16 predictions have a row of 16 per q register.
+
+// Pair sums of a row of 16, as its low and high eight.
+struct PairSums16 {
+    explicit PairSums16(const uint8_t* s) {
+        const uint8x16_t a = vld1q_u8(s);
+        const uint8x16_t b = vld1q_u8(s + 1);
+        low = vaddl_u8(vget_low_u8(a), vget_low_u8(b));
+        high = vaddl_u8(vget_high_u8(a), vget_high_u8(b));
+    }
+    uint16x8_t low, high;
+};
+
 }  // namespace
+
+void McHorizontal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    for (int r = 0; r < 16; ++r) {
+        vst1q_u8(dst, vrhaddq_u8(vld1q_u8(src), vld1q_u8(src + 1)));
+        src += stride;
+        dst += stride;
+    }
+}
+// Each row is loaded once: the row below serves the next output row too.
+void McVertical16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    uint8x16_t above = vld1q_u8(src);
+    for (int r = 0; r < 16; ++r) {
+        src += stride;
+        const uint8x16_t below = vld1q_u8(src);
+        vst1q_u8(dst, vrhaddq_u8(above, below));
+        above = below;
+        dst += stride;
+    }
+}
+void McDiagonal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    PairSums16 top(src);
+    for (int r = 0; r < 16; ++r) {
+        src += stride;
+        const PairSums16 bottom(src);
+        vst1q_u8(dst, vcombine_u8(vrshrn_n_u16(vaddq_u16(top.low, bottom.low), 2),
+                                  vrshrn_n_u16(vaddq_u16(top.high, bottom.high), 2)));
+        top = bottom;
+        dst += stride;
+    }
+}
 
 void McCopyNeon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     Predict<PlainCopy>(src, dst, stride);

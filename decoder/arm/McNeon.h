@@ -19,6 +19,11 @@ void McVerticalAddNeon(const uint8_t* src, const int16_t* residual, uint8_t* dst
 void McDiagonalAddNeon(const uint8_t* src, const int16_t* residual, uint8_t* dst,
                        ptrdiff_t stride, ptrdiff_t residual_stride);
 
+// 16x16 predictions (one-vector luma without residual).
+void McHorizontal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+void McVertical16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+void McDiagonal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+
 // Skipped macroblocks: 16x16 (luma) and 8x8 (chroma) copies.
 void McCopy16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 void McCopy8Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);

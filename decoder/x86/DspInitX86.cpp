@@ -9,8 +9,9 @@ void McDspInitX86(McDsp* dsp, unsigned flags) {
     if (flags & kCpuSse2)
         McDspInitSse2(dsp);
     // AVX2 takes two rows per vector where that saves work: every phase with
-    // residual and the diagonal one without; the other phases without
-    // residual and the copies keep their SSE2 kernels.
+    // residual and the diagonal one without, and the 16x16 diagonal
+    // prediction; the other phases without residual and the copies keep
+    // their SSE2 kernels.
     if (flags & kCpuAvx2)
         McDspInitAvx2(dsp);
 }

@@ -1,6 +1,7 @@
 // Motion compensation with AVX2: the four-tap (diagonal) phase with and
 // without residual, and the other phases with residual, two rows per vector
-// in 16-bit lanes, one per 128-bit half.
+// in 16-bit lanes, one per 128-bit half; the 16x16 diagonal prediction, one
+// row per vector.
 //
 // In the diagonal phase each row's horizontal pair sums s[j] + s[j + 1] are
 // formed once and serve the output row above and the one below; the vector
@@ -111,6 +112,29 @@ void AddAvx2(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_
     }
 }
 
+// Pair sums of a row of 16 samples, in 16-bit lanes.
+inline W PairSumsRow16(const uint8_t* s) {
+    return _mm256_add_epi16(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1))));
+}
+
+// The 16x16 diagonal prediction, one row per vector.
+void PutDiagonal16Avx2(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    W top = PairSumsRow16(src);
+    for (int r = 0; r < 16; ++r) {
+        src += stride;
+        const W bottom = PairSumsRow16(src);
+        const W p = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(top, bottom), _mm256_set1_epi16(2)), 2);
+        // packuswb works per half: its quadwords 0 and 2 hold the row.
+        const W bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(p, p), _MM_SHUFFLE(0, 0, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+        top = bottom;
+        dst += stride;
+    }
+}
+
 void PutDiagonalAvx2(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     Diagonal(src, stride, [=](int pair, W p) {
         StoreTwoRows(_mm256_packus_epi16(p, p), dst + 2 * pair * stride, stride);
@@ -133,4 +157,5 @@ void McDspInitAvx2(McDsp* dsp) {
     dsp->add[0][1] = AddAvx2<HorizontalTwoRows>;
     dsp->add[1][0] = AddAvx2<VerticalTwoRows>;
     dsp->add[1][1] = AddDiagonalAvx2;
+    dsp->put16[1][1] = PutDiagonal16Avx2;
 }

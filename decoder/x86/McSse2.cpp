@@ -100,6 +100,60 @@ void AddDiagonal(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrd
     }
 }
 
+// The 16x16 predictions, a row of 16 samples per vector (the plain one is
+// the block copy).
+inline __m128i LoadRow16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void StoreRow16(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+
+void PutHorizontal16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    for (int r = 0; r < 16; ++r) {
+        StoreRow16(dst, _mm_avg_epu8(LoadRow16(src), LoadRow16(src + 1)));
+        src += stride;
+        dst += stride;
+    }
+}
+
+// Each row is loaded once: the row below serves the next output row too.
+void PutVertical16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    __m128i above = LoadRow16(src);
+    for (int r = 0; r < 16; ++r) {
+        src += stride;
+        const __m128i below = LoadRow16(src);
+        StoreRow16(dst, _mm_avg_epu8(above, below));
+        above = below;
+        dst += stride;
+    }
+}
+
+// Pair sums of a row of 16, as its low and high eight in 16-bit lanes.
+struct PairSums16 {
+    explicit PairSums16(const uint8_t* s) {
+        const __m128i a = LoadRow16(s);
+        const __m128i b = LoadRow16(s + 1);
+        const __m128i zero = _mm_setzero_si128();
+        low = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        high = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    }
+    __m128i low, high;
+};
+
+void PutDiagonal16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    PairSums16 top(src);
+    for (int r = 0; r < 16; ++r) {
+        src += stride;
+        const PairSums16 bottom(src);
+        StoreRow16(dst, _mm_packus_epi16(DiagonalRow(top.low, bottom.low),
+                                         DiagonalRow(top.high, bottom.high)));
+        top = bottom;
+        dst += stride;
+    }
+}
+
 void Copy16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     for (int r = 0; r < 16; ++r) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + r * stride));
@@ -123,6 +177,10 @@ void McDspInitSse2(McDsp* dsp) {
     dsp->add[0][1] = Add<Horizontal>;
     dsp->add[1][0] = Add<Vertical>;
     dsp->add[1][1] = AddDiagonal;
+    dsp->put16[0][0] = Copy16;
+    dsp->put16[0][1] = PutHorizontal16;
+    dsp->put16[1][0] = PutVertical16;
+    dsp->put16[1][1] = PutDiagonal16;
     dsp->copy16 = Copy16;
     dsp->copy8 = Copy8;
 }

@@ -13,7 +13,8 @@ namespace {
 bool SameMc(const McDsp& a, const McDsp& b) {
     for (int hy = 0; hy < 2; ++hy)
         for (int hx = 0; hx < 2; ++hx)
-            if (a.put[hy][hx] != b.put[hy][hx] || a.add[hy][hx] != b.add[hy][hx])
+            if (a.put[hy][hx] != b.put[hy][hx] || a.add[hy][hx] != b.add[hy][hx] ||
+                a.put16[hy][hx] != b.put16[hy][hx])
                 return false;
     return a.copy16 == b.copy16 && a.copy8 == b.copy8;
 }

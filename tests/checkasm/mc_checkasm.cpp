@@ -1,5 +1,6 @@
 // The motion-compensation table at every level against the C reference:
-// every half-sample phase with and without residual and both block copies,
+// every half-sample phase with and without residual, the 16x16 predictions
+// and both block copies,
 // from sources at every start column of a word, with several strides, on
 // random samples and residuals and on the sums where saturation turns over.
 #include <cstring>
@@ -13,7 +14,8 @@ using Rows = checkasm::GuardedRows<uint8_t>;
 using checkasm::Random;
 
 // A reference plane big enough for a 16x16 block plus the interpolated
-// column and row, from any of 16 start columns.
+// column and row, from any of 16 start columns (rows run on into the next
+// where the stride is short; they are samples all the same).
 struct Source {
     explicit Source(ptrdiff_t stride_in, Random& rng, bool extremes)
         : stride(stride_in), samples(static_cast<size_t>(stride_in) * 20) {
@@ -82,6 +84,31 @@ void CheckPhases(bool with_residual, uint32_t seed, int trials) {
 
 TEST(CheckasmMc, PhasesWithoutResidual) { CheckPhases(false, 1, 64); }
 TEST(CheckasmMc, PhasesWithResidual) { CheckPhases(true, 2, 96); }
+
+TEST(CheckasmMc, Phases16x16) {
+    const McDsp ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp& dsp, const CpuLevel& level) {
+        Random rng(4);
+        for (ptrdiff_t stride : kStrides) {
+            for (int trial = 0; trial < 48; ++trial) {
+                Source src(stride, rng, trial % 8 == 0);
+                const int column = trial % 16;
+                const uint8_t* s = src.samples.data() + column + stride;
+                for (int hy = 0; hy < 2; ++hy) {
+                    for (int hx = 0; hx < 2; ++hx) {
+                        Rows want(16, 16, static_cast<int>(stride));
+                        Rows got(16, 16, static_cast<int>(stride));
+                        ref.put16[hy][hx](s, want.origin(), stride);
+                        dsp.put16[hy][hx](s, got.origin(), stride);
+                        ASSERT_TRUE(checkasm::SameWrites(want, got))
+                            << level.name << " put16[" << hy << "][" << hx << "] column "
+                            << column << " stride " << stride;
+                    }
+                }
+            }
+        }
+    });
+}
 
 TEST(CheckasmMc, BlockCopies) {
     const McDsp ref = checkasm::Filled(McDspInitC);
