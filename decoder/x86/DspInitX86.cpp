@@ -13,9 +13,9 @@ void McDspInitX86(McDsp* dsp, unsigned flags) {
 void IdctDspInitX86(IdctDsp* dsp, unsigned flags) {
     if (flags & kCpuSse2)
         IdctDspInitSse2(dsp);
-    // An eight-lane AVX2 transform (both passes at once, two 8x8 transposes)
-    // measured slower than the four-lane SSE4.1 one, so the SSE4.1 entries
-    // serve AVX2 machines too.
     if (flags & kCpuSse41)
         IdctDspInitSse41(dsp);
+    // The DC entry stays SSE2's: it is one broadcast.
+    if (flags & kCpuAvx2)
+        IdctDspInitAvx2(dsp);
 }

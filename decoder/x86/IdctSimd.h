@@ -149,8 +149,8 @@ inline bool AllZero(V v) {
 
 inline V Load(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); }
 
-// Any coefficients: the cheapest variant that still covers them.
-inline void TransformAny(const int32_t* block, V rows[8]) {
+// Whether rows 4-7, and columns 4-7, of the block are all zero.
+inline void ZeroHalves(const int32_t* block, bool* rows_zero, bool* columns_zero) {
     V low_rows = _mm_setzero_si128();
     V low_columns = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
@@ -159,8 +159,14 @@ inline void TransformAny(const int32_t* block, V rows[8]) {
             low_rows =
                 _mm_or_si128(low_rows, _mm_or_si128(Load(block + 8 * r), Load(block + 8 * r + 4)));
     }
-    const bool rows_zero = AllZero(low_rows);
-    const bool columns_zero = AllZero(low_columns);
+    *rows_zero = AllZero(low_rows);
+    *columns_zero = AllZero(low_columns);
+}
+
+// Any coefficients: the cheapest variant that still covers them.
+inline void TransformAny(const int32_t* block, V rows[8]) {
+    bool rows_zero, columns_zero;
+    ZeroHalves(block, &rows_zero, &columns_zero);
     if (rows_zero && columns_zero)
         TransformRows<true, true>(block, rows);
     else if (rows_zero)

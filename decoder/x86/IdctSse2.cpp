@@ -1,6 +1,8 @@
-// The inverse transform with SSE2. SSE2 has no 32-bit low multiply, so each
-// lane product is formed from two pmuludq (even and odd lanes); their low 32
-// bits are the wrapped product whatever the signs.
+// The inverse transform with SSE2: on 16-bit products (IdctMadd128.h), and
+// for the blocks that need it in 32-bit lanes (IdctSimd.h). SSE2 has no
+// 32-bit low multiply, so each lane product there is formed from two
+// pmuludq (even and odd lanes); their low 32 bits are the wrapped product
+// whatever the signs.
 #include <emmintrin.h>
 
 #include "decoder/x86/KernelsX86.h"
@@ -17,6 +19,7 @@ inline __m128i MulLo(__m128i a, __m128i b) {
 }  // namespace
 
 #include "decoder/x86/IdctSimd.h"
+#include "decoder/x86/IdctMadd128.h"
 
 namespace {
 
@@ -31,8 +34,8 @@ void IdctDc(int32_t* block, int16_t* out, ptrdiff_t stride) {
 }  // namespace
 
 void IdctDspInitSse2(IdctDsp* dsp) {
-    dsp->full = IdctFull;
-    dsp->ten = IdctTen;
+    dsp->full = IdctFullMadd;
+    dsp->ten = IdctTenMadd;
     dsp->dc = IdctDc;
-    dsp->intra = IdctIntra;
+    dsp->intra = IdctIntraMadd;
 }

@@ -8,3 +8,4 @@
 void McDspInitSse2(McDsp* dsp);
 void IdctDspInitSse2(IdctDsp* dsp);
 void IdctDspInitSse41(IdctDsp* dsp);
+void IdctDspInitAvx2(IdctDsp* dsp);

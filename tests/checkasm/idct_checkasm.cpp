@@ -2,9 +2,10 @@
 // the whole coefficient domain: sparse and dense random blocks, the
 // extremes -2048 and 2047 in sign patterns that drive the row pass past
 // 16 bits (where residuals wrap and intra samples clamp on the pattern),
-// DC-only blocks, blocks confined to the low rows or columns, and rows and
+// columns whose column-pass outputs sit around the 16-bit edge, DC-only blocks, blocks confined to the low rows or columns, and rows and
 // columns that take the zero shortcuts; no entry may change the block.
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "decoder/IdctDsp.h"
@@ -26,10 +27,32 @@ bool InTenPositions(int i) {
     return (col <= 1 && row <= 3) || (col == 2 && row <= 1) || (col == 3 && row == 0);
 }
 
+// Column `c` shaped like basis function `f` of the column pass at an
+// amplitude `a` that puts its output `f` near +-32768 (32767 just fits 16
+// bits, 32768 does not), with a little noise so that the outputs around the
+// edge are all met: kernels that narrow the column pass to 16 bits must see
+// where it no longer fits.
+void EdgeColumn(Random& rng, int n, Block* b) {
+    const int c = n / 9 % 8;
+    const int f = n / 72 % 8;
+    const double pi = 3.14159265358979323846;
+    const double a = 1420 + n % 40;
+    const int sign = n & 1 ? 1 : -1;
+    for (int k = 0; k < 8; ++k) {
+        const double basis = k == 0 ? 1 / std::sqrt(2.0) : std::cos((2 * f + 1) * k * pi / 16);
+        const int v = static_cast<int>(std::lround(sign * a * basis)) + rng.Range(-2, 2);
+        (*b)[8 * k + c] = v < -2048 ? -2048 : (v > 2047 ? 2047 : v);
+    }
+}
+
 // Block number `n` of a fixed sequence of kinds.
 Block MakeBlock(Random& rng, int n, bool ten_only) {
     Block b{};
-    const int kind = n % 8;
+    const int kind = n % 9;
+    if (kind == 8 && !ten_only) {
+        EdgeColumn(rng, n, &b);
+        return b;
+    }
     for (int i = 0; i < 64; ++i) {
         if (ten_only && !InTenPositions(i))
             continue;
