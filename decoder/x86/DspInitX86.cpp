@@ -8,6 +8,10 @@
 void McDspInitX86(McDsp* dsp, unsigned flags) {
     if (flags & kCpuSse2)
         McDspInitSse2(dsp);
+    // The four-tap (diagonal) phase, the costliest, has two rows per vector
+    // with AVX2; the other phases keep their SSE2 kernels.
+    if (flags & kCpuAvx2)
+        McDspInitAvx2(dsp);
 }
 
 void IdctDspInitX86(IdctDsp* dsp, unsigned flags) {

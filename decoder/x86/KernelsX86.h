@@ -6,6 +6,7 @@
 #include "decoder/McDsp.h"
 
 void McDspInitSse2(McDsp* dsp);
+void McDspInitAvx2(McDsp* dsp);
 void IdctDspInitSse2(IdctDsp* dsp);
 void IdctDspInitSse41(IdctDsp* dsp);
 void IdctDspInitAvx2(IdctDsp* dsp);

@@ -1,0 +1,98 @@
+// The four-tap (diagonal) phase of motion compensation with AVX2: two rows
+// per vector in 16-bit lanes, one per 128-bit half.
+//
+// Each row's horizontal pair sums s[j] + s[j + 1] are formed once and
+// serve the output row above and the one below; the vector of rows r and
+// r + 1 and the one of rows r + 1 and r + 2 differ by one half, which one
+// lane permute supplies. The rounding and the saturation are those of
+// McSse2.cpp: (four samples + 2) >> 2, and prediction plus residual as a
+// 16-bit sum cleared at 4096 and more before packuswb. The kernel reads
+// rows 0..8 and columns 0..8 of the source, as the contract allows.
+#include <immintrin.h>
+
+#include "decoder/x86/KernelsX86.h"
+
+namespace {
+
+using W = __m256i;
+
+// Eight samples of the rows at `s` and `s + stride`, as 16-bit values.
+inline W WidenTwoRows(const uint8_t* s, ptrdiff_t stride) {
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    const __m128i both = _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(s + stride)));
+    return _mm256_cvtepu8_epi16(both);
+}
+
+// Pair sums of rows r (low half) and r + 1 (high half), `s` at row r.
+inline W PairSumsTwoRows(const uint8_t* s, ptrdiff_t stride) {
+    return _mm256_add_epi16(WidenTwoRows(s, stride), WidenTwoRows(s + 1, stride));
+}
+
+// Pair sums of the one row at `s`, in the low half.
+inline W PairSumsOneRow(const uint8_t* s) {
+    const __m128i a = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+    const __m128i b = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 1)));
+    return _mm256_castsi128_si256(_mm_add_epi16(a, b));
+}
+
+// The predictions of output rows r and r + 1 (16-bit, one per half) from
+// the pair sums of rows r, r + 1 (`upper`) and of r + 2 in the low half of
+// `lower`.
+inline W DiagonalTwoRows(W upper, W lower) {
+    const W next = _mm256_permute2x128_si256(upper, lower, 0x21);
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(upper, next), _mm256_set1_epi16(2)), 2);
+}
+
+// The low eight bytes of each half, to rows `dst` and `dst + stride`.
+inline void StoreTwoRows(W bytes, uint8_t* dst, ptrdiff_t stride) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm256_extracti128_si256(bytes, 1));
+}
+
+// Prediction plus residual rows r and r + 1, saturated by the 16-bit pattern
+// rule, as bytes in the low eight of each half.
+inline W AddSaturate(W prediction, const int16_t* residual, ptrdiff_t residual_stride) {
+    const W r = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(residual))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual + residual_stride)), 1);
+    const W sum = _mm256_add_epi16(prediction, r);
+    const W large = _mm256_cmpgt_epi16(sum, _mm256_set1_epi16(4095));
+    return _mm256_packus_epi16(_mm256_andnot_si256(large, sum), sum);
+}
+
+// The predictions of the eight output rows, two at a time, to `emit`
+// (row pair index, 16-bit predictions).
+template <typename Emit>
+inline void Diagonal(const uint8_t* src, ptrdiff_t stride, Emit emit) {
+    W upper = PairSumsTwoRows(src, stride);
+    for (int pair = 0; pair < 3; ++pair) {
+        src += 2 * stride;
+        const W lower = PairSumsTwoRows(src, stride);
+        emit(pair, DiagonalTwoRows(upper, lower));
+        upper = lower;
+    }
+    emit(3, DiagonalTwoRows(upper, PairSumsOneRow(src + 2 * stride)));
+}
+
+void PutDiagonalAvx2(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
+    Diagonal(src, stride, [=](int pair, W p) {
+        StoreTwoRows(_mm256_packus_epi16(p, p), dst + 2 * pair * stride, stride);
+    });
+}
+
+void AddDiagonalAvx2(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
+                     ptrdiff_t residual_stride) {
+    Diagonal(src, stride, [=](int pair, W p) {
+        StoreTwoRows(AddSaturate(p, residual + 2 * pair * residual_stride, residual_stride),
+                     dst + 2 * pair * stride, stride);
+    });
+}
+
+}  // namespace
+
+void McDspInitAvx2(McDsp* dsp) {
+    dsp->put[1][1] = PutDiagonalAvx2;
+    dsp->add[1][1] = AddDiagonalAvx2;
+}
