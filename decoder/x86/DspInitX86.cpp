@@ -8,8 +8,9 @@
 void McDspInitX86(McDsp* dsp, unsigned flags) {
     if (flags & kCpuSse2)
         McDspInitSse2(dsp);
-    // The four-tap (diagonal) phase, the costliest, has two rows per vector
-    // with AVX2; the other phases keep their SSE2 kernels.
+    // AVX2 takes two rows per vector where that saves work: every phase with
+    // residual and the diagonal one without; the other phases without
+    // residual and the copies keep their SSE2 kernels.
     if (flags & kCpuAvx2)
         McDspInitAvx2(dsp);
 }

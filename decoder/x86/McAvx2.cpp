@@ -1,13 +1,15 @@
-// The four-tap (diagonal) phase of motion compensation with AVX2: two rows
-// per vector in 16-bit lanes, one per 128-bit half.
+// Motion compensation with AVX2: the four-tap (diagonal) phase with and
+// without residual, and the other phases with residual, two rows per vector
+// in 16-bit lanes, one per 128-bit half.
 //
-// Each row's horizontal pair sums s[j] + s[j + 1] are formed once and
-// serve the output row above and the one below; the vector of rows r and
-// r + 1 and the one of rows r + 1 and r + 2 differ by one half, which one
-// lane permute supplies. The rounding and the saturation are those of
-// McSse2.cpp: (four samples + 2) >> 2, and prediction plus residual as a
-// 16-bit sum cleared at 4096 and more before packuswb. The kernel reads
-// rows 0..8 and columns 0..8 of the source, as the contract allows.
+// In the diagonal phase each row's horizontal pair sums s[j] + s[j + 1] are
+// formed once and serve the output row above and the one below; the vector
+// of rows r and r + 1 and the one of rows r + 1 and r + 2 differ by one
+// half, which one lane permute supplies. The rounding and the saturation
+// are those of McSse2.cpp: pavgb for two taps, (four samples + 2) >> 2, and
+// prediction plus residual as a 16-bit sum cleared at 4096 and more before
+// packuswb. No kernel reads past row 8 or column 8 of its source, as the
+// contract allows.
 #include <immintrin.h>
 
 #include "decoder/x86/KernelsX86.h"
@@ -16,12 +18,16 @@ namespace {
 
 using W = __m256i;
 
+// Eight bytes from each of the rows at `s` and `s + stride`.
+inline __m128i LoadTwoRows(const uint8_t* s, ptrdiff_t stride) {
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(s + stride)));
+}
+
 // Eight samples of the rows at `s` and `s + stride`, as 16-bit values.
 inline W WidenTwoRows(const uint8_t* s, ptrdiff_t stride) {
-    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
-    const __m128i both = _mm_castpd_si128(
-        _mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(s + stride)));
-    return _mm256_cvtepu8_epi16(both);
+    return _mm256_cvtepu8_epi16(LoadTwoRows(s, stride));
 }
 
 // Pair sums of rows r (low half) and r + 1 (high half), `s` at row r.
@@ -76,6 +82,35 @@ inline void Diagonal(const uint8_t* src, ptrdiff_t stride, Emit emit) {
     emit(3, DiagonalTwoRows(upper, PairSumsOneRow(src + 2 * stride)));
 }
 
+// The predictions of rows r and r + 1 as bytes (row r in the low eight) for
+// the two-tap phases and the plain copy; pavgb's (a + b + 1) >> 1 is their
+// rounding.
+struct PlainTwoRows {
+    static __m128i Rows(const uint8_t* s, ptrdiff_t stride) { return LoadTwoRows(s, stride); }
+};
+struct HorizontalTwoRows {
+    static __m128i Rows(const uint8_t* s, ptrdiff_t stride) {
+        return _mm_avg_epu8(LoadTwoRows(s, stride), LoadTwoRows(s + 1, stride));
+    }
+};
+struct VerticalTwoRows {
+    static __m128i Rows(const uint8_t* s, ptrdiff_t stride) {
+        return _mm_avg_epu8(LoadTwoRows(s, stride), LoadTwoRows(s + stride, stride));
+    }
+};
+
+template <typename Prediction>
+void AddAvx2(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
+             ptrdiff_t residual_stride) {
+    for (int pair = 0; pair < 4; ++pair) {
+        const W p = _mm256_cvtepu8_epi16(Prediction::Rows(src, stride));
+        StoreTwoRows(AddSaturate(p, residual, residual_stride), dst, stride);
+        src += 2 * stride;
+        dst += 2 * stride;
+        residual += 2 * residual_stride;
+    }
+}
+
 void PutDiagonalAvx2(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     Diagonal(src, stride, [=](int pair, W p) {
         StoreTwoRows(_mm256_packus_epi16(p, p), dst + 2 * pair * stride, stride);
@@ -94,5 +129,8 @@ void AddDiagonalAvx2(const uint8_t* src, const int16_t* residual, uint8_t* dst, 
 
 void McDspInitAvx2(McDsp* dsp) {
     dsp->put[1][1] = PutDiagonalAvx2;
+    dsp->add[0][0] = AddAvx2<PlainTwoRows>;
+    dsp->add[0][1] = AddAvx2<HorizontalTwoRows>;
+    dsp->add[1][0] = AddAvx2<VerticalTwoRows>;
     dsp->add[1][1] = AddDiagonalAvx2;
 }
