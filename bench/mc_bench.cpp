@@ -1,6 +1,7 @@
 // Motion-compensation kernels, blocks per second, over a CIF-sized luma
-// plane: each iteration predicts one 8x8 block, walking the plane so the
-// reads are not all cached in one place.
+// plane: each iteration predicts one 8x8 block (16x16 for BM_McPut16, whose
+// blocks at the right and bottom reach into the border), walking the plane
+// so the reads are not all cached in one place.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -111,6 +112,14 @@ void BM_McAdd(benchmark::State& state) {
     SetCpuFeatureMask(~0u);
 }
 
+void BM_McPut16(benchmark::State& state) {
+    McDsp dsp;
+    McDspInit(&dsp, UseCpuLevel(state, 1));
+    const int phase = static_cast<int>(state.range(0));
+    RunZb(state, dsp.put16[phase >> 1][phase & 1], 1);
+    SetCpuFeatureMask(~0u);
+}
+
 void PhaseAndLevel(benchmark::internal::Benchmark* b) {
     for (int phase = 0; phase < 4; ++phase)
         for (int i = 0; i < kCpuLevelCount; ++i)
@@ -121,5 +130,6 @@ void PhaseAndLevel(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_McPut)->Apply(PhaseAndLevel);
 BENCHMARK(BM_McAdd)->Apply(PhaseAndLevel);
+BENCHMARK(BM_McPut16)->Apply(PhaseAndLevel);
 
 }  // namespace
