@@ -251,9 +251,6 @@ KeptContext* KeptFor(qvfuzz::PictureSize size) {
         return nullptr;
     }
     fresh->allocator.Checkpoint();
-    // The stream rule's opens at other sizes are replayed from records
-    // (OpenReplay.cpp).
-    fresh->allocator.set_replaying(true);
     return kept.emplace(std::make_pair(size.width, size.height), std::move(fresh))
         .first->second.get();
 }
@@ -264,15 +261,11 @@ struct FreshRun {
 };
 
 // The input on a context opened for it alone, closed afterwards. Its
-// allocator holds nothing between inputs but spares and records; the restore
-// makes the blocks an input released spares for the next one (opens of the
-// same sizes reuse warm memory), or leaves them to the record of their open,
-// none of which any context can still refer to. As the reference of the
-// reset check, every open is a real one; otherwise recorded opens are
-// replayed (OpenReplay.cpp).
-FreshRun DecodeOnFreshContext(const uint8_t* data, size_t size, bool reference) {
+// allocator holds nothing between inputs; the restore makes the blocks an
+// input released spares for the next one (opens of the same sizes reuse
+// warm memory), none of which any context can still refer to.
+FreshRun DecodeOnFreshContext(const uint8_t* data, size_t size) {
     static qvfuzz::CheckpointAllocator* const allocator = new qvfuzz::CheckpointAllocator;
-    allocator->set_replaying(!reference);
     qvfuzz::ByteSource in(data, size);
     const qvfuzz::PictureSize picture = qvfuzz::ReadPictureSize(&in);
     const uint8_t options = in.Byte();
@@ -322,14 +315,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // contexts of the frames' sizes, opened for this input alone.
         if (!(options & qvfuzz::kCtxFollowSize))
             return 0;
-        return DecodeOnFreshContext(data, size, false).refused ? -1 : 0;
+        return DecodeOnFreshContext(data, size).refused ? -1 : 0;
     }
     const bool checking = qvfuzz::CheckingReset();
     qvfuzz::Digest digest;
     if (DecodeOnKeptContext(kept, picture, options, &in, checking ? &digest : nullptr))
         return -1;
     if (checking)
-        Require(DecodeOnFreshContext(data, size, true).digest == digest.value(),
+        Require(DecodeOnFreshContext(data, size).digest == digest.value(),
                 "the kept context decodes differently from a fresh one");
     return 0;
 }

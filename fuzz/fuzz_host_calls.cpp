@@ -512,11 +512,6 @@ KeptWorlds* MakeKeptWorlds() {
     kept->reference.Start();
     kept->real.allocator.Checkpoint();
     kept->reference.allocator.Checkpoint();
-    // The decoders the instances open at their frames' sizes are replayed
-    // from records (OpenReplay.cpp); the fresh worlds of the reset check open
-    // theirs.
-    kept->real.allocator.set_replaying(true);
-    kept->reference.allocator.set_replaying(true);
     return kept;
 }
 

@@ -373,10 +373,6 @@ KeptPlugin* MakeKeptPlugin() {
     kept->instance = kept->world.NewInstance();
     Require(kept->instance != nullptr, "could not create an instance");
     kept->world.allocator.Checkpoint();
-    // The decoders the instance opens at its frames' sizes are replayed from
-    // records (OpenReplay.cpp); the fresh plug-in of the reset check opens
-    // its own.
-    kept->world.allocator.set_replaying(true);
     return kept;
 }
 
