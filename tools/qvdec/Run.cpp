@@ -27,7 +27,7 @@ struct Session {
     std::unique_ptr<DecodePath> path;
     std::unique_ptr<Muxer> muxer;
     qv::OutputFile frametimes;  // open when --frametimes was given
-    StreamDigest digest;        // for --verify: what the md5 output would hold
+    StreamDigest digest;        // with --verify: what the md5 output would hold
 };
 
 std::unique_ptr<DecodePath> OpenPath(const Options& options, const char* argv0,
@@ -131,7 +131,8 @@ bool DecodeOne(const Options& options, Session* s, std::vector<uint8_t>* data, u
     }
     if (index < options.skip)
         return true;
-    s->digest.Add(frame);
+    if (!options.verify.empty())
+        s->digest.Add(frame);
     if (!s->muxer->Write(frame)) {
         progress->Message(s->muxer->error());
         return false;
