@@ -51,10 +51,11 @@ struct Place {
     bool first_row;
 };
 
-// The predictor of vector `block_number` (0: the one vector, 1 to 4: the
-// blocks of a four-vector macroblock) of the macroblock at `p`.
-Vector Predictor(const Place& p, int block_number, const short* mb_type,
-                 const macroblockvec_t* mb_vectors) {
+// The predictor of vector `kBlock` (0: the one vector, 1 to 4: the blocks
+// of a four-vector macroblock) of the macroblock at `p`. The block is a
+// template argument so that each reader below keeps only its own candidates.
+template <int kBlock>
+Vector Predictor(const Place& p, const short* mb_type, const macroblockvec_t* mb_vectors) {
     const int mb_index = p.index;
     const bool has_left = p.column != 0;
     const bool has_above = !p.first_row;
@@ -66,53 +67,78 @@ Vector Predictor(const Place& p, int block_number, const short* mb_type,
     Vector a;
     Vector b;
     Vector c;
-    switch (block_number) {
-    case 2:
+    if constexpr (kBlock == 2) {
         a = OwnVector(mb_vectors, mb_index, 0);
         b = has_above ? NeighbourVector(mb_type, mb_vectors, above, 3) : kZero;
         c = has_above_right ? NeighbourVector(mb_type, mb_vectors, above_right, 2) : kZero;
-        break;
-    case 3:
+    } else if constexpr (kBlock == 3) {
         a = has_left ? NeighbourVector(mb_type, mb_vectors, left, 3) : kZero;
         b = OwnVector(mb_vectors, mb_index, 0);
         c = OwnVector(mb_vectors, mb_index, 1);
-        break;
-    case 4:
+    } else if constexpr (kBlock == 4) {
         a = OwnVector(mb_vectors, mb_index, 2);
         b = OwnVector(mb_vectors, mb_index, 0);
         c = OwnVector(mb_vectors, mb_index, 1);
-        break;
-    default:  // 0: the one vector of the macroblock, 1: its block 1
+    } else {  // 0: the one vector of the macroblock, 1: its block 1
         a = has_left ? NeighbourVector(mb_type, mb_vectors, left, 1) : kZero;
         b = has_above ? NeighbourVector(mb_type, mb_vectors, above, 2) : kZero;
         c = has_above_right ? NeighbourVector(mb_type, mb_vectors, above_right, 2) : kZero;
-        break;
     }
 
     // In the first row nothing above exists; the left candidate alone is a
     // better guess than a median dragged to zero by two absent vectors.
-    if (block_number <= 2 && !has_above)
+    if (kBlock <= 2 && !has_above)
         return a;
     return {Median3(a.x, b.x, c.x), Median3(a.y, b.y, c.y)};
 }
 
-// The vector data of the macroblock at `p`, reconstructed into its record.
+Vector PredictorOf(const Place& p, int block_number, const short* mb_type,
+                   const macroblockvec_t* mb_vectors) {
+    switch (block_number) {
+    case 2:
+        return Predictor<2>(p, mb_type, mb_vectors);
+    case 3:
+        return Predictor<3>(p, mb_type, mb_vectors);
+    case 4:
+        return Predictor<4>(p, mb_type, mb_vectors);
+    default:
+        return Predictor<0>(p, mb_type, mb_vectors);
+    }
+}
+
+// Vector `kBlock` of the macroblock at `p`: its difference read, its
+// predictor added, stored into the record. The components are read into
+// locals, so that the reader's position need not be reloaded after a store
+// into the record.
+template <int kBlock>
+void ReadVector(const void* tree, const Place& p, short* mb_type, macroblockvec_t* mb_vectors,
+                fifo_t* fifo) {
+    auto& entry = mb_vectors[p.index].vec[kBlock == 0 ? 0 : kBlock - 1];
+    // A failed lookup leaves the component as it was: zero, since the
+    // records are cleared before every inter picture.
+    int dx = entry.x;
+    int dy = entry.y;
+    HuffLookup(fifo, tree, &dx);
+    HuffLookup(fifo, tree, &dy);
+    const Vector pred = Predictor<kBlock>(p, mb_type, mb_vectors);
+    entry.x = WrapComponent(dx + pred.x);
+    entry.y = WrapComponent(dy + pred.y);
+}
+
+// The vector data of the macroblock at `p`, reconstructed into its record:
+// one vector, or the four of blocks 1 to 4 in order, each predicted from
+// those before it.
 void ReadVectors(DecodeInstance_t* decoder, const Place& p, short* mb_type,
                  macroblockvec_t* mb_vectors, fifo_t* fifo) {
     const void* tree = decoder->support->mvd_table;
-    const bool four = mb_type[p.index] == kMbInter4V;
-    const int first = four ? 1 : 0;
-    const int last = four ? 4 : 0;
-    for (int k = first; k <= last; ++k) {
-        auto& entry = mb_vectors[p.index].vec[k == 0 ? 0 : k - 1];
-        // A failed lookup leaves the component as it was: zero, since the
-        // records are cleared before every inter picture.
-        HuffLookup(fifo, tree, &entry.x);
-        HuffLookup(fifo, tree, &entry.y);
-        const Vector pred = Predictor(p, k, mb_type, mb_vectors);
-        entry.x = WrapComponent(entry.x + pred.x);
-        entry.y = WrapComponent(entry.y + pred.y);
+    if (mb_type[p.index] != kMbInter4V) {
+        ReadVector<0>(tree, p, mb_type, mb_vectors, fifo);
+        return;
     }
+    ReadVector<1>(tree, p, mb_type, mb_vectors, fifo);
+    ReadVector<2>(tree, p, mb_type, mb_vectors, fifo);
+    ReadVector<3>(tree, p, mb_type, mb_vectors, fifo);
+    ReadVector<4>(tree, p, mb_type, mb_vectors, fifo);
 }
 
 // Padded widths are multiples of 16.
@@ -129,7 +155,7 @@ void GetVectorPredictors(int mb_index, int block_number, int padded_width, long 
                          short* mb_type, macroblockvec_t* mb_vectors, int* pred_x,
                          int* pred_y) {
     const Vector pred =
-        Predictor(PlaceOf(mb_index, padded_width, first_row), block_number, mb_type, mb_vectors);
+        PredictorOf(PlaceOf(mb_index, padded_width, first_row), block_number, mb_type, mb_vectors);
     *pred_x = pred.x;
     *pred_y = pred.y;
 }
