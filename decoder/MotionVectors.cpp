@@ -125,20 +125,26 @@ void ReadVector(const void* tree, const Place& p, short* mb_type, macroblockvec_
     entry.y = WrapComponent(dy + pred.y);
 }
 
-// The vector data of the macroblock at `p`, reconstructed into its record:
-// one vector, or the four of blocks 1 to 4 in order, each predicted from
-// those before it.
-void ReadVectors(DecodeInstance_t* decoder, const Place& p, short* mb_type,
-                 macroblockvec_t* mb_vectors, fifo_t* fifo) {
-    const void* tree = decoder->support->mvd_table;
-    if (mb_type[p.index] != kMbInter4V) {
-        ReadVector<0>(tree, p, mb_type, mb_vectors, fifo);
-        return;
-    }
+// The four vectors of blocks 1 to 4 in order, each predicted from those
+// before it.
+void ReadFourVectors(const void* tree, const Place& p, short* mb_type,
+                     macroblockvec_t* mb_vectors, fifo_t* fifo) {
     ReadVector<1>(tree, p, mb_type, mb_vectors, fifo);
     ReadVector<2>(tree, p, mb_type, mb_vectors, fifo);
     ReadVector<3>(tree, p, mb_type, mb_vectors, fifo);
     ReadVector<4>(tree, p, mb_type, mb_vectors, fifo);
+}
+
+// The vector data of the macroblock at `p`, reconstructed into its record.
+// Each reader has one caller, so the one-vector case, by far the most
+// frequent, runs without a call of its own.
+void ReadVectors(DecodeInstance_t* decoder, const Place& p, short* mb_type,
+                 macroblockvec_t* mb_vectors, fifo_t* fifo) {
+    const void* tree = decoder->support->mvd_table;
+    if (mb_type[p.index] == kMbInter4V)
+        ReadFourVectors(tree, p, mb_type, mb_vectors, fifo);
+    else
+        ReadVector<0>(tree, p, mb_type, mb_vectors, fifo);
 }
 
 // Padded widths are multiples of 16.
@@ -163,7 +169,9 @@ void GetVectorPredictors(int mb_index, int block_number, int padded_width, long 
 void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
                       macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
                       long first_row) {
-    ReadVectors(decoder, PlaceOf(mb_index, padded_width, first_row), mb_type, mb_vectors, fifo);
+    const Place p = PlaceOf(mb_index, padded_width, first_row);
+    GetMotionVectorsAt(decoder, mb_index, p.column, mb_type, mb_vectors, fifo, padded_width,
+                       first_row);
 }
 
 void GetMotionVectorsAt(DecodeInstance_t* decoder, int mb_index, int column, short* mb_type,
