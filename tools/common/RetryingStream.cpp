@@ -54,13 +54,22 @@ std::FILE* OpenRetryingStream(int fd, bool owns_fd) {
 }
 
 std::FILE* RetryingStandardOutput() {
-    // Never closed, so it needs no record on the heap.
+    // Its record lives as long as the program, so it is not on the heap. The
+    // stream is closed at exit (the descriptor stays open: no close
+    // function), so that none of its blocks outlives the program.
     static Descriptor out{STDOUT_FILENO, false};
-    static std::FILE* const file = [] {
-        std::fflush(stdout);
-        return OpenCookie(&out, nullptr);
-    }();
-    return file;
+    static struct Stream {
+        Stream() {
+            std::fflush(stdout);
+            file = OpenCookie(&out, nullptr);
+        }
+        ~Stream() {
+            if (file != nullptr)
+                std::fclose(file);
+        }
+        std::FILE* file;
+    } stream;
+    return stream.file;
 }
 
 }  // namespace qv

@@ -16,7 +16,7 @@ namespace qv {
 std::FILE* OpenRetryingStream(int fd, bool owns_fd);
 // Standard output as such a stream, made on first use and shared by every
 // output written there, so their lines stay in the order written; it is
-// flushed, never closed.
+// flushed by each output, closed only at exit.
 std::FILE* RetryingStandardOutput();
 
 }  // namespace qv
