@@ -492,6 +492,18 @@ TEST(ToolsMessages, NameTheOptionTheValueAndTheFile) {
     EXPECT_FALSE(fs::exists(dir + "/w0.y4m"));
 }
 
+// A write that fails is reported once, not again when the output closes.
+TEST(ToolsMessages, AFailedWriteIsReportedOnce) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ProcessResult r = RunProgram(Qvdec(), {Sample(), "--muxer", "y4m", "-o", "/dev/full"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string message = "cannot write '/dev/full': No space left on device";
+    const size_t first = r.err.find(message);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(message, first + 1), std::string::npos) << r.err;
+}
+
 TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
     std::string dir = Scratch("endings");
     WriteBytes(dir + "/header_only.ivf", IvfPrefix(Sample(), 0));

@@ -203,7 +203,8 @@ bool CloseOutput(Session* s, const Tally& tally, Progress* progress) {
         ok = false;
     }
     if (!s->muxer->Close(WholeStream(tally))) {
-        progress->Message(s->muxer->error());
+        if (tally.stop != Stop::kOutputError)  // a failed write has said why already
+            progress->Message(s->muxer->error());
         return false;
     }
     return ok && tally.stop != Stop::kOutputError;
