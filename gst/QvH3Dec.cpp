@@ -225,10 +225,10 @@ GstFlowReturn HandleFrame(GstVideoDecoder* base, GstVideoCodecFrame* frame) {
     return OutputPicture(dec, frame);
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* property) {
     GstQvH3Dec* dec = GST_QV_H3_DEC(object);
     if (id != kPropertyConceal) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
         return;
     }
     GST_OBJECT_LOCK(dec);
@@ -236,9 +236,9 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     GST_OBJECT_UNLOCK(dec);
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* property) {
     if (id != kPropertyConceal) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
         return;
     }
     g_value_set_boolean(value, Concealing(GST_QV_H3_DEC(object)));
