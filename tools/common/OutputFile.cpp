@@ -127,7 +127,7 @@ bool OutputFile::Commit() {
     }
     bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
     int error_number = ok ? 0 : errno;
-    if (file_ != RetryingStandardOutput() && std::fclose(file_) != 0 && ok) {
+    if (path_ != "-" && std::fclose(file_) != 0 && ok) {  // standard output stays open
         ok = false;
         error_number = errno;
     }
@@ -145,7 +145,7 @@ bool OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() {
-    if (file_ != nullptr && file_ != RetryingStandardOutput())
+    if (file_ != nullptr && path_ != "-")
         std::fclose(file_);
     file_ = nullptr;
     if (!temp_.empty())
