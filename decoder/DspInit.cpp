@@ -1,5 +1,7 @@
 // Filling the decoder's kernel tables: the C reference entries first, then
-// the overrides of the architecture for the levels the CPU has.
+// the overrides of the architecture for the levels the CPU has (QV_SIMD_X86 or
+// QV_SIMD_ARM, set by the build for the SIMD units it compiles; neither: the
+// C entries alone).
 #include "decoder/Dct.h"
 #include "decoder/IdctDsp.h"
 #include "decoder/McDsp.h"
@@ -30,9 +32,9 @@ void IdctDspInitC(IdctDsp* dsp) {
 
 void IdctDspInit(IdctDsp* dsp, unsigned flags) {
     IdctDspInitC(dsp);
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QV_SIMD_X86)
     IdctDspInitX86(dsp, flags);
-#elif defined(__arm__) || defined(__aarch64__)
+#elif defined(QV_SIMD_ARM)
     IdctDspInitArm(dsp, flags);
 #else
     (void)flags;
@@ -41,9 +43,9 @@ void IdctDspInit(IdctDsp* dsp, unsigned flags) {
 
 void McDspInit(McDsp* dsp, unsigned flags) {
     McDspInitC(dsp);
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QV_SIMD_X86)
     McDspInitX86(dsp, flags);
-#elif defined(__arm__) || defined(__aarch64__)
+#elif defined(QV_SIMD_ARM)
     McDspInitArm(dsp, flags);
 #else
     (void)flags;

@@ -1,6 +1,8 @@
 // The SIMD features of the CPU the process runs on, found once from the CPU
-// itself (cpuid on x86, the kernel's hardware capabilities on ARM), and a
-// mask that can switch features off for every table filled afterwards.
+// itself (cpuid on x86, the kernel's hardware capabilities on 32-bit ARM;
+// NEON is always there on AArch64), and a mask that can switch features off
+// for every table filled afterwards. Only the features the build has kernels
+// for count: a build without SIMD (QV_WITH_SIMD=OFF) finds none.
 //
 // The mask is internal: tests, benchmarks and the command-line decoder use it
 // to run lower levels on a machine that has higher ones. Nothing is exported

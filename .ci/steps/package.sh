@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Debian packages: made for amd64 and, from the cross build, for armhf; each
-# one's fields and file list checked. The amd64 packages are installed on
-# this machine with apt, their qvdec decodes the corpus to its stored
-# per-frame MD5s and the sample (the main command's PNG frames, and through
-# the installed plug-in), then they are removed again. The armhf packages are
-# unpacked into a scratch folder, and their qvdec does the same under the
-# emulator; its plug-in's pictures must equal the amd64 ones.
+# Debian packages: made for amd64 and, from the cross builds, for armhf and
+# arm64; each one's fields and file list checked. The amd64 packages are
+# installed on this machine with apt, their qvdec decodes the corpus to its
+# stored per-frame MD5s and the sample (the main command's PNG frames, and
+# through the installed plug-in), then they are removed again. The armhf and
+# arm64 packages are unpacked into a scratch folder, and their qvdec does the
+# same under the emulator; their plug-ins' pictures must equal the amd64 ones.
 set -euo pipefail
 # (No grep -q after a pipe: it would end the writer early, and pipefail
 # would count that as a failure.)
@@ -15,6 +15,7 @@ version=$(sed -n 's/^project(quorvane .*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.
 [ -n "$version" ] || { echo "package: no project version in CMakeLists.txt"; exit 1; }
 cmake --workflow --preset package --fresh >/dev/null
 cmake --workflow --preset package-armhf --fresh >/dev/null
+cmake --workflow --preset package-arm64 --fresh >/dev/null
 
 scratch=$(mktemp -d)
 installed=0
@@ -97,6 +98,7 @@ decode() {
 
 check_packages build/package amd64 x86_64-linux-gnu X86-64
 check_packages build/package-armhf armhf arm-linux-gnueabihf ARM
+check_packages build/package-arm64 arm64 aarch64-linux-gnu AArch64
 
 installed=1
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --reinstall \
@@ -110,8 +112,13 @@ plugin=$(pkg-config --variable=plugin plumeviddec_quorvane)
 amd64=$(decode amd64 /usr/bin/qvdec)
 echo "installed amd64 qvdec: corpus MD5s, 60 PNG frames; through the plug-in $amd64"
 
-# The emulator line of cmake/armhf-toolchain.cmake.
-armhf=$(decode armhf qemu-arm -L /usr/arm-linux-gnueabihf \
-  -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib "$scratch/armhf/usr/bin/qvdec")
-echo "unpacked armhf qvdec: corpus MD5s, 60 PNG frames; through the plug-in $armhf"
-[ "$amd64" = "$armhf" ] || fail "the armhf plug-in's pictures differ from the amd64 ones"
+# The emulator line of cmake/CrossLinux.cmake, for each cross build.
+cross() {
+  local arch=$1 qemu=$2 triple=$3 md5
+  md5=$(decode "$arch" "$qemu" -L "/usr/$triple" -E "LD_LIBRARY_PATH=/usr/$triple/lib" \
+    "$scratch/$arch/usr/bin/qvdec")
+  echo "unpacked $arch qvdec: corpus MD5s, 60 PNG frames; through the plug-in $md5"
+  [ "$amd64" = "$md5" ] || fail "the $arch plug-in's pictures differ from the amd64 ones"
+}
+cross armhf qemu-arm arm-linux-gnueabihf
+cross arm64 qemu-aarch64 aarch64-linux-gnu

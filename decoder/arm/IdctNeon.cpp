@@ -1,5 +1,7 @@
-// NEON versions of the inverse DCT entry points. This unit alone is built
-// with -mfpu=neon.
+// NEON versions of the inverse DCT entry points. On 32-bit ARM this unit
+// alone is built with -mfpu=neon, and its passes are the ARMv7 assembly
+// below; AArch64 takes the same kernel in intrinsics
+// (decoder/arm/IdctKernelA64.h).
 //
 // The transform works in 32-bit lanes, whose arithmetic wraps like the
 // reference's. A sum of products with integer constants has the same value
@@ -26,6 +28,10 @@
 #include "decoder/arm/IdctNeon.h"
 
 #include <arm_neon.h>
+
+#if defined(__aarch64__)
+#include "decoder/arm/IdctKernelA64.h"
+#else
 
 namespace {
 
@@ -322,17 +328,24 @@ template <typename Out>
         RowPass<8>(s, out, stride);
 }
 
+// Columns 4-7 are zero on entry and after the column pass.
+[[gnu::always_inline]] inline void TenTransform(const int32_t* block, int16_t* out,
+                                                ptrdiff_t stride) {
+    Scratch s;
+    TenColumns(block, s.v, s.v + kGroup);
+    RowPass<4>(s, out, stride);
+}
+
 }  // namespace
+
+#endif
 
 void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
     Transform(block, out, stride);
 }
 
-// Columns 4-7 are zero on entry and after the column pass.
 void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    Scratch s;
-    TenColumns(block, s.v, s.v + kGroup);
-    RowPass<4>(s, out, stride);
+    TenTransform(block, out, stride);
 }
 
 void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
