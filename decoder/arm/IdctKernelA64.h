@@ -25,6 +25,18 @@ struct Eight {
     Lanes v[8];
 };
 
+// a * ca + b * cb (+ c * cc + d * cd) in wrapping lanes: a negative constant
+// subtracts its product.
+inline Lanes Sum(Lanes a, int32_t ca, Lanes b, int32_t cb) {
+    return vmlaq_n_u32(vmulq_n_u32(a, static_cast<uint32_t>(ca)), b, static_cast<uint32_t>(cb));
+}
+
+inline Lanes Sum(Lanes a, int32_t ca, Lanes b, int32_t cb, Lanes c, int32_t cc, Lanes d,
+                 int32_t cd) {
+    const Lanes ab = Sum(a, ca, b, cb);
+    return vmlaq_n_u32(vmlaq_n_u32(ab, c, static_cast<uint32_t>(cc)), d, static_cast<uint32_t>(cd));
+}
+
 // The kernel of one pass on eight inputs in order of frequency, giving the
 // outputs in order of position, before the pass's shift; `bias` is added to
 // input 0 (a round that is a multiple of 2^13 rides there). With `inputs`
@@ -32,6 +44,7 @@ struct Eight {
 template <int inputs>
 inline Eight Kernel(const Eight& x, uint32_t bias) {
     const Lanes x0 = vaddq_u32(x.v[0], vdupq_n_u32(bias));
+    const Lanes* v = x.v;
     Lanes t0;
     Lanes t1;
     Lanes t2;
@@ -41,31 +54,23 @@ inline Eight Kernel(const Eight& x, uint32_t bias) {
     Lanes o2;
     Lanes o3;
     if constexpr (inputs == 8) {
-        t0 = vshlq_n_u32(vaddq_u32(x0, x.v[4]), 13);
-        t1 = vshlq_n_u32(vsubq_u32(x0, x.v[4]), 13);
-        t2 = vmlsq_n_u32(vmulq_n_u32(x.v[2], 4433), x.v[6], 10704);
-        t3 = vmlaq_n_u32(vmulq_n_u32(x.v[6], 4433), x.v[2], 10703);
-        o3 = vmlaq_n_u32(vmlaq_n_u32(vmlaq_n_u32(vmulq_n_u32(x.v[1], 11363), x.v[3], 9633),
-                                     x.v[5], 6437),
-                         x.v[7], 2260);
-        o2 = vmlsq_n_u32(vmlsq_n_u32(vmlsq_n_u32(vmulq_n_u32(x.v[1], 9633), x.v[3], 2259),
-                                     x.v[5], 11362),
-                         x.v[7], 6436);
-        o1 = vmlaq_n_u32(vmlaq_n_u32(vmlsq_n_u32(vmulq_n_u32(x.v[1], 6437), x.v[3], 11362),
-                                     x.v[5], 2261),
-                         x.v[7], 9633);
-        o0 = vmlsq_n_u32(vmlaq_n_u32(vmlsq_n_u32(vmulq_n_u32(x.v[1], 2260), x.v[3], 6436),
-                                     x.v[5], 9633),
-                         x.v[7], 11363);
+        t0 = vshlq_n_u32(vaddq_u32(x0, v[4]), 13);
+        t1 = vshlq_n_u32(vsubq_u32(x0, v[4]), 13);
+        t2 = Sum(v[2], 4433, v[6], -10704);
+        t3 = Sum(v[6], 4433, v[2], 10703);
+        o3 = Sum(v[1], 11363, v[3], 9633, v[5], 6437, v[7], 2260);
+        o2 = Sum(v[1], 9633, v[3], -2259, v[5], -11362, v[7], -6436);
+        o1 = Sum(v[1], 6437, v[3], -11362, v[5], 2261, v[7], 9633);
+        o0 = Sum(v[1], 2260, v[3], -6436, v[5], 9633, v[7], -11363);
     } else {
         t0 = vshlq_n_u32(x0, 13);
         t1 = t0;
-        t2 = vmulq_n_u32(x.v[2], 4433);
-        t3 = vmulq_n_u32(x.v[2], 10703);
-        o3 = vmlaq_n_u32(vmulq_n_u32(x.v[1], 11363), x.v[3], 9633);
-        o2 = vmlsq_n_u32(vmulq_n_u32(x.v[1], 9633), x.v[3], 2259);
-        o1 = vmlsq_n_u32(vmulq_n_u32(x.v[1], 6437), x.v[3], 11362);
-        o0 = vmlsq_n_u32(vmulq_n_u32(x.v[1], 2260), x.v[3], 6436);
+        t2 = vmulq_n_u32(v[2], 4433);
+        t3 = vmulq_n_u32(v[2], 10703);
+        o3 = Sum(v[1], 11363, v[3], 9633);
+        o2 = Sum(v[1], 9633, v[3], -2259);
+        o1 = Sum(v[1], 6437, v[3], -11362);
+        o0 = Sum(v[1], 2260, v[3], -6436);
     }
     const Lanes e0 = vaddq_u32(t0, t3);
     const Lanes e3 = vsubq_u32(t0, t3);
@@ -218,7 +223,8 @@ inline void TenTransform(const int32_t* block, int16_t* out, ptrdiff_t stride) {
     Eight x;
     x.v[0] = vreinterpretq_u32_s32(vld1q_s32(block));
     for (int r = 1; r < 4; ++r)
-        x.v[r] = vandq_u32(vreinterpretq_u32_s32(vld1q_s32(block + 8 * r)), vld1q_u32(kMasks[r - 1]));
+        x.v[r] =
+            vandq_u32(vreinterpretq_u32_s32(vld1q_s32(block + 8 * r)), vld1q_u32(kMasks[r - 1]));
     for (int r = 4; r < 8; ++r)
         x.v[r] = vdupq_n_u32(0);
     Eight y = Kernel<4>(x, 0);
