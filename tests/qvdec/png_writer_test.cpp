@@ -75,8 +75,8 @@ TEST(PngWriter, EverySizeAndLevelReadsBackExactly) {
         int width, height, level;
     };
     const Case cases[] = {
-        {1, 1, 1},   {1, 7, 0},    {9, 1, 12},   {35, 21, 1},
-        {35, 21, 0}, {64, 48, 6},  {352, 288, 1}, {177, 145, 12},
+        {1, 1, 1},   {1, 7, 0},   {9, 1, 12},    {35, 21, 1},
+        {35, 21, 0}, {64, 48, 6}, {352, 288, 1}, {177, 145, 12},
     };
     for (const Case& c : cases) {
         for (uint32_t seed : {1u, 2u}) {
@@ -117,8 +117,7 @@ TEST(PngWriter, StridePastTheWidthIsLeftOut) {
 TEST(PngWriter, ThreadsGiveTheSameFilesInOrder) {
     std::vector<Image> images;
     for (uint32_t i = 0; i < 23; ++i)
-        images.push_back(MakeImage(16 + 7 * static_cast<int>(i % 5), 9 + static_cast<int>(i),
-                                   i));
+        images.push_back(MakeImage(16 + 7 * static_cast<int>(i % 5), 9 + static_cast<int>(i), i));
     std::vector<std::vector<uint8_t>> expected;
     qvdec::PngEncoder encoder(1);
     for (const Image& image : images) {
@@ -169,10 +168,10 @@ TEST(PngWriter, SampleFramesHoldTheBgraPictures) {
     for (const char* level : {"1", "9"}) {
         SCOPED_TRACE(std::string("level ") + level);
         std::string dir = TempPath(std::string("sample_png_") + level);
-        ASSERT_EQ(RunQvdec({SamplePath(), "-q", "--png-level", level, "-o",
-                            dir + "/frame_%04d.png"})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            RunQvdec({SamplePath(), "-q", "--png-level", level, "-o", dir + "/frame_%04d.png"})
+                .status,
+            0);
         for (size_t i = 0; i < 60; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame_%04zu.png", i);

@@ -77,6 +77,8 @@ std::unique_ptr<Muxer> CreateMuxer(const std::string& name, const MuxerOptions& 
     return kind != nullptr ? kind->create(options) : nullptr;
 }
 
-std::unique_ptr<Muxer> CreateNullMuxer(const MuxerOptions&) { return std::make_unique<NullMuxer>(); }
+std::unique_ptr<Muxer> CreateNullMuxer(const MuxerOptions&) {
+    return std::make_unique<NullMuxer>();
+}
 
 }  // namespace qvdec

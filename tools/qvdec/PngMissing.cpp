@@ -16,7 +16,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Muxer> CreatePngMuxer(const MuxerOptions&) { return std::make_unique<PngMissing>(); }
+std::unique_ptr<Muxer> CreatePngMuxer(const MuxerOptions&) {
+    return std::make_unique<PngMissing>();
+}
 bool PngAvailable() { return false; }
 
 }  // namespace qvdec

@@ -36,7 +36,8 @@ int PngThreadCount() {
 }
 
 PngPool::PngPool(int threads, int level)
-    : inline_encoder_(level), level_(level),
+    : inline_encoder_(level),
+      level_(level),
       limit_(threads > 1 ? 2 * static_cast<size_t>(threads) : 1) {
     if (threads <= 1)
         return;

@@ -20,7 +20,7 @@
 namespace qvdec {
 
 struct PngJob {
-    uint32_t index = 0;  // the frame's number, which names its file
+    uint32_t index = 0;           // the frame's number, which names its file
     std::vector<uint8_t> pixels;  // the BGRA rows, packed (threads only)
     Picture picture;
     std::vector<uint8_t> png;  // the file, once done
@@ -52,7 +52,7 @@ private:
     int level_;
     size_t limit_;
     std::deque<std::unique_ptr<PngJob>> in_flight_;  // in frame order
-    std::deque<PngJob*> waiting_;                     // not yet taken by a thread
+    std::deque<PngJob*> waiting_;                    // not yet taken by a thread
     std::mutex mutex_;
     std::condition_variable work_;  // waiting_ has a job, or stopping
     std::condition_variable done_;  // a job is done
