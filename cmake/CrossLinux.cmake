@@ -9,9 +9,9 @@ set(CMAKE_C_COMPILER ${QV_CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${QV_CROSS_TRIPLE}-g++)
 
 # The cross toolchain's own libraries, then the machine itself for target
-# libraries installed through multiarch (libpng-dev:armhf in
-# /usr/lib/arm-linux-gnueabihf, libpng-dev:arm64 in /usr/lib/aarch64-linux-gnu):
-# the cross compiler searches both.
+# libraries installed through multiarch (libdeflate-dev and libpng-dev of
+# armhf in /usr/lib/arm-linux-gnueabihf, of arm64 in
+# /usr/lib/aarch64-linux-gnu): the cross compiler searches both.
 set(QV_CROSS_SYSROOT /usr/${QV_CROSS_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH ${QV_CROSS_SYSROOT} /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -25,6 +25,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # puts a C library of another build: the mix crashes (a thread start
 # segfaults). The search path below makes the loader take the toolchain's
 # own libc and libstdc++, whatever else is installed; libraries that only
-# multiarch provides (libpng) are still found after them.
+# multiarch provides (libdeflate, libpng) are still found after them.
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${QV_CROSS_EMULATOR} -L ${QV_CROSS_SYSROOT} -E LD_LIBRARY_PATH=${QV_CROSS_SYSROOT}/lib)
