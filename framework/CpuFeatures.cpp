@@ -77,6 +77,16 @@ unsigned GetDetectedCpuFeatures() {
     return detected;
 }
 
+unsigned GetBuiltCpuFeatures() {
+#if defined(QV_SIMD_X86)
+    return kCpuSse2 | kCpuSse41 | kCpuAvx2;
+#elif defined(QV_SIMD_ARM)
+    return kCpuNeon;
+#else
+    return 0;
+#endif
+}
+
 unsigned GetCpuFeatures() {
     return GetDetectedCpuFeatures() & g_mask.load(std::memory_order_relaxed);
 }

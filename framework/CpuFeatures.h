@@ -33,6 +33,9 @@ unsigned GetCpuFeatures();
 // What the CPU has, whatever the mask.
 unsigned GetDetectedCpuFeatures();
 
+// What this build has kernels for, whatever the CPU (0 without SIMD units).
+unsigned GetBuiltCpuFeatures();
+
 // Keeps only the features in `mask` from now on (~0u: all of them). Tables
 // already filled keep their entries; decoders and contexts opened afterwards
 // use the new level.
