@@ -28,8 +28,8 @@ set_tests_properties(checkasm_simd128 PROPERTIES LABELS checkasm TIMEOUT 600)
 
 # The browser tests, on the built site.
 add_test(NAME browser
-         COMMAND node --test --test-concurrency=1 ${CMAKE_CURRENT_SOURCE_DIR}
-         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+         COMMAND node --test --test-concurrency=1 ${PROJECT_SOURCE_DIR}/tests/web
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/web)
 set_tests_properties(browser PROPERTIES
   ENVIRONMENT "QV_SITE=${QV_WEB_SITE};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
   LABELS browser TIMEOUT 900)
