@@ -120,6 +120,7 @@ function showInfo(answer) {
 
 function present(answer) {
   if (answer.picture) renderer.draw(answer);
+  if (answer.outcome !== 'decoded') say(`${player.name}: ${answer.message}`, answer.outcome === 'failed');
   player.current = answer.number;
   markOutcome(answer.number, answer.outcome);
   showInfo(answer);

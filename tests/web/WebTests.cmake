@@ -26,10 +26,15 @@ add_test(NAME checkasm_simd128
          COMMAND ${QV_NODE} $<TARGET_FILE:checkasm_simd128> --gtest_brief=1)
 set_tests_properties(checkasm_simd128 PROPERTIES LABELS checkasm TIMEOUT 600)
 
-# The browser tests, on the built site.
+# The browser tests, on the built site, with the test driver of
+# package-lock.json (installed into tests/web/node_modules when missing).
+add_test(NAME browser_driver
+         COMMAND sh -c "test -d node_modules/playwright-core || npm ci --no-audit --no-fund"
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/web)
+set_tests_properties(browser_driver PROPERTIES FIXTURES_SETUP browser_driver TIMEOUT 300)
 add_test(NAME browser
          COMMAND node --test --test-concurrency=1 ${PROJECT_SOURCE_DIR}/tests/web
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/web)
 set_tests_properties(browser PROPERTIES
   ENVIRONMENT "QV_SITE=${QV_WEB_SITE};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-  LABELS browser TIMEOUT 900)
+  FIXTURES_REQUIRED browser_driver LABELS browser TIMEOUT 900)
