@@ -56,6 +56,7 @@ function ask(op, args = {}, transfer = []) {
 
 let renderer = null;
 let generation = 0; // bumped by every open, seek and pause: stale answers are dropped
+let wanted = -1; // the frame last asked for: steps go on from it, not from the one on screen
 
 function say(text, error = false) {
   player.message = text;
@@ -122,6 +123,7 @@ function present(answer) {
   if (answer.picture) renderer.draw(answer);
   if (answer.outcome !== 'decoded') say(`${player.name}: ${answer.message}`, answer.outcome === 'failed');
   player.current = answer.number;
+  wanted = answer.number;
   markOutcome(answer.number, answer.outcome);
   showInfo(answer);
   showClock();
@@ -133,6 +135,7 @@ async function decode(n) {
 
 async function showFrame(n) {
   if (n < 0 || n >= player.frames.length) return;
+  wanted = n;
   const mine = ++generation;
   const answer = await decode(n);
   if (mine !== generation) return;
@@ -214,7 +217,8 @@ function togglePlay() {
 async function step(delta) {
   pause();
   player.state = 'paused';
-  await showFrame(Math.min(Math.max(player.current + delta, 0), player.frames.length - 1));
+  const from = wanted >= 0 ? wanted : player.current;
+  await showFrame(Math.min(Math.max(from + delta, 0), player.frames.length - 1));
 }
 
 // The key frame at or before `time` seconds.
@@ -261,6 +265,7 @@ async function openStream(name, buffer) {
   player.frames = [];
   player.outcomes = [];
   player.current = -1;
+  wanted = -1;
   player.state = 'empty';
   player.verdict = '';
   $('verdict').textContent = '';
@@ -350,7 +355,7 @@ document.addEventListener('keydown', (e) => {
     ArrowRight: () => seek(frame.time + 5),
     ArrowLeft: () => seek(frame.time - 5),
     Home: () => seek(0),
-    End: () => step(player.frames.length - 1 - player.current),
+    End: () => step(player.frames.length),
   };
   const action = keys[e.key];
   if (action) {
