@@ -372,6 +372,8 @@ player.openMd5 = (text) => {
   enable(player.frames.length > 0);
 };
 player.ask = ask;
+// Decodes and draws frame n at once, whatever the clock (the speed script).
+player.showFrameNow = async (n) => present(await decode(n));
 player.play = play;
 player.pause = pause;
 player.step = step;
