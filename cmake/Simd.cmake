@@ -12,10 +12,13 @@
 # VFP without NEON on armhf), so no code outside those units can use
 # instructions the CPU may lack. On AArch64 Advanced SIMD is part of the
 # baseline: the NEON units need no flag there.
+#
+# WebAssembly builds (whose toolchain calls the processor x86) make their
+# SIMD128 module apart, in web/.
 option(QV_WITH_SIMD "Build the x86 and ARM SIMD kernels (OFF: the C kernels only)" ON)
 
 set(QV_SIMD_ARCH "")
-if(QV_WITH_SIMD)
+if(QV_WITH_SIMD AND NOT EMSCRIPTEN)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
     set(QV_SIMD_ARCH x86)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|armv7.*|armhf)$")

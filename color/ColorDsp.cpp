@@ -39,6 +39,8 @@ void ColorDspInit(ColorDsp* dsp, unsigned flags) {
     ColorDspInitX86(dsp, flags);
 #elif defined(QV_SIMD_ARM)
     ColorDspInitArm(dsp, flags);
+#elif defined(__wasm_simd128__)
+    ColorDspInitWasm(dsp, flags);
 #else
     (void)flags;
 #endif

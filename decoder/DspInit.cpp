@@ -36,6 +36,8 @@ void IdctDspInit(IdctDsp* dsp, unsigned flags) {
     IdctDspInitX86(dsp, flags);
 #elif defined(QV_SIMD_ARM)
     IdctDspInitArm(dsp, flags);
+#elif defined(__wasm_simd128__)
+    IdctDspInitWasm(dsp, flags);
 #else
     (void)flags;
 #endif
@@ -47,6 +49,8 @@ void McDspInit(McDsp* dsp, unsigned flags) {
     McDspInitX86(dsp, flags);
 #elif defined(QV_SIMD_ARM)
     McDspInitArm(dsp, flags);
+#elif defined(__wasm_simd128__)
+    McDspInitWasm(dsp, flags);
 #else
     (void)flags;
 #endif

@@ -53,6 +53,12 @@ unsigned Detect() {
     return (getauxval(AT_HWCAP) & kHwcapNeon) != 0 ? unsigned{kCpuNeon} : 0u;
 }
 
+#elif defined(__wasm_simd128__)
+
+// A module built with SIMD128 is instantiated only by an engine that
+// validated its vector instructions, so the feature is given with the build.
+unsigned Detect() { return kCpuSimd128; }
+
 #else
 
 unsigned Detect() { return 0; }
@@ -69,6 +75,9 @@ const CpuLevel kCpuLevels[] = {
     {"sse41", kCpuSse2 | kCpuSse41},
     {"avx2", kCpuSse2 | kCpuSse41 | kCpuAvx2},
     {"neon", kCpuNeon},
+#if defined(__wasm__)
+    {"simd128", kCpuSimd128},
+#endif
 };
 const int kCpuLevelCount = sizeof kCpuLevels / sizeof kCpuLevels[0];
 
@@ -82,6 +91,8 @@ unsigned GetBuiltCpuFeatures() {
     return kCpuSse2 | kCpuSse41 | kCpuAvx2;
 #elif defined(QV_SIMD_ARM)
     return kCpuNeon;
+#elif defined(__wasm_simd128__)
+    return kCpuSimd128;
 #else
     return 0;
 #endif
