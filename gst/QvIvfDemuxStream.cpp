@@ -147,7 +147,7 @@ GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t ti
         key = IsKeyFrame(map.data, map.size);
         gst_buffer_unmap(frame, &map);
     }
-    state->index.Add(state->next_frame, IvfFrameEntry{state->next_offset, timestamp,
+    state->index.Add(state->next_frame, qv::IvfFrameEntry{state->next_offset, timestamp,
                                                       static_cast<uint32_t>(frame_bytes), key});
     StampFrame(demux, frame, timestamp, key);
     if (state->need_segment)

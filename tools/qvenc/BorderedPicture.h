@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/Y4m.h"
+#include "formats/Y4m.h"
 
 namespace qv {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/FrameMd5.h"
-#include "tools/common/Ivf.h"
+#include "formats/FrameMd5.h"
+#include "formats/Ivf.h"
 #include "tools/qvenc/Encoder.h"
 #include "tools/qvenc/SyntaxStats.h"
 #include "tools/qvenc/SyntheticSource.h"

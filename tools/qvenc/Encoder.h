@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "decoder/DecodeInstance.h"
-#include "tools/common/Y4m.h"
+#include "formats/Y4m.h"
 #include "tools/qvenc/BitSink.h"
 #include "tools/qvenc/BorderedPicture.h"
 #include "tools/qvenc/RateControl.h"
