@@ -85,7 +85,9 @@ std::string FrameMd5Line(const DecodedFrame& frame) {
     return qv::FormatFrameMd5(entry) + "\n";
 }
 
-std::unique_ptr<Muxer> CreateFrameMd5Muxer() { return std::make_unique<FrameMd5Muxer>(); }
-std::unique_ptr<Muxer> CreateMd5Muxer() { return std::make_unique<Md5Muxer>(); }
+std::unique_ptr<Muxer> CreateFrameMd5Muxer(const MuxerOptions&) {
+    return std::make_unique<FrameMd5Muxer>();
+}
+std::unique_ptr<Muxer> CreateMd5Muxer(const MuxerOptions&) { return std::make_unique<Md5Muxer>(); }
 
 }  // namespace qvdec
