@@ -1,8 +1,8 @@
-#include "tools/qvenc/PictureHeaderWriter.h"
+#include "encoder/PictureHeaderWriter.h"
 
 #include "decoder/PictureHeader.h"
 
-namespace qv {
+namespace qvenc {
 
 int PictureSizeCode(int width, int height) { return PictureSizeCodeOf(width, height); }
 
@@ -27,4 +27,4 @@ void WritePictureHeader(const PictureHeaderFields& f, BitSink* out) {
     out->Put(0, 1);
 }
 
-}  // namespace qv
+}  // namespace qvenc
