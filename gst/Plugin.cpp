@@ -19,4 +19,4 @@ gboolean PluginInit(GstPlugin* plugin) {
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, quorvane,
                   "Quorvane video: IVF type finder, demuxer and decoder", PluginInit,
-                  QV_GST_VERSION, "BSD", "quorvane", "quorvane")
+                  QV_GST_VERSION, "BSD", QV_GST_PACKAGE, QV_GST_ORIGIN)

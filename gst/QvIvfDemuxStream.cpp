@@ -25,6 +25,35 @@ GstCaps* StreamCaps(const qv::IvfHeader& header) {
     return caps;
 }
 
+// The file's mean bit rate of frame data, from its size upstream and its
+// duration; 0 when either is unknown.
+guint MeanBitrate(GstQvIvfDemux* demux) {
+    const DemuxState& state = *demux->state;
+    GstClockTime duration = DemuxDuration(state);
+    gint64 bytes = 0;
+    if (!GST_CLOCK_TIME_IS_VALID(duration) || duration == 0 ||
+        !gst_pad_peer_query_duration(demux->sinkpad, GST_FORMAT_BYTES, &bytes))
+        return 0;
+    uint64_t overhead =
+        qv::kIvfFileHeaderSize + uint64_t{qv::kIvfFrameHeaderSize} * state.header.frame_count;
+    if (bytes <= 0 || static_cast<uint64_t>(bytes) <= overhead)
+        return 0;
+    guint64 bits = (static_cast<uint64_t>(bytes) - overhead) * 8;
+    guint64 rate = gst_util_uint64_scale(bits, GST_SECOND, duration);
+    return rate > G_MAXUINT ? G_MAXUINT : static_cast<guint>(rate);
+}
+
+// The container's name for the whole file, and the stream's bit rate.
+void PushTags(GstQvIvfDemux* demux, GstPad* pad) {
+    GstTagList* global = gst_tag_list_new(GST_TAG_CONTAINER_FORMAT, "IVF", nullptr);
+    gst_tag_list_set_scope(global, GST_TAG_SCOPE_GLOBAL);
+    gst_pad_push_event(pad, gst_event_new_tag(global));
+    guint bitrate = MeanBitrate(demux);
+    if (bitrate != 0)
+        gst_pad_push_event(pad, gst_event_new_tag(gst_tag_list_new(GST_TAG_BITRATE, bitrate,
+                                                                   nullptr)));
+}
+
 void AnnounceStream(GstQvIvfDemux* demux) {
     GstPad* pad = NewDemuxSourcePad();
     demux->srcpad = pad;
@@ -35,6 +64,7 @@ void AnnounceStream(GstQvIvfDemux* demux) {
     GstCaps* caps = StreamCaps(demux->state->header);
     gst_pad_set_caps(pad, caps);
     gst_caps_unref(caps);
+    PushTags(demux, pad);
     gst_element_add_pad(GST_ELEMENT(demux), pad);
     gst_element_no_more_pads(GST_ELEMENT(demux));
 }

@@ -40,7 +40,7 @@ check_inspect() {
   demux=$(gst gst-inspect-1.0 qvivfdemux)
   expect "$demux" "SINK template: 'sink'" "demuxer sink pad"
   expect "$demux" 'application/x-quorvane-ivf' "demuxer sink caps"
-  expect "$demux" "SRC template: 'video'" "demuxer source pad"
+  expect "$demux" "SRC template: 'video_%u'" "demuxer source pad"
   expect "$demux" 'Availability: Sometimes' "demuxer source pad made on demand"
   expect "$demux" 'video/x-quorvane' "demuxer source caps"
   dec=$(gst gst-inspect-1.0 qvh3dec)
