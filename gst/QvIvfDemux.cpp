@@ -56,7 +56,8 @@ gboolean QuerySeeking(GstQvIvfDemux* demux, GstQuery* query) {
     if (format != GST_FORMAT_TIME)
         return FALSE;
     const DemuxState& state = *demux->state;
-    bool seekable = state.pull_mode && qvgst::DemuxHasTimeBase(state);
+    bool seekable = qvgst::DemuxHasTimeBase(state) &&
+                    (state.pull_mode || qvgst::DemuxUpstreamSeekable(demux));
     GstClockTime duration = qvgst::DemuxDuration(state);
     gst_query_set_seeking(query, GST_FORMAT_TIME, seekable, 0,
                           GST_CLOCK_TIME_IS_VALID(duration) ? static_cast<gint64>(duration) : -1);
@@ -89,11 +90,8 @@ gboolean SrcEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
     GstQvIvfDemux* demux = GST_QV_IVF_DEMUX(parent);
     if (GST_EVENT_TYPE(event) != GST_EVENT_SEEK)
         return gst_pad_event_default(pad, parent, event);
-    gboolean done = FALSE;
-    if (demux->state->pull_mode)
-        done = qvgst::DemuxHandleSeek(demux, event);
-    else
-        GST_DEBUG_OBJECT(demux, "seeking needs pull mode");
+    gboolean done = demux->state->pull_mode ? qvgst::DemuxHandleSeek(demux, event)
+                                            : qvgst::DemuxHandlePushSeek(demux, event);
     gst_event_unref(event);
     return done;
 }
@@ -120,6 +118,7 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 void Finalize(GObject* object) {
     GstQvIvfDemux* demux = GST_QV_IVF_DEMUX(object);
     g_object_unref(demux->state->adapter);
+    qvgst::ClearHeldFrames(demux->state);
     delete demux->state;
     demux->state = nullptr;
     G_OBJECT_CLASS(gst_qv_ivf_demux_parent_class)->finalize(object);

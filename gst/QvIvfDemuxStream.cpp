@@ -133,6 +133,9 @@ void ResetDemuxStream(GstQvIvfDemux* demux) {
     state->discont = true;
     state->seqnum = 0;
     gst_adapter_clear(state->adapter);
+    ClearHeldFrames(state);
+    state->scanning = false;
+    state->push_seek = PushSeek();
 }
 
 bool StartDemuxStream(GstQvIvfDemux* demux, const uint8_t* bytes, size_t size) {
@@ -168,9 +171,7 @@ void PostFrameSizeError(GstQvIvfDemux* demux, uint32_t size) {
     demux->state->error_posted = true;
 }
 
-GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t timestamp,
-                             size_t frame_bytes) {
-    DemuxState* state = demux->state;
+bool IndexDemuxFrame(DemuxState* state, GstBuffer* frame, uint64_t timestamp, size_t frame_bytes) {
     GstMapInfo map;
     bool key = false;
     if (gst_buffer_map(frame, &map, GST_MAP_READ)) {
@@ -179,12 +180,48 @@ GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t ti
     }
     state->index.Add(state->next_frame, IvfFrameEntry{state->next_offset, timestamp,
                                                       static_cast<uint32_t>(frame_bytes), key});
-    StampFrame(demux, frame, timestamp, key);
-    if (state->need_segment)
-        gst_pad_push_event(demux->srcpad, SegmentEvent(state));
     state->next_offset += qv::kIvfFrameHeaderSize + frame_bytes;
     ++state->next_frame;
-    return gst_pad_push(demux->srcpad, frame);
+    return key;
+}
+
+GstFlowReturn SendDemuxFrame(GstQvIvfDemux* demux, const HeldFrame& frame) {
+    DemuxState* state = demux->state;
+    StampFrame(demux, frame.buffer, frame.timestamp, frame.key);
+    GST_BUFFER_OFFSET(frame.buffer) = frame.number;
+    if (state->need_segment)
+        gst_pad_push_event(demux->srcpad, SegmentEvent(state));
+    return gst_pad_push(demux->srcpad, frame.buffer);
+}
+
+GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t timestamp,
+                             size_t frame_bytes) {
+    size_t number = demux->state->next_frame;
+    bool key = IndexDemuxFrame(demux->state, frame, timestamp, frame_bytes);
+    return SendDemuxFrame(demux, HeldFrame{frame, timestamp, number, key});
+}
+
+bool ChooseKnownSeekFrame(DemuxState* state, GstSegment* segment, GstSeekFlags flags,
+                          size_t* frame) {
+    uint64_t target = DemuxTicks(*state, segment->position);
+    *frame = state->index.KeyAtOrBefore(target);
+    bool reached = state->index.Reaches(target);
+    size_t after = 0;
+    bool snap_after = (flags & GST_SEEK_FLAG_SNAP_AFTER) && (flags & GST_SEEK_FLAG_KEY_UNIT);
+    if (snap_after) {
+        if (state->index.KeyAtOrAfter(target, &after))
+            *frame = after;
+        else
+            reached = false;
+    }
+    if (state->index.size() == 0)
+        return false;
+    bool snap = (flags & GST_SEEK_FLAG_KEY_UNIT) && !(flags & GST_SEEK_FLAG_ACCURATE);
+    if (reached && snap) {
+        GstClockTime key_time = DemuxTime(*state, state->index[*frame].timestamp);
+        segment->start = segment->position = segment->time = key_time;
+    }
+    return reached;
 }
 
 }  // namespace qvgst

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The GStreamer plug-in in GStreamer's own programs, as a user runs them.
 #
-#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal
+#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps
 #
 # Environment: GST_PLUGIN_PATH (the folder of the built plug-in), QVDEC (the
 # qvdec program), Y4M_CHECK (qv_gst_y4m_check), SOURCE_DIR (the repository),
@@ -37,6 +37,8 @@ check_inspect() {
   expect "$plugin" '2 elements' "element count"
   expect "$plugin" '1 typefinders' "type finder count"
   expect "$plugin" 'License +BSD' "the project's licence"
+  expect "$plugin" 'Binary package +gstreamer1.0-quorvane' "the package it ships in"
+  expect "$plugin" 'Origin URL +https?://' "origin is a URL"
   demux=$(gst gst-inspect-1.0 qvivfdemux)
   expect "$demux" "SINK template: 'sink'" "demuxer sink pad"
   expect "$demux" 'application/x-quorvane-ivf' "demuxer sink caps"
@@ -50,6 +52,15 @@ check_inspect() {
   expect "$dec" 'format: \{ \(string\)I420, \(string\)BGRA, \(string\)BGRx \}' "decoder formats"
   expect "$dec" 'max-errors' "decoder max-errors property"
   expect "$dec" 'conceal +: ' "decoder conceal property"
+  expect "$dec" 'stats +: ' "decoder stats property"
+  expect "$dec" 'Author +.*<.*@.*>' "decoder author with a contact"
+  expect "$dec" 'video/x-avi-unknown' "decoder takes AVI's caps"
+  expect "$dec" 'V_QUORVANE' "decoder takes Matroska's caps"
+  expect "$dec" 'video/x-gst-fourcc-QVH3' "decoder takes QuickTime's caps"
+  expect "$dec" 'width: \[ 1, 4096 \]' "decoder output sizes"
+  if grep -q -E '(width|height): \[ 1, 2147483647' <<<"$dec"; then
+    fail "decoder output sizes beyond the limit"
+  fi
   find=$(gst gst-inspect-1.0 qvivf)
   expect "$find" 'Rank +primary \+ 1' "type finder rank"
   expect "$find" 'Caps +application/x-quorvane-ivf' "type finder caps"
@@ -108,6 +119,41 @@ check_autoplug() {
   expect "$discovered" 'Width: 352' "discovered width"
   expect "$discovered" 'Height: 288' "discovered height"
   expect "$discovered" 'Frame rate: 30/1' "discovered frame rate"
+  expect "$discovered" 'container #0: ' "discovered as a container with its stream"
+  expect "$discovered" 'Bitrate: 3[0-9]{5}$' "discovered bit rate"
+  discovered=$(gst gst-discoverer-1.0 -v "$sample")
+  expect "$discovered" 'container format: IVF' "container named in the tags"
+  expect "$discovered" 'video codec: Quorvane video \(an H.263 variant\)' "codec named in the tags"
+}
+
+# The caps GStreamer's Matroska, AVI and QuickTime demuxers give our stream
+# reach the decoder through decodebin, which decodes them as qvdec does;
+# another fourcc in the same generic form is left alone.
+check_caps() {
+  local caps out
+  "$QVDEC" "$sample" -q --muxer framemd5 -o "$OUT/sample.framemd5"
+  while IFS= read -r caps; do
+    out="$OUT/caps.y4m"
+    launch filesrc location="$sample" ! qvivfdemux ! capssetter join=false replace=true caps="$caps" \
+      ! decodebin ! video/x-raw,format=I420 ! y4menc ! filesink location="$out"
+    "$Y4M_CHECK" "$out" "$OUT/sample.framemd5" >/dev/null || fail "$caps: pictures differ"
+    echo "$caps: identical"
+  done <<'CAPS'
+video/x-avi-unknown,fourcc=(int)860378705,width=352,height=288
+video/x-unknown,codec-id=(string)V_QUORVANE,width=352,height=288
+video/x-unknown,codec-id=(string)V_MS/VFW/FOURCC,fourcc=(string)QVH3
+video/x-gst-fourcc-QVH3,width=352,height=288
+CAPS
+  for caps in 'video/x-avi-unknown,fourcc=(int)808466521' \
+              'video/x-unknown,codec-id=(string)V_MS/VFW/FOURCC,fourcc=(string)XVID' \
+              'video/x-unknown,codec-id=(string)V_OTHER'; do
+    out="$OUT/other.y4m"
+    rm -f "$out"
+    gst gst-launch-1.0 -q filesrc location="$sample" ! qvivfdemux \
+      ! capssetter join=false replace=true caps="$caps" ! decodebin ! video/x-raw ! y4menc \
+      ! filesink location="$out" >"$OUT/other.log" 2>&1 || true
+    [ ! -s "$out" ] || fail "$caps: decoded, but it is not our stream"
+  done
 }
 
 # The README's thumbnail pipeline writes a PNG of the stream's size, which
@@ -150,6 +196,7 @@ case "${1:-}" in
   autoplug) check_autoplug ;;
   thumbnail) check_thumbnail ;;
   conceal) check_conceal ;;
-  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal" >&2; exit 2 ;;
+  caps) check_caps ;;
+  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps" >&2; exit 2 ;;
 esac
 echo "pipelines.sh $1: passed"
