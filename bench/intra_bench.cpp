@@ -10,7 +10,7 @@
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
 #include "framework/CFAllocatorImpl.h"
-#include "tests/BlockModel.h"
+#include "tests/support/BlockModel.h"
 #include "tests/support/BitWriter.h"
 
 namespace {

@@ -164,17 +164,6 @@ int BlitPixel(void* context, long col, long row, Pixel* out, Pixel missing, Conv
 
 }  // namespace
 
-uint16_t PackRgb16(unsigned r, unsigned g, unsigned b, EPixelFormat format) {
-    switch (format) {
-    case ePixelFormatRGB565:
-        return static_cast<uint16_t>((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3));
-    case ePixelFormatARGB4444:
-        return static_cast<uint16_t>(0xf000u | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
-    default:
-        return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-    }
-}
-
 void Span32C(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
              uint32_t* out, int count, bool odd) {
     ConvertRun(cc, y, u, v, out, count, odd, Pack32{});

@@ -31,5 +31,3 @@ void ConvertCharYUV12ToRGB16Single(const ColorConverter_t* converter, int width,
 // The mask-and-shift steps of a 16-bit layout (RGB555 for any other value).
 Rgb16Layout Rgb16LayoutFor(EPixelFormat format);
 
-// Packs clamped channels into a 16-bit layout.
-uint16_t PackRgb16(unsigned r, unsigned g, unsigned b, EPixelFormat format);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "color/RgbBlitters.h"
+
 struct TestColour {
     uint8_t y, u, v;
     uint32_t argb;      // 0xAARRGGBB: bytes B, G, R, A in memory
@@ -21,3 +23,17 @@ inline constexpr TestColour kTestColours[] = {
     {41, 240, 110, 0xFF0000FEu, 0x001F, 0x001F, 0xF00F},
 };
 inline constexpr int kTestColourCount = sizeof kTestColours / sizeof kTestColours[0];
+
+// Packs 8-bit channels into a host 16-bit format the way the blitters do:
+// the top bits of each channel, green with five bits in RGB565 too (bit 5
+// stays clear), every format but 5 and 6 packed as RGB555.
+inline uint16_t PackRgb16(unsigned r, unsigned g, unsigned b, EPixelFormat format) {
+    switch (format) {
+    case ePixelFormatRGB565:
+        return static_cast<uint16_t>((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3));
+    case ePixelFormatARGB4444:
+        return static_cast<uint16_t>(0xf000u | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+    default:
+        return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+    }
+}

@@ -10,7 +10,7 @@
 #include "decoder/DecodeInstance.h"
 #include "decoder/DecompressBlock.h"
 #include "decoder/H263Decoder.h"
-#include "tests/BlockModel.h"
+#include "tests/support/BlockModel.h"
 #include "tests/support/BitWriter.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/ModelBitReader.h"
