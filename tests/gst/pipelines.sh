@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The GStreamer plug-in in GStreamer's own programs, as a user runs them.
 #
-#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps
+#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux
 #
 # Environment: GST_PLUGIN_PATH (the folder of the built plug-in), QVDEC (the
 # qvdec program), Y4M_CHECK (qv_gst_y4m_check), SOURCE_DIR (the repository),
@@ -34,7 +34,8 @@ check_inspect() {
   expect "$plugin" 'qvivfdemux: Quorvane IVF demuxer' "plug-in lists the demuxer"
   expect "$plugin" 'qvh3dec: Quorvane video decoder' "plug-in lists the decoder"
   expect "$plugin" 'qvivf: ivf' "plug-in lists the type finder"
-  expect "$plugin" '2 elements' "element count"
+  expect "$plugin" 'qvivfmux: Quorvane IVF muxer' "plug-in lists the muxer"
+  expect "$plugin" '3 elements' "element count"
   expect "$plugin" '1 typefinders' "type finder count"
   expect "$plugin" 'License +BSD' "the project's licence"
   expect "$plugin" 'Binary package +gstreamer1.0-quorvane' "the package it ships in"
@@ -190,6 +191,24 @@ check_conceal() {
     fail "without conceal the pictures are not qvdec's"
 }
 
+# qvivfmux writes back the file qvivfdemux read, byte for byte, for every
+# stream of the corpus and the sample; into a pipe (no seeking back for the
+# frame count) the file still decodes as the original does.
+check_mux() {
+  local stream name
+  for stream in "$SOURCE_DIR"/tests/streams/*.ivf "$sample"; do
+    name=$(basename "$stream" .ivf)
+    launch filesrc location="$stream" ! qvivfdemux ! qvivfmux ! filesink location="$OUT/$name.ivf"
+    cmp -s "$stream" "$OUT/$name.ivf" || fail "$name: qvivfmux wrote another file"
+  done
+  gst gst-launch-1.0 -q filesrc location="$sample" ! qvivfdemux ! qvivfmux ! fdsink fd=1 \
+    >"$OUT/piped.ivf" || fail "qvivfmux into a pipe"
+  "$QVDEC" "$OUT/piped.ivf" -q --muxer framemd5 -o "$OUT/piped.framemd5"
+  "$QVDEC" "$sample" -q --muxer framemd5 -o "$OUT/sample.framemd5"
+  cmp -s "$OUT/piped.framemd5" "$OUT/sample.framemd5" || fail "the piped file decodes otherwise"
+  echo "qvivfmux: every stream written back byte for byte"
+}
+
 case "${1:-}" in
   inspect) check_inspect ;;
   corpus) check_corpus ;;
@@ -197,6 +216,7 @@ case "${1:-}" in
   thumbnail) check_thumbnail ;;
   conceal) check_conceal ;;
   caps) check_caps ;;
-  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps" >&2; exit 2 ;;
+  mux) check_mux ;;
+  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux" >&2; exit 2 ;;
 esac
 echo "pipelines.sh $1: passed"
