@@ -152,6 +152,40 @@ TEST(Decoder, RestartsAtTheNextKeyFrameAfterAFlush) {
         EXPECT_TRUE(pictures[n - 3] == all[n]) << n;
 }
 
+// The decoder claims the generic caps of GStreamer's demuxers for our
+// stream only, never for another fourcc or codec ID in the same form.
+TEST(Decoder, ClaimsOnlyOurStreamInTheDemuxersGenericCaps) {
+    qvgst_test::InitGStreamer();
+    GstElementFactory* factory = gst_element_factory_find("qvh3dec");
+    ASSERT_NE(factory, nullptr);
+    struct Case {
+        const char* caps;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"video/x-quorvane, width=(int)352, height=(int)288", true},
+        {"video/x-avi-unknown, fourcc=(int)860378705, width=(int)352", true},
+        {"video/x-unknown, codec-id=(string)V_QUORVANE, width=(int)352", true},
+        {"video/x-unknown, codec-id=(string)V_MS/VFW/FOURCC, fourcc=(string)QVH3", true},
+        {"video/x-gst-fourcc-QVH3, width=(int)352", true},
+        {"video/x-avi-unknown, fourcc=(int)808466521", false},
+        {"video/x-unknown, codec-id=(string)V_MS/VFW/FOURCC, fourcc=(string)XVID", false},
+        {"video/x-unknown, codec-id=(string)V_OTHER", false},
+        {"video/x-unknown, codec-id=(string)V_MS/VFW/FOURCC", false},
+        {"video/x-gst-fourcc-QVH4", false},
+        {"video/x-h263", false},
+    };
+    for (const Case& c : cases) {
+        GstCaps* caps = gst_caps_from_string(c.caps);
+        ASSERT_NE(caps, nullptr) << c.caps;
+        // What decodebin asks of a factory for fixed caps: that they are a
+        // subset of its sink template.
+        EXPECT_EQ(gst_element_factory_can_sink_all_caps(factory, caps) == TRUE, c.ours) << c.caps;
+        gst_caps_unref(caps);
+    }
+    gst_object_unref(factory);
+}
+
 // The element's "stats" field `name`.
 guint64 Stat(GstElement* element, const char* name) {
     GstStructure* stats = nullptr;

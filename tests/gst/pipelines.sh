@@ -128,8 +128,9 @@ check_autoplug() {
 }
 
 # The caps GStreamer's Matroska, AVI and QuickTime demuxers give our stream
-# reach the decoder through decodebin, which decodes them as qvdec does;
-# another fourcc in the same generic form is left alone.
+# reach the decoder through decodebin, which decodes them as qvdec does
+# (that other fourccs of the same forms are left alone is checked in-process,
+# on the decoder's template).
 check_caps() {
   local caps out
   "$QVDEC" "$sample" -q --muxer framemd5 -o "$OUT/sample.framemd5"
@@ -145,16 +146,6 @@ video/x-unknown,codec-id=(string)V_QUORVANE,width=352,height=288
 video/x-unknown,codec-id=(string)V_MS/VFW/FOURCC,fourcc=(string)QVH3
 video/x-gst-fourcc-QVH3,width=352,height=288
 CAPS
-  for caps in 'video/x-avi-unknown,fourcc=(int)808466521' \
-              'video/x-unknown,codec-id=(string)V_MS/VFW/FOURCC,fourcc=(string)XVID' \
-              'video/x-unknown,codec-id=(string)V_OTHER'; do
-    out="$OUT/other.y4m"
-    rm -f "$out"
-    gst gst-launch-1.0 -q filesrc location="$sample" ! qvivfdemux \
-      ! capssetter join=false replace=true caps="$caps" ! decodebin ! video/x-raw ! y4menc \
-      ! filesink location="$out" >"$OUT/other.log" 2>&1 || true
-    [ ! -s "$out" ] || fail "$caps: decoded, but it is not our stream"
-  done
 }
 
 # The README's thumbnail pipeline writes a PNG of the stream's size, which
