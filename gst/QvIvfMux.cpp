@@ -127,9 +127,13 @@ GstFlowReturn Chain(GstPad*, GstObject* parent, GstBuffer* buffer) {
         return GST_FLOW_ERROR;
     }
     guint64 ticks = FrameTicks(mux, buffer);
+    // Little-endian size and timestamp, byte by byte (the timestamp field is
+    // not aligned for an 8-byte store).
     guint8 head[qv::kIvfFrameHeaderSize];
-    GST_WRITE_UINT32_LE(head, static_cast<guint32>(size));
-    GST_WRITE_UINT64_LE(head + 4, ticks);
+    for (int i = 0; i < 4; ++i)
+        head[i] = static_cast<guint8>(size >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        head[4 + i] = static_cast<guint8>(ticks >> (8 * i));
     GstBuffer* out = gst_buffer_new_memdup(head, sizeof head);
     out = gst_buffer_append(out, buffer);
     ++mux->frames;
