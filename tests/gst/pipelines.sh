@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The GStreamer plug-in in GStreamer's own programs, as a user runs them.
 #
-#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux
+#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux|encode
 #
 # Environment: GST_PLUGIN_PATH (the folder of the built plug-in), QVDEC (the
-# qvdec program), Y4M_CHECK (qv_gst_y4m_check), SOURCE_DIR (the repository),
+# qvdec program), Y4M_CHECK (qv_gst_y4m_check), PSNR_CHECK (qv_gst_psnr),
+# SOURCE_DIR (the repository),
 # OUT (a folder for the outputs), and for a sanitized plug-in QV_GST_PRELOAD,
 # the sanitizer runtimes GStreamer's programs load first. The registry is
 # made in a temporary folder of its own, so neither the user's registry nor
 # an installed plug-in is involved.
 set -euo pipefail
 
-for var in GST_PLUGIN_PATH QVDEC Y4M_CHECK SOURCE_DIR OUT; do
+for var in GST_PLUGIN_PATH QVDEC Y4M_CHECK PSNR_CHECK SOURCE_DIR OUT; do
   [ -n "${!var:-}" ] || { echo "pipelines.sh: $var is not set" >&2; exit 2; }
 done
 registry_dir=$(mktemp -d)
@@ -29,13 +30,14 @@ expect() {  # expect TEXT PATTERN WHAT
 }
 
 check_inspect() {
-  local plugin demux dec find
+  local plugin demux dec enc find
   plugin=$(gst gst-inspect-1.0 quorvane)
   expect "$plugin" 'qvivfdemux: Quorvane IVF demuxer' "plug-in lists the demuxer"
   expect "$plugin" 'qvh3dec: Quorvane video decoder' "plug-in lists the decoder"
   expect "$plugin" 'qvivf: ivf' "plug-in lists the type finder"
   expect "$plugin" 'qvivfmux: Quorvane IVF muxer' "plug-in lists the muxer"
-  expect "$plugin" '3 elements' "element count"
+  expect "$plugin" 'qvh3enc: Quorvane video encoder' "plug-in lists the encoder"
+  expect "$plugin" '4 elements' "element count"
   expect "$plugin" '1 typefinders' "type finder count"
   expect "$plugin" 'License +BSD' "the project's licence"
   expect "$plugin" 'Binary package +gstreamer1.0-quorvane' "the package it ships in"
@@ -62,6 +64,12 @@ check_inspect() {
   if grep -q -E '(width|height): \[ 1, 2147483647' <<<"$dec"; then
     fail "decoder output sizes beyond the limit"
   fi
+  enc=$(gst gst-inspect-1.0 qvh3enc)
+  expect "$enc" 'GstVideoEncoder' "encoder class"
+  expect "$enc" 'quantizer +: .*' "encoder quantiser property"
+  expect "$enc" 'Range: 1 - 31 Default: 8' "encoder quantiser range and qvenc's default"
+  expect "$enc" 'bitrate +: ' "encoder bitrate property"
+  expect "$enc" 'key-int-max +: ' "encoder key-frame interval property"
   find=$(gst gst-inspect-1.0 qvivf)
   expect "$find" 'Rank +primary \+ 1' "type finder rank"
   expect "$find" 'Caps +application/x-quorvane-ivf' "type finder caps"
@@ -200,6 +208,32 @@ check_mux() {
   echo "qvivfmux: every stream written back byte for byte"
 }
 
+# qvh3enc on videotestsrc's moving ball into qvivfmux: qvdec decodes the file
+# to the pictures qvh3dec makes of it, near the source (PSNR printed and
+# checked); a key frame every key-int-max pictures; the bit rate asked for is
+# about the one reached.
+check_encode() {
+  local size=176x144 ivf="$OUT/ball.ivf" types bytes
+  launch videotestsrc num-buffers=30 pattern=ball ! video/x-raw,format=I420,width=176,height=144,framerate=30/1 \
+    ! tee name=t ! queue ! filesink location="$OUT/ball.source.yuv" \
+    t. ! queue ! qvh3enc key-int-max=10 ! qvivfmux ! filesink location="$ivf"
+  "$QVDEC" "$ivf" -q --muxer framemd5 -o "$OUT/ball.framemd5"
+  types=$(sed -n 's/.* type=\([A-Z]\) .*/\1/p' "$OUT/ball.framemd5" | tr -d '\n')
+  [ "$types" = "IPPPPPPPPPIPPPPPPPPPIPPPPPPPPP" ] || fail "frame types $types"
+  "$QVDEC" "$ivf" -q -o "$OUT/ball.decoded.yuv"
+  "$PSNR_CHECK" "$OUT/ball.source.yuv" "$OUT/ball.decoded.yuv" 176 144 30 ||
+    fail "qvh3enc's pictures are far from their sources"
+  launch filesrc location="$ivf" ! qvivfdemux ! qvh3dec ! video/x-raw,format=I420 ! y4menc \
+    ! filesink location="$OUT/ball.y4m"
+  "$Y4M_CHECK" "$OUT/ball.y4m" "$OUT/ball.framemd5" >/dev/null || fail "qvh3dec and qvdec differ"
+  launch videotestsrc num-buffers=60 pattern=ball ! video/x-raw,format=I420,width=176,height=144,framerate=30/1 \
+    ! qvh3enc bitrate=100000 ! qvivfmux ! filesink location="$OUT/rate.ivf"
+  bytes=$(stat -c %s "$OUT/rate.ivf")
+  # 100 kbit/s for 2 s is 25,000 bytes; rate control keeps within a third.
+  [ "$bytes" -gt 16000 ] && [ "$bytes" -lt 34000 ] || fail "bitrate=100000 gave $bytes bytes for 2 s"
+  echo "qvh3enc: $size, key frames every 10, $bytes bytes for 2 s at 100 kbit/s"
+}
+
 case "${1:-}" in
   inspect) check_inspect ;;
   corpus) check_corpus ;;
@@ -208,6 +242,7 @@ case "${1:-}" in
   conceal) check_conceal ;;
   caps) check_caps ;;
   mux) check_mux ;;
-  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux" >&2; exit 2 ;;
+  encode) check_encode ;;
+  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux|encode" >&2; exit 2 ;;
 esac
 echo "pipelines.sh $1: passed"
