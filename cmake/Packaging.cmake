@@ -41,7 +41,8 @@ elseif(CMAKE_CROSSCOMPILING)
 endif()
 
 set(QV_DEB_PLUGIN libplumeviddec-quorvane)
-set(QV_DEB_RUNTIME "libc6 (>= 2.34), libstdc++6 (>= 12)")
+# libgcc_s comes with every C++ program and library the toolchain links.
+set(QV_DEB_RUNTIME "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1")
 
 set(CPACK_DEBIAN_QUORVANEPLUGIN_PACKAGE_NAME ${QV_DEB_PLUGIN})
 set(CPACK_DEBIAN_QUORVANEPLUGIN_PACKAGE_SECTION libs)
@@ -62,7 +63,7 @@ The C++11 headers of the host interface, a pkg-config file and a CMake
 package (find_package(Quorvane)) that give a host the header and the
 plug-in's path.")
 
-set(QV_DEB_TOOLS_DEPENDS "${QV_DEB_PLUGIN} (= ${PROJECT_VERSION}), ${QV_DEB_RUNTIME}, libgcc-s1")
+set(QV_DEB_TOOLS_DEPENDS "${QV_DEB_PLUGIN} (= ${PROJECT_VERSION}), ${QV_DEB_RUNTIME}")
 if(TARGET qvdec_lib)
   get_target_property(QV_QVDEC_PNG qvdec_lib QV_PNG_OUTPUT)
   if(QV_QVDEC_PNG)
@@ -84,7 +85,7 @@ plug-in is in gstreamer1.0-quorvane.")
 set(CPACK_DEBIAN_QUORVANEGSTREAMER_PACKAGE_NAME gstreamer1.0-quorvane)
 set(CPACK_DEBIAN_QUORVANEGSTREAMER_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_QUORVANEGSTREAMER_PACKAGE_DEPENDS
-  "${QV_DEB_RUNTIME}, libgcc-s1, libglib2.0-0 (>= 2.62), libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
+  "${QV_DEB_RUNTIME}, libglib2.0-0 (>= 2.62), libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
 set(CPACK_DEBIAN_QUORVANEGSTREAMER_DESCRIPTION
   "Quorvane video plug-in for GStreamer
 libgstquorvane.so: an IVF type finder, the demuxer qvivfdemux and the decoder

@@ -118,8 +118,10 @@ check_needs() {
     for lib in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
       path=$(ldd "$file" | awk -v lib="$lib" '$1 == lib {print $3}')
       [ -n "$path" ] && [ "$path" != "not" ] || fail "$file: $lib not found"
-      owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null | head -n 1 | cut -d: -f1)
-      [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1)
+      # dpkg knows a library by the path it installed, before or after the
+      # merged /usr's links are followed.
+      owner=$( { dpkg -S "$path" || dpkg -S "$(realpath "$path")"; } 2>/dev/null |
+               awk -F: 'NR == 1 {print $1}') || true
       case "$depends" in
         *" $owner "*) ;;
         *) fail "$file needs $lib of $owner, which $(basename "$deb") does not depend on" ;;
