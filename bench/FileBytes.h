@@ -1,5 +1,5 @@
-// The benchmarks' one way of reading a file: whole, into memory (the formats
-// library then reads it from there).
+// The benchmarks' one way of reading and writing a file: whole, through
+// memory (the formats library reads and writes there).
 #pragma once
 
 #include <cstdint>
@@ -17,4 +17,12 @@ inline bool LoadFile(const std::string& path, std::vector<uint8_t>* bytes) {
         bytes->insert(bytes->end(), chunk, chunk + got);
     std::fclose(file);
     return !bytes->empty();
+}
+
+inline bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
 }
