@@ -68,6 +68,22 @@ for (const module of ['simd', 'baseline']) {
       });
     }
 
+    test('decodes raw frames (each after its 4-byte length) as qvdec does', async () => {
+      // The sample's IVF frames re-framed: a length before each, no file header.
+      const ivf = readTree('samples/astronaut.ivf');
+      const parts = [];
+      for (let at = 32; at < ivf.length; ) {
+        const size = ivf.readUInt32LE(at);
+        const length = Buffer.alloc(4);
+        length.writeUInt32LE(size);
+        parts.push(length, ivf.subarray(at + 12, at + 12 + size));
+        at += 12 + size;
+      }
+      await openBytes(page, 'astronaut.raw', Buffer.concat(parts));
+      const lines = await page.evaluate(async () => (await window.qvPlayer.ask('digests')).lines);
+      assert.deepEqual(lines, expectedLines('tests/web/fixtures/astronaut.md5'));
+    });
+
     test('gives the memory of 1,000 closed streams back', async () => {
       const sizes = await page.evaluate(async () => {
         const { loadDecoder } = await import('./qvdecoder.js');
