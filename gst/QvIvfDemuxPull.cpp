@@ -129,11 +129,11 @@ void PullLoop(gpointer data) {
 // Indexes frames from the end of the index until one stamped after
 // `timestamp` or the end of the file, reading only headers and picture types.
 void ScanTo(GstQvIvfDemux* demux, uint64_t timestamp) {
-    IvfIndex& index = demux->state->index;
+    qv::IvfIndex& index = demux->state->index;
     while (!index.Reaches(timestamp)) {
         uint64_t offset = qv::kIvfFileHeaderSize;
         if (index.size() > 0) {
-            const IvfFrameEntry& last = index[index.size() - 1];
+            const qv::IvfFrameEntry& last = index[index.size() - 1];
             offset = last.offset + qv::kIvfFrameHeaderSize + last.size;
         }
         uint32_t size = 0;
@@ -148,29 +148,24 @@ void ScanTo(GstQvIvfDemux* demux, uint64_t timestamp) {
         uint8_t bytes[kScanBytes];
         gst_buffer_extract(start, 0, bytes, want);
         gst_buffer_unref(start);
-        index.Add(index.size(), IvfFrameEntry{offset, stamp, size, IsKeyFrame(bytes, want)});
+        index.Add(index.size(), qv::IvfFrameEntry{offset, stamp, size, IsKeyFrame(bytes, want)});
     }
 }
 
-// The frame to restart at for a seek to `target`; with key-unit seeks the
-// segment snaps to it.
+// The frame to restart at for a seek: the frames up to the target are
+// indexed first, so the choice is made on what the file holds.
 size_t ChooseSeekFrame(GstQvIvfDemux* demux, GstSegment* segment, GstSeekFlags flags) {
     DemuxState* state = demux->state;
-    uint64_t target = DemuxTicks(*state, segment->position);
-    ScanTo(demux, target);
-    size_t frame = state->index.KeyAtOrBefore(target);
-    size_t after = 0;
-    if ((flags & GST_SEEK_FLAG_SNAP_AFTER) && (flags & GST_SEEK_FLAG_KEY_UNIT) &&
-        state->index.KeyAtOrAfter(target, &after))
-        frame = after;
-    if (state->index.size() == 0)
-        return 0;
-    bool snap = (flags & GST_SEEK_FLAG_KEY_UNIT) && !(flags & GST_SEEK_FLAG_ACCURATE);
-    if (snap) {
+    ScanTo(demux, DemuxTicks(*state, segment->position));
+    size_t frame = 0;
+    ChooseKnownSeekFrame(state, segment, flags, &frame);
+    if (state->index.size() > 0 && (flags & GST_SEEK_FLAG_KEY_UNIT) &&
+        !(flags & GST_SEEK_FLAG_ACCURATE)) {
+        // Snap to the chosen frame also where the file ends before the target.
         GstClockTime key_time = DemuxTime(*state, state->index[frame].timestamp);
         segment->start = segment->position = segment->time = key_time;
     }
-    return frame;
+    return state->index.size() == 0 ? 0 : frame;
 }
 
 void RestartAt(DemuxState* state, size_t frame) {
