@@ -35,6 +35,8 @@ protected:
         area_.x = kMbX;
         area_.y = kMbY;
         area_.lambda = 0;
+        qvenc::MeDspInitC(&dsp_);
+        area_.dsp = &dsp_;
     }
     // The reference sample a vector (half samples) predicts for (x, y).
     int Predicted(int x, int y, qvenc::MotionVector v) const {
@@ -63,6 +65,7 @@ protected:
     qvenc::BorderedPicture reference_;
     qvenc::BorderedPicture source_;
     qvenc::SearchArea area_;
+    qvenc::MeDsp dsp_;
 };
 
 TEST_F(MotionSearchTest, IntegerSearchFindsWholeSampleMotionOverTheRange) {
