@@ -83,6 +83,41 @@ TEST_F(MotionSearchTest, IntegerSearchFindsWholeSampleMotionOverTheRange) {
     }
 }
 
+// The predictive search finds whole-sample motion over the range from no
+// start at all (its coarse pass and descent), and takes a start that
+// matches.
+TEST_F(MotionSearchTest, PredictiveSearchFindsMotionWithAndWithoutStarts) {
+    const qvenc::MotionVector cases[] = {{0, 0},   {6, -4},   {-32, -32}, {30, 30},
+                                         {-32, 30}, {30, -32}, {-14, 2}};
+    for (qvenc::MotionVector v : cases) {
+        for (int k = 0; k < 4; ++k)
+            MoveBlock(k, v);
+        const qvenc::MotionVector starts[] = {{-20, 8}, v};
+        for (int count : {0, 2}) {
+            qvenc::IntegerSearchResult result;
+            qvenc::PredictiveSearch(area_, qvenc::MotionVector{}, starts, count, &result);
+            EXPECT_EQ(result.macroblock, v) << v.x << "," << v.y << " starts " << count;
+            EXPECT_EQ(result.macroblock_cost, 0);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(result.block[k], v) << "block " << k << " starts " << count;
+        }
+    }
+}
+
+// Each block's descent finds its own vector near the macroblock's, and a
+// block's cost is its own SAD plus the vector bits.
+TEST_F(MotionSearchTest, PredictiveSearchRefinesEachBlock) {
+    const qvenc::MotionVector vectors[4] = {{10, 4}, {12, 4}, {10, 6}, {8, 2}};
+    for (int k = 0; k < 4; ++k)
+        MoveBlock(k, vectors[k]);
+    qvenc::IntegerSearchResult result;
+    qvenc::PredictiveSearch(area_, qvenc::MotionVector{}, vectors, 1, &result);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(result.block[k], vectors[k]) << "block " << k;
+        EXPECT_EQ(result.block_cost[k], 0) << "block " << k;
+    }
+}
+
 TEST_F(MotionSearchTest, BlocksFindTheirOwnVectors) {
     const qvenc::MotionVector vectors[4] = {{-32, 0}, {30, 2}, {0, -32}, {8, 30}};
     for (int k = 0; k < 4; ++k)
