@@ -11,9 +11,10 @@ namespace qvenc {
 namespace {
 
 constexpr int kIntegerRange = 16;  // samples: vectors -16..15
-// The predictive search's early end: a macroblock SAD of at most one per
-// sample, where a better vector can win little.
-constexpr int kGoodEnoughSad = 256;
+// The predictive search's early end: a macroblock SAD of at most a quarter
+// per sample, where a better vector can win little (a higher bar, one per
+// sample, cost up to 0.05 dB at the same bits on natural content).
+constexpr int kGoodEnoughSad = 64;
 constexpr int kMaxDescentSteps = 32;
 // The coarse pass: every second vector each way, a quarter of the range.
 constexpr int kGridStep = 2;

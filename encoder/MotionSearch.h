@@ -53,7 +53,7 @@ void IntegerSearch(const SearchArea& area, MotionVector pred, IntegerSearchResul
 // the best macroblock vector to the cheapest of its eight neighbours until
 // none is cheaper; then a descent for each block from the best of its
 // positions seen, by its four neighbours. A macroblock already matched to
-// within one per sample on average ends the search after the starts. About
+// within a quarter per sample on average ends the search after the starts. About
 // a third of the exhaustive search's positions.
 void PredictiveSearch(const SearchArea& area, MotionVector pred, const MotionVector* starts,
                       int count, IntegerSearchResult* result);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # qvenc's speed and rate-distortion at 1280 x 720 on one core:
 #   bash bench/encoder/run.sh [--baseline OTHER_QVENC] [--rounds N] [--frames N]
-# Makes the input from the tree's clip (scaled with mjpegtools' y4mscaler,
-# installed when missing) in build/native/encoder-bench/, builds qvenc and
-# encodes the clip at a fixed quantiser and at a target bitrate, with the
+# Makes the input in build/native/encoder-bench/: bench/peers' continuous
+# clip (60 pictures panned and zoomed over the tree's astronaut still) at
+# 1280 x 720, by qv_synth_clip (built with the benchmarks, so Google Benchmark
+# must be installed). Builds qvenc and encodes the clip at a fixed quantiser and at a target bitrate, with the
 # default search and with --exhaustive (and with OTHER_QVENC, a qvenc of
 # another revision, for a before/after). Each case runs --rounds times on
 # the CPU QV_BENCH_CORE (default the last); the table gives the median
@@ -23,17 +24,14 @@ while [ $# -gt 0 ]; do
     *) echo "run.sh: unknown argument $1" >&2; exit 1 ;;
     esac
 done
-if ! command -v y4mscaler >/dev/null; then
-    apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends mjpegtools
-fi
 cmake --preset native >/dev/null
-cmake --build --preset native --target qvenc
+cmake --build --preset native --target qvenc qv_synth_clip
 qvenc=$root/build/native/tools/qvenc/qvenc
 out=$root/build/native/encoder-bench
 mkdir -p "$out"
 clip=$out/clip_1280x720.y4m
-[ -s "$clip" ] || y4mscaler -v 0 -O size=1280x720 -O sar=1:1 \
-    <tests/media/astronaut_352x288.y4m >"$clip" 2>/dev/null
+[ -s "$clip" ] || "$root/build/native/bench/qv_synth_clip" tests/media/astronaut_352x288.y4m \
+    1280x720 60 "$clip"
 core=${QV_BENCH_CORE:-$(( $(nproc) - 1 ))}
 
 # One case: "name binary options..."; prints name, median fps, bytes, PSNR Y.
@@ -42,7 +40,8 @@ run_case() {
     shift 2
     for r in $(seq 1 "$rounds"); do
         start=$(date +%s.%N)
-        line=$(taskset -c "$core" "$bin" -f "$frames" "$@" "$clip" "$out/out.ivf" 2>&1 | tail -1)
+        line=$(taskset -c "$core" "$bin" -f "$frames" "$@" "$clip" "$out/out.ivf" 2>&1 |
+            grep '^qvenc: .* frames, ')
         end=$(date +%s.%N)
         times+=("$(echo "$end - $start" | bc)")
     done
