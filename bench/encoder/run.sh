@@ -29,7 +29,7 @@ cmake --build --preset native --target qvenc qv_synth_clip
 qvenc=$root/build/native/tools/qvenc/qvenc
 out=$root/build/native/encoder-bench
 mkdir -p "$out"
-clip=$out/clip_1280x720.y4m
+clip=$out/continuous_1280x720.y4m
 [ -s "$clip" ] || "$root/build/native/bench/qv_synth_clip" tests/media/astronaut_352x288.y4m \
     1280x720 60 "$clip"
 core=${QV_BENCH_CORE:-$(( $(nproc) - 1 ))}
@@ -47,9 +47,9 @@ run_case() {
     done
     local median
     median=$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(( (rounds + 1) / 2 ))p")
-    echo "$line" | awk -v n="$name" -v t="$median" -v f="$frames" '{
+    echo "$line" | awk -v n="$name" -v t="$median" '{
         for (i = 1; i <= NF; ++i) { if ($i == "bytes:") b = $(i - 1); if ($i == "Y") y = $(i + 1) }
-        printf "| %s | %.2f | %s | %s |\n", n, f / t, b, y }'
+        printf "| %s | %.2f | %s | %s |\n", n, $2 / t, b, y }'
 }
 
 echo "| qvenc, ${frames} pictures 1280x720, CPU $core | fps | bytes | PSNR Y |"
