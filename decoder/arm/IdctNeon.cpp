@@ -149,19 +149,6 @@ struct Scratch {
     "vst4.32 {d24, d26, d28, d30}, [%[g1]]!\n\t" \
     "vst4.32 {d25, d27, d29, d31}, [%[g1]]\n\t"
 
-// Whether q8-q15 are all zero: sets Z.
-#define QV_IDCT_TEST_ZERO                     \
-    "vorr q3, q8, q9\n\t"                     \
-    "vorr q4, q10, q11\n\t"                   \
-    "vorr q5, q12, q13\n\t"                   \
-    "vorr q6, q14, q15\n\t"                   \
-    "vorr q3, q3, q4\n\t"                     \
-    "vorr q5, q5, q6\n\t"                     \
-    "vorr q3, q3, q5\n\t"                     \
-    "vorr d6, d6, d7\n\t"                     \
-    "vmov %[any], %[other], d6\n\t"           \
-    "orrs %[any], %[any], %[other]\n\t"
-
 // A row group's inputs 0-7 or 0-3, with the row round added to input 0.
 #define QV_IDCT_ROW_INPUTS4                   \
     "vld1.32 {d16-d19}, [%[x]]!\n\t"          \
@@ -246,21 +233,16 @@ struct Scratch {
                  : QV_IDCT_CLOBBERS);
 }
 
-// The same, unless the four columns are all zero (then nothing is stored
-// and the row pass reads only inputs 0-3); returns whether they were.
-[[gnu::always_inline]] inline bool ColumnHalfUnlessZero(const int32_t* column, int32_t* g0,
-                                                        int32_t* g1) {
+// The same for four columns whose rows 4-7 are zero: only rows 0-3 are
+// read and their terms alone taken.
+[[gnu::always_inline]] inline void LowColumnHalf(const int32_t* column, int32_t* g0,
+                                                 int32_t* g1) {
     const int32_t* k = kMultipliers;
-    uint32_t any;
-    uint32_t other;
-    asm volatile(QV_IDCT_COLUMN_INPUTS8 QV_IDCT_TEST_ZERO
-                 "beq 1f\n\t" QV_IDCT_LOAD_MULTIPLIERS QV_IDCT_KERNEL8 QV_IDCT_COLUMN_OUTPUTS
-                 "1:\n\t"
-                 : [b] "+r"(column), [g0] "+r"(g0), [g1] "+r"(g1), [k] "+r"(k),
-                   [any] "=&r"(any), [other] "=&r"(other)
+    asm volatile(QV_IDCT_COLUMN_INPUTS4 QV_IDCT_LOAD_MULTIPLIERS QV_IDCT_KERNEL4
+                     QV_IDCT_COLUMN_OUTPUTS
+                 : [b] "+r"(column), [g0] "+r"(g0), [g1] "+r"(g1), [k] "+r"(k)
                  : [row] "r"(8 * sizeof(int32_t))
-                 : "cc", QV_IDCT_CLOBBERS);
-    return any == 0;
+                 : QV_IDCT_CLOBBERS);
 }
 
 // The 10-coefficient column pass: columns 0-3 of rows 0-3, reading only the
@@ -310,23 +292,48 @@ template <int cols, typename Out>
     RowGroup<cols>(s, 1, &lo, &hi, stride);
 }
 
-// The whole transform; a block whose columns 4-7 are zero skips their
-// column pass and the row pass's terms of them.
-template <typename Out>
+// The transform of a block of the shape kLowRows / kLowColumns (rows or
+// columns 4-7 zero): the column pass of the left half, of the right half
+// unless it is zero, each on the rows the shape leaves, then the row pass on
+// the inputs it leaves.
+template <bool kLowRows, bool kLowColumns, typename Out>
 [[gnu::always_inline]] inline void Transform(const int32_t* block, Out* out, ptrdiff_t stride) {
     Scratch s;
-    ColumnHalf(block, s.v, s.v + kGroup);
-    if (ColumnHalfUnlessZero(block + 4, s.v + 16, s.v + kGroup + 16))
-        RowPass<4>(s, out, stride);
+    if (kLowRows)
+        LowColumnHalf(block, s.v, s.v + kGroup);
     else
-        RowPass<8>(s, out, stride);
+        ColumnHalf(block, s.v, s.v + kGroup);
+    if (kLowColumns) {
+        RowPass<4>(s, out, stride);
+        return;
+    }
+    if (kLowRows)
+        LowColumnHalf(block + 4, s.v + 16, s.v + kGroup + 16);
+    else
+        ColumnHalf(block + 4, s.v + 16, s.v + kGroup + 16);
+    RowPass<8>(s, out, stride);
 }
 
 }  // namespace
 
-void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    Transform(block, out, stride);
+template <bool kLowRows, bool kLowColumns>
+void InvDctShapeNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    Transform<kLowRows, kLowColumns>(block, out, stride);
 }
+
+template <bool kLowRows, bool kLowColumns>
+void InvDctIntraShapeNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    Transform<kLowRows, kLowColumns>(block, out, stride);
+}
+
+template void InvDctShapeNeon<false, false>(int32_t*, int16_t*, ptrdiff_t);
+template void InvDctShapeNeon<true, false>(int32_t*, int16_t*, ptrdiff_t);
+template void InvDctShapeNeon<false, true>(int32_t*, int16_t*, ptrdiff_t);
+template void InvDctShapeNeon<true, true>(int32_t*, int16_t*, ptrdiff_t);
+template void InvDctIntraShapeNeon<false, false>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraShapeNeon<true, false>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraShapeNeon<false, true>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraShapeNeon<true, true>(int32_t*, uint8_t*, ptrdiff_t);
 
 // Columns 4-7 are zero on entry and after the column pass.
 void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
@@ -342,8 +349,4 @@ void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
     int16x8_t row = vdupq_lane_s16(vreinterpret_s16_s32(value), 0);
     for (int r = 0; r < 8; ++r)
         vst1q_s16(out + r * stride, row);
-}
-
-void InvDctFixedPointIntraNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    Transform(block, out, stride);
 }

@@ -129,37 +129,12 @@ inline bool Transform(const int32_t* block, Out* out, ptrdiff_t stride, Store st
     return true;
 }
 
-// Whether rows 4-7, and columns 4-7, of the block are all zero.
-inline void ZeroHalves256(const int32_t* block, bool* low_rows, bool* low_columns) {
-    W high_rows = _mm256_setzero_si256();
-    W any = _mm256_setzero_si256();
-    for (int r = 0; r < 8; ++r) {
-        const W row = LoadRow(block, r);
-        any = _mm256_or_si256(any, row);
-        if (r >= 4)
-            high_rows = _mm256_or_si256(high_rows, row);
-    }
-    const W high_columns = _mm256_permute2x128_si256(any, any, 0x11);
-    *low_rows = _mm256_testz_si256(high_rows, high_rows) != 0;
-    *low_columns = _mm256_testz_si256(high_columns, high_columns) != 0;
-}
-
-template <typename Out, typename Store>
-inline bool TransformAnyAvx2(const int32_t* block, Out* out, ptrdiff_t stride, Store store) {
-    bool low_rows, low_columns;
-    ZeroHalves256(block, &low_rows, &low_columns);
-    if (low_rows && low_columns)
-        return Transform<true, true>(block, out, stride, store);
-    if (low_rows)
-        return Transform<true, false>(block, out, stride, store);
-    if (low_columns)
-        return Transform<false, true>(block, out, stride, store);
-    return Transform<false, false>(block, out, stride, store);
-}
-
-void IdctFullAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    if (!TransformAnyAvx2(block, out, stride, StoreResidualPair))
-        IdctFull(block, out, stride);
+// The entries of each shape: no test of the block's halves, the shape says
+// which are zero.
+template <bool kLowRows, bool kLowColumns>
+void IdctShapeAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    if (!Transform<kLowRows, kLowColumns>(block, out, stride, StoreResidualPair))
+        IdctShape<kLowRows, kLowColumns>(block, out, stride);
 }
 
 // Only columns 0-3 of rows 0-3 can be nonzero.
@@ -168,15 +143,22 @@ void IdctTenAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
         IdctTen(block, out, stride);
 }
 
-void IdctIntraAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    if (!TransformAnyAvx2(block, out, stride, StoreSamplePair))
-        IdctIntra(block, out, stride);
+template <bool kLowRows, bool kLowColumns>
+void IdctIntraShapeAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    if (!Transform<kLowRows, kLowColumns>(block, out, stride, StoreSamplePair))
+        IdctIntraShape<kLowRows, kLowColumns>(block, out, stride);
 }
 
 }  // namespace
 
 void IdctDspInitAvx2(IdctDsp* dsp) {
-    dsp->full = IdctFullAvx2;
+    dsp->full[kIdctAny] = IdctShapeAvx2<false, false>;
+    dsp->full[kIdctLowRows] = IdctShapeAvx2<true, false>;
+    dsp->full[kIdctLowColumns] = IdctShapeAvx2<false, true>;
+    dsp->full[kIdctLowQuarter] = IdctShapeAvx2<true, true>;
     dsp->ten = IdctTenAvx2;
-    dsp->intra = IdctIntraAvx2;
+    dsp->intra[kIdctAny] = IdctIntraShapeAvx2<false, false>;
+    dsp->intra[kIdctLowRows] = IdctIntraShapeAvx2<true, false>;
+    dsp->intra[kIdctLowColumns] = IdctIntraShapeAvx2<false, true>;
+    dsp->intra[kIdctLowQuarter] = IdctIntraShapeAvx2<true, true>;
 }
