@@ -27,7 +27,9 @@ using IdctIntraFn = void (*)(int32_t* block, uint8_t* out, ptrdiff_t stride);
 
 // Which halves of a block are known to be zero, as the block decoder knows
 // from the last scan position it stored: bit 0 for rows 4-7, bit 1 for
-// columns 4-7. Each shape has its own entries, so no entry tests the halves.
+// columns 4-7. The entries of the narrower shapes test nothing; those for
+// any block may test the block for zero halves themselves (many a block the
+// scan position cannot narrow has one: its RUNs skip it).
 enum IdctShape : int {
     kIdctAny = 0,          // any coefficients
     kIdctLowRows = 1,      // rows 4-7 zero

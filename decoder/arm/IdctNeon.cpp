@@ -149,6 +149,19 @@ struct Scratch {
     "vst4.32 {d24, d26, d28, d30}, [%[g1]]!\n\t" \
     "vst4.32 {d25, d27, d29, d31}, [%[g1]]\n\t"
 
+// Whether q8-q15 are all zero: sets Z.
+#define QV_IDCT_TEST_ZERO                     \
+    "vorr q3, q8, q9\n\t"                     \
+    "vorr q4, q10, q11\n\t"                   \
+    "vorr q5, q12, q13\n\t"                   \
+    "vorr q6, q14, q15\n\t"                   \
+    "vorr q3, q3, q4\n\t"                     \
+    "vorr q5, q5, q6\n\t"                     \
+    "vorr q3, q3, q5\n\t"                     \
+    "vorr d6, d6, d7\n\t"                     \
+    "vmov %[any], %[other], d6\n\t"           \
+    "orrs %[any], %[any], %[other]\n\t"
+
 // A row group's inputs 0-7 or 0-3, with the row round added to input 0.
 #define QV_IDCT_ROW_INPUTS4                   \
     "vld1.32 {d16-d19}, [%[x]]!\n\t"          \
@@ -231,6 +244,23 @@ struct Scratch {
                  : [b] "+r"(column), [g0] "+r"(g0), [g1] "+r"(g1), [k] "+r"(k)
                  : [row] "r"(8 * sizeof(int32_t))
                  : QV_IDCT_CLOBBERS);
+}
+
+// The same, unless the four columns are all zero (then nothing is stored
+// and the row pass reads only inputs 0-3); returns whether they were.
+[[gnu::always_inline]] inline bool ColumnHalfUnlessZero(const int32_t* column, int32_t* g0,
+                                                        int32_t* g1) {
+    const int32_t* k = kMultipliers;
+    uint32_t any;
+    uint32_t other;
+    asm volatile(QV_IDCT_COLUMN_INPUTS8 QV_IDCT_TEST_ZERO
+                 "beq 1f\n\t" QV_IDCT_LOAD_MULTIPLIERS QV_IDCT_KERNEL8 QV_IDCT_COLUMN_OUTPUTS
+                 "1:\n\t"
+                 : [b] "+r"(column), [g0] "+r"(g0), [g1] "+r"(g1), [k] "+r"(k),
+                   [any] "=&r"(any), [other] "=&r"(other)
+                 : [row] "r"(8 * sizeof(int32_t))
+                 : "cc", QV_IDCT_CLOBBERS);
+    return any == 0;
 }
 
 // The same for four columns whose rows 4-7 are zero: only rows 0-3 are
@@ -316,14 +346,35 @@ template <bool kLowRows, bool kLowColumns, typename Out>
 
 }  // namespace
 
+// Any block: a late last scan position still leaves many a block with
+// columns 4-7 zero (RUNs skip them), which the column pass of that half
+// finds on its loaded inputs for a few instructions, then taking the row
+// pass on inputs 0-3.
+template <typename Out>
+[[gnu::always_inline]] inline void TransformAny(const int32_t* block, Out* out,
+                                                ptrdiff_t stride) {
+    Scratch s;
+    ColumnHalf(block, s.v, s.v + kGroup);
+    if (ColumnHalfUnlessZero(block + 4, s.v + 16, s.v + kGroup + 16))
+        RowPass<4>(s, out, stride);
+    else
+        RowPass<8>(s, out, stride);
+}
+
 template <bool kLowRows, bool kLowColumns>
 void InvDctShapeNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    Transform<kLowRows, kLowColumns>(block, out, stride);
+    if (!kLowRows && !kLowColumns)
+        TransformAny(block, out, stride);
+    else
+        Transform<kLowRows, kLowColumns>(block, out, stride);
 }
 
 template <bool kLowRows, bool kLowColumns>
 void InvDctIntraShapeNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    Transform<kLowRows, kLowColumns>(block, out, stride);
+    if (!kLowRows && !kLowColumns)
+        TransformAny(block, out, stride);
+    else
+        Transform<kLowRows, kLowColumns>(block, out, stride);
 }
 
 template void InvDctShapeNeon<false, false>(int32_t*, int16_t*, ptrdiff_t);

@@ -130,14 +130,36 @@ void IdctIntraShapeMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
         IdctIntraShape<kLowRows, kLowColumns>(block, out, stride);
 }
 
+template <bool kLowRows, bool kLowColumns>
+struct ResidualShape {
+    static void Run(int32_t* block, int16_t* out, ptrdiff_t stride) {
+        IdctShapeMadd<kLowRows, kLowColumns>(block, out, stride);
+    }
+};
+
+template <bool kLowRows, bool kLowColumns>
+struct IntraShape {
+    static void Run(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+        IdctIntraShapeMadd<kLowRows, kLowColumns>(block, out, stride);
+    }
+};
+
+void IdctAnyMadd(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    ByShape<ResidualShape>(ZeroHalves(block), block, out, stride);
+}
+
+void IdctIntraAnyMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    ByShape<IntraShape>(ZeroHalves(block), block, out, stride);
+}
+
 // Every shape's entries of one level.
 inline void FillMaddShapes(IdctDsp* dsp) {
-    dsp->full[kIdctAny] = IdctShapeMadd<false, false>;
+    dsp->full[kIdctAny] = IdctAnyMadd;
     dsp->full[kIdctLowRows] = IdctShapeMadd<true, false>;
     dsp->full[kIdctLowColumns] = IdctShapeMadd<false, true>;
     dsp->full[kIdctLowQuarter] = IdctShapeMadd<true, true>;
     dsp->ten = IdctTenMadd;
-    dsp->intra[kIdctAny] = IdctIntraShapeMadd<false, false>;
+    dsp->intra[kIdctAny] = IdctIntraAnyMadd;
     dsp->intra[kIdctLowRows] = IdctIntraShapeMadd<true, false>;
     dsp->intra[kIdctLowColumns] = IdctIntraShapeMadd<false, true>;
     dsp->intra[kIdctLowQuarter] = IdctIntraShapeMadd<true, true>;

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoder/IdctDsp.h"
 #include "decoder/x86/IdctKernel.h"
 
 namespace {
@@ -144,6 +145,41 @@ inline void TransformRows(const int32_t* block, V rows[8]) {
 }
 
 inline V Load(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); }
+
+inline bool AllZero(V v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
+}
+
+// The shape (IdctShape) of the halves of the block that are all zero.
+inline int ZeroHalves(const int32_t* block) {
+    V high_rows = _mm_setzero_si128();
+    V high_columns = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        high_columns = _mm_or_si128(high_columns, Load(block + 8 * r + 4));
+        if (r >= 4)
+            high_rows =
+                _mm_or_si128(high_rows, _mm_or_si128(Load(block + 8 * r), Load(block + 8 * r + 4)));
+    }
+    return (AllZero(high_rows) ? kIdctLowRows : 0) | (AllZero(high_columns) ? kIdctLowColumns : 0);
+}
+
+// The entry for any block at a SIMD level: the halves the block decoder
+// could not rule out by the last scan position are often zero all the same
+// (RUNs skip them), which a test of the block finds for less than their
+// transform costs; Shape<kLowRows, kLowColumns>::Run is the shape's entry.
+template <template <bool, bool> class Shape, typename Out>
+inline void ByShape(int shape, int32_t* block, Out* out, ptrdiff_t stride) {
+    switch (shape) {
+    case kIdctLowQuarter:
+        return Shape<true, true>::Run(block, out, stride);
+    case kIdctLowRows:
+        return Shape<true, false>::Run(block, out, stride);
+    case kIdctLowColumns:
+        return Shape<false, true>::Run(block, out, stride);
+    default:
+        return Shape<false, false>::Run(block, out, stride);
+    }
+}
 
 inline void StoreResidualRows(const V rows[8], int16_t* out, ptrdiff_t stride) {
     for (int r = 0; r < 8; ++r)
