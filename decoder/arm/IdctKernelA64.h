@@ -180,10 +180,13 @@ inline void RowPass(const RowInputs& r, Out* out, ptrdiff_t stride) {
         StoreRows(Kernel<inputs>(r.rows[g], 16), out + 4 * g * stride, stride);
 }
 
+// Four columns from `top` down: all eight rows, or with `rows` 4 the first
+// four (rows 4-7 are zero and left unread).
+template <int rows = 8>
 inline Eight LoadColumns(const int32_t* top) {
     Eight x;
     for (int r = 0; r < 8; ++r)
-        x.v[r] = vreinterpretq_u32_s32(vld1q_s32(top + 8 * r));
+        x.v[r] = r < rows ? vreinterpretq_u32_s32(vld1q_s32(top + 8 * r)) : vdupq_n_u32(0);
     return x;
 }
 
@@ -194,16 +197,33 @@ inline bool AllZero(const Eight& x) {
     return vmaxvq_u32(any) == 0;
 }
 
+template <int rows = 8>
 inline Eight ColumnPass(const Eight& x) {
-    Eight y = Kernel<8>(x, 0);
+    Eight y = Kernel<rows>(x, 0);
     ColumnShift(&y);
     return y;
 }
 
-// The whole transform; a block whose columns 4-7 are zero skips their
-// column pass and the row pass's terms of them.
-template <typename Out>
+// The transform of a block of the shape kLowRows / kLowColumns (rows or
+// columns 4-7 zero): each column pass on the rows the shape leaves, the one
+// of columns 4-7 only when the shape leaves them, then the row pass on the
+// inputs it leaves.
+template <bool kLowRows, bool kLowColumns, typename Out>
 inline void Transform(const int32_t* block, Out* out, ptrdiff_t stride) {
+    constexpr int rows = kLowRows ? 4 : 8;
+    const Eight left = ColumnPass<rows>(LoadColumns<rows>(block));
+    if constexpr (kLowColumns) {
+        RowPass<4>(ToRows(left, nullptr), out, stride);
+    } else {
+        const Eight right = ColumnPass<rows>(LoadColumns<rows>(block + 4));
+        RowPass<8>(ToRows(left, &right), out, stride);
+    }
+}
+
+// Any block: one whose columns 4-7 turn out zero skips their column pass
+// and the row pass's terms of them.
+template <typename Out>
+inline void TransformAny(const int32_t* block, Out* out, ptrdiff_t stride) {
     const Eight left = ColumnPass(LoadColumns(block));
     const Eight right_in = LoadColumns(block + 4);
     if (AllZero(right_in)) {
@@ -227,9 +247,7 @@ inline void TenTransform(const int32_t* block, int16_t* out, ptrdiff_t stride) {
             vandq_u32(vreinterpretq_u32_s32(vld1q_s32(block + 8 * r)), vld1q_u32(kMasks[r - 1]));
     for (int r = 4; r < 8; ++r)
         x.v[r] = vdupq_n_u32(0);
-    Eight y = Kernel<4>(x, 0);
-    ColumnShift(&y);
-    RowPass<4>(ToRows(y, nullptr), out, stride);
+    RowPass<4>(ToRows(ColumnPass<4>(x), nullptr), out, stride);
 }
 
 }  // namespace
