@@ -1,16 +1,16 @@
-#include "tools/qvenc/MacroblockCoder.h"
+#include "encoder/MacroblockCoder.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "decoder/CodeTables.h"
 #include "decoder/DecMotion.h"
-#include "tools/qvenc/BlockCoder.h"
-#include "tools/qvenc/CodeBooks.h"
-#include "tools/qvenc/ForwardDct.h"
-#include "tools/qvenc/Quantizer.h"
+#include "encoder/BlockCoder.h"
+#include "encoder/CodeBooks.h"
+#include "encoder/ForwardDct.h"
+#include "encoder/Quantizer.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 // The six blocks of a macroblock: plane, offset in the plane in samples, and
@@ -280,4 +280,4 @@ void RecordMacroblock(const MacroblockContext& ctx, const MacroblockCandidate& c
     }
 }
 
-}  // namespace qv
+}  // namespace qvenc
