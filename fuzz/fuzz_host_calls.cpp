@@ -28,6 +28,7 @@
 // As in fuzz_plugin, the component and the instances are kept across inputs
 // and restored from a checkpoint; QV_FUZZ_CHECK_RESET=1 compares every input
 // with a run on fresh ones.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -344,7 +345,10 @@ private:
         if (slot->real == nullptr || !NextFrame(slot, options, &bytes))
             return;
         const bool embedded = options & qvfuzz::kDecEmbedded;
-        const bool with_pixels = WithPixels(*slot, options);
+        // A picture of no pixels gets no buffer, as the plain record's would be
+        // empty and so have no address; the pitch's buffer would have one.
+        const bool with_pixels =
+            WithPixels(*slot, options) && static_cast<uint64_t>(slot->width) * slot->height > 0;
         const int64_t pitch = VariantPitch(variant, slot->width);
         DecodeCall call(bytes, embedded, 0, slot->width, slot->height, with_pixels, pitch);
         LeaveOutPointers(&call, variant);
@@ -412,7 +416,7 @@ private:
         const size_t pitch = static_cast<size_t>(call.record.row_bytes);
         for (size_t y = 0; y < height; ++y) {
             const uint8_t* got = call.pixels.data() + y * pitch;
-            Require(std::memcmp(got, plain.pixels.data() + y * row, row) == 0,
+            Require(std::equal(got, got + row, plain.pixels.data() + y * row),
                     "row of a record variant differs from the reference course");
             for (size_t i = row; i < pitch; ++i)
                 Require(got[i] == kFill, "record variant wrote past its row");

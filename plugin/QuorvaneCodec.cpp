@@ -18,6 +18,12 @@ bool PrefixAccepted(const IVideoDecompressDataStruct* record) {
     return record->data_size != 0 && (record->data[0] >> 4) != 0;
 }
 
+// Null data of no bytes is an empty frame; null data that claims bytes
+// cannot be read.
+bool DataReadable(const IVideoDecompressDataStruct* record) {
+    return record->data != nullptr || record->data_size == 0;
+}
+
 // The host may leave any out-pointer null: what it does not ask for is not
 // stored.
 template <typename T>
@@ -120,7 +126,7 @@ int QuorvaneVideoDecompressor::EmbeddedIsKeyFrame(const unsigned char* data, uns
 }
 
 int QuorvaneVideoDecompressor::DecompressFrame(IVideoDecompressDataStruct* record) {
-    if (record == nullptr || record->data == nullptr)
+    if (record == nullptr || !DataReadable(record))
         return 0;
     if (!record->embedded) {
         if (!PrefixAccepted(record))
@@ -201,7 +207,7 @@ int QuorvaneVideoDecompressor::BlitTo16Single(IVideoBlitTo16SingleStruct* record
 int QuorvaneVideoDecompressor::FlushAfterSeek() { return 1; }
 
 int QuorvaneVideoDecompressor::GetFrameDimensions(IVideoDecompressDataStruct* record) {
-    if (context == nullptr || record == nullptr || record->data == nullptr || record->embedded ||
+    if (context == nullptr || record == nullptr || !DataReadable(record) || record->embedded ||
         !PrefixAccepted(record))
         return 0;
     StreamFrame_t frame = ReadAttributes(record->data + 1, record->data_size - 1);

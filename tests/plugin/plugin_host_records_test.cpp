@@ -84,7 +84,7 @@ struct DecodeCase {
 TEST_F(HostRecordsTest, DecodeRecordFieldByField) {
     const std::vector<uint8_t> frame = BuildTestFrame(kPicture);
     const DecodeCase cases[] = {
-        // Required: data and data_size.
+        // Required: data and data_size (null data claiming bytes is refused).
         {"null data", [](DecodeCall& c, auto&) { c.record.data = nullptr; }, 0, false, kUnset,
          kUnset, true},
         {"null data with a prefix",
@@ -101,6 +101,12 @@ TEST_F(HostRecordsTest, DecodeRecordFieldByField) {
          0, false, kUnset, kUnset, true},
         {"data_size 0, embedded: a header that cannot be read",
          [](DecodeCall& c, auto&) { c.record.data_size = 0; }, 0, false, 0, 0, false},
+        {"null data of data_size 0, embedded: the same",
+         [](DecodeCall& c, auto&) {
+             c.record.data = nullptr;
+             c.record.data_size = 0;
+         },
+         0, false, 0, 0, false},
         {"data_size cut inside the macroblocks",
          [](DecodeCall& c, auto&) { c.record.data_size = 12; }, 0, false, 128, 96, false},
         // Optional: every out-pointer, the deblocking request and pixels.
@@ -234,6 +240,7 @@ TEST_F(HostRecordsTest, PrefixedFrameWithEveryOutPointerNullDecodes) {
 }
 
 TEST_F(HostRecordsTest, NullRecordsAreRefused) {
+    // (Null data claiming bytes is refused by DecodeRecordFieldByField.)
     EXPECT_EQ(f->DecompressFrame(instance, nullptr), 0);
     EXPECT_EQ(f->GetFrameDimensions(instance, nullptr), 0);
     EXPECT_EQ(f->BlitTo32(instance, nullptr), 0);
@@ -258,6 +265,12 @@ TEST_F(HostRecordsTest, DimensionRecordFieldByField) {
     } cases[] = {
         {"as a host sends it", [](DecodeCall&) {}, 1, 128, 96},
         {"null data", [](DecodeCall& c) { c.record.data = nullptr; }, 0, kUnset, kUnset},
+        {"null data of data_size 0",
+         [](DecodeCall& c) {
+             c.record.data = nullptr;
+             c.record.data_size = 0;
+         },
+         0, kUnset, kUnset},
         {"data_size 0", [](DecodeCall& c) { c.record.data_size = 0; }, 0, kUnset, kUnset},
         {"prefix byte below 16", [](DecodeCall& c) { c.bytes[0] = 0x0F; }, 0, kUnset, kUnset},
         {"embedded", [](DecodeCall& c) { c.record.embedded = true; }, 0, kUnset, kUnset},
