@@ -175,7 +175,8 @@ int QuorvaneVideoDecompressor::DecompressVideo(IVideoDecompressDataStruct* recor
 }
 
 int QuorvaneVideoDecompressor::BlitTo32(IVideoBlitTo32Struct* record) {
-    if (context == nullptr || !BlitAsked(record) || !RunInPicture(context, record->x, record->y, record->count))
+    if (context == nullptr || !BlitAsked(record) ||
+        !RunInPicture(context, record->x, record->y, record->count))
         return 0;
     BlitYUVto32(context, record->x, record->y, record->count, record->dest);
     return 1;
@@ -189,7 +190,8 @@ int QuorvaneVideoDecompressor::BlitTo32Single(IVideoBlitTo32SingleStruct* record
 }
 
 int QuorvaneVideoDecompressor::BlitTo16(IVideoBlitTo16Struct* record) {
-    if (context == nullptr || !BlitAsked(record) || !RunInPicture(context, record->x, record->y, record->count))
+    if (context == nullptr || !BlitAsked(record) ||
+        !RunInPicture(context, record->x, record->y, record->count))
         return 0;
     BlitYUVto16(context, record->x, record->y, record->count, record->dest,
                 PixelFormatFor(record->format));

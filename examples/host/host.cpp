@@ -129,8 +129,8 @@ int Decode(Stream* s, std::vector<uint8_t>& frame, uint8_t* pixels, uint32_t* wi
     record.embedded = true;  // IVF frames start at the picture header
     record.pixels = pixels;
     record.row_bytes = static_cast<int32_t>(4 * *width);  // at least 4 x width
-    record.width_ptr = width;    // with pixels: the size the buffer has
-    record.height_ptr = height;  // (and the frame's size afterwards)
+    record.width_ptr = width;                             // with pixels: the size the buffer has
+    record.height_ptr = height;                           // (and the frame's size afterwards)
     return s->instance->functions->DecompressFrame(s->instance, &record);
 }
 
