@@ -8,6 +8,10 @@
 # same under the emulator; their plug-ins' pictures must equal the amd64 ones.
 # Every installed program and library needs only libraries of the packages
 # its own package depends on, and the tools depend on no GStreamer library.
+# The reference host of examples/host is built against the installed amd64
+# packages (CMake package and pkg-config) and against the unpacked armhf and
+# arm64 ones, and run (armhf under the emulator on a Cortex-A15 and a
+# Cortex-R5F, arm64 on a Cortex-A53).
 set -euo pipefail
 # (No grep -q after a pipe: it would end the writer early, and pipefail
 # would count that as a failure.)
@@ -97,6 +101,26 @@ decode() {
   "$@" samples/astronaut.ivf -q --plugin --muxer md5
 }
 
+# example_host NAME CMAKE-ARGS...: the reference host of examples/host built
+# against the packages; run_example_host NAME LABEL [EMULATOR...] runs it on
+# a stream with size changes, where every frame must decode and every block
+# come back.
+example_host() {
+  local name=$1
+  shift
+  cmake -S examples/host -B "$scratch/host-$name" -G Ninja "$@" >/dev/null
+  cmake --build "$scratch/host-$name" >/dev/null
+}
+run_example_host() {
+  local name=$1 label=$2
+  shift 2
+  local said
+  said=$("$@" "$scratch/host-$name/host" tests/streams/sizes.ivf)
+  [[ "$said" == *": 11 frames, 11 decoded, 0 failed, 4 size changes, 0 blocks left" ]] ||
+    fail "$name: the reference host said: $said"
+  echo "reference host ($label): ${said#host: }"
+}
+
 check_packages build/package amd64 x86_64-linux-gnu X86-64
 check_packages build/package-armhf armhf arm-linux-gnueabihf ARM
 check_packages build/package-arm64 arm64 aarch64-linux-gnu AArch64
@@ -143,14 +167,27 @@ echo "installed packages: each file needs only its package's dependencies; the t
 
 amd64=$(decode amd64 /usr/bin/qvdec)
 echo "installed amd64 qvdec: corpus MD5s, 60 PNG frames; through the plug-in $amd64"
+for way in find_package pkg-config; do
+  example_host "amd64-$way" -DQUORVANE_WITH=$way
+  run_example_host "amd64-$way" "installed amd64 packages, $way"
+done
 
-# The emulator line of cmake/CrossLinux.cmake, for each cross build.
+# The emulator line of cmake/CrossLinux.cmake, for each cross build: its
+# qvdec on the corpus and the sample, then the reference host built with the
+# unpacked packages' CMake package, found at their place, and run on each
+# CPU named.
 cross() {
-  local arch=$1 qemu=$2 triple=$3 md5
-  md5=$(decode "$arch" "$qemu" -L "/usr/$triple" -E "LD_LIBRARY_PATH=/usr/$triple/lib" \
-    "$scratch/$arch/usr/bin/qvdec")
+  local arch=$1 qemu=$2 triple=$3 md5 cpu
+  shift 3
+  local sysroot=(-L "/usr/$triple" -E "LD_LIBRARY_PATH=/usr/$triple/lib")
+  md5=$(decode "$arch" "$qemu" "${sysroot[@]}" "$scratch/$arch/usr/bin/qvdec")
   echo "unpacked $arch qvdec: corpus MD5s, 60 PNG frames; through the plug-in $md5"
   [ "$amd64" = "$md5" ] || fail "the $arch plug-in's pictures differ from the amd64 ones"
+  example_host "$arch" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$arch-toolchain.cmake" \
+    -DCMAKE_PREFIX_PATH="$scratch/$arch/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+  for cpu in "$@"; do
+    run_example_host "$arch" "unpacked $arch packages, $cpu" "$qemu" -cpu "$cpu" "${sysroot[@]}"
+  done
 }
-cross armhf qemu-arm arm-linux-gnueabihf
-cross arm64 qemu-aarch64 aarch64-linux-gnu
+cross armhf qemu-arm arm-linux-gnueabihf cortex-a15 cortex-r5f
+cross arm64 qemu-aarch64 aarch64-linux-gnu cortex-a53
