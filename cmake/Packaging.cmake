@@ -63,6 +63,12 @@ if(TARGET qvdec_lib)
     string(APPEND QV_DEB_TOOLS_DEPENDS ", libdeflate0 (>= 1.14)")
   endif()
 endif()
+if(TARGET qv_qvenc)
+  get_target_property(QV_QVENC_PNG qv_qvenc QV_PNG_INPUT)
+  if(QV_QVENC_PNG)
+    string(APPEND QV_DEB_TOOLS_DEPENDS ", libpng16-16 (>= 1.6.2), libyuv0")
+  endif()
+endif()
 # The GStreamer plug-in comes with the tools when it is built.
 if(TARGET gstquorvane)
   string(APPEND QV_DEB_TOOLS_DEPENDS
@@ -75,7 +81,7 @@ set(CPACK_DEBIAN_QUORVANETOOLS_DESCRIPTION
   "Quorvane video decoder and encoder for the command line
 qvdec decodes Quorvane streams (IVF or raw) to Y4M, YUV, PNG, BGRA or MD5
 lines, through the decoder core or through the installed plug-in; qvenc
-encodes Y4M pictures into Quorvane streams for test content. When built with
+encodes Y4M, PNG or raw I420 pictures into Quorvane streams for test content. When built with
 GStreamer, libgstquorvane.so, a GStreamer plug-in (IVF type finder,
 qvivfdemux, qvh3dec), lets every GStreamer application play Quorvane streams.")
 

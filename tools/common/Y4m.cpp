@@ -83,6 +83,20 @@ bool ParseY4mHeader(const std::string& line, Y4mInfo* info, std::string* error) 
                 *error = "bad frame rate '" + token + "'";
                 return false;
             }
+        } else if (tag == 'A') {
+            if (value != "0:0" && !ParseRatio(value, &parsed.aspect_num, &parsed.aspect_den)) {
+                *error = "bad pixel aspect ratio '" + token + "'";
+                return false;
+            }
+            if (value == "0:0")
+                parsed.aspect_num = parsed.aspect_den = 0;
+        } else if (tag == 'I') {
+            if (value != "p" && value != "?") {
+                *error = "interlaced pictures ('" + token +
+                         "') are not taken: the pictures are coded whole, so deinterlace them "
+                         "first (or mark them Ip if they are progressive)";
+                return false;
+            }
         } else if (tag == 'C') {
             if (!Is420Tag(value)) {
                 *error = "unsupported colour space '" + token +
@@ -90,8 +104,7 @@ bool ParseY4mHeader(const std::string& line, Y4mInfo* info, std::string* error) 
                 return false;
             }
         }
-        // I (interlacing), A (aspect ratio) and X (extensions) do not change
-        // the sample layout and are ignored.
+        // X (extensions) does not change the sample layout and is ignored.
     }
     if (!have_width || !have_height) {
         *error = "Y4M header lacks the picture width or height";
@@ -146,24 +159,103 @@ bool Y4mReader::Open(const std::string& path) {
     return ParseY4mHeader(line, &info_, &error_);
 }
 
-Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
-    int first = std::fgetc(file_);
-    if (first == EOF)
-        return Y4mStatus::kEnd;
-    std::ungetc(first, file_);
+bool Y4mReader::ReadFrameHeader() {
     std::string line;
     if (!ReadLine(&line, kMaxHeaderLine) || line.compare(0, 5, "FRAME") != 0 ||
         (line.size() > 5 && line[5] != ' ')) {
         error_ = "bad frame header at frame " + std::to_string(index_);
-        return Y4mStatus::kError;
+        return false;
     }
-    picture->Allocate(info_.width, info_.height);
-    for (std::vector<uint8_t>* plane : {&picture->y, &picture->u, &picture->v}) {
-        if (std::fread(plane->data(), 1, plane->size(), file_) != plane->size()) {
-            error_ = "truncated picture data at frame " + std::to_string(index_);
+    return true;
+}
+
+Y4mStatus Y4mReader::Wrong(int frame, size_t found, size_t expected, const char* why) {
+    error_ = "frame " + std::to_string(frame) + " holds " + std::to_string(found) +
+             " bytes of picture data where a " + std::to_string(info_.width) + "x" +
+             std::to_string(info_.height) + " 4:2:0 picture takes " + std::to_string(expected) +
+             why;
+    return Y4mStatus::kError;
+}
+
+// After picture `frame` of `picture_bytes`: the file ends, or the next
+// frame header follows at once. Otherwise the picture's data runs on to the
+// next "FRAME" (or the end), which tells its real length.
+bool Y4mReader::FollowsFrame(size_t picture_bytes, int frame) {
+    int c = std::fgetc(file_);
+    if (c == EOF) {
+        ended_ = true;
+        return true;
+    }
+    // A padded picture is a few rows longer; far past its own size the data
+    // is no Y4M picture at all, and the search stops.
+    const size_t limit = 2 * picture_bytes + 64;
+    std::string window(1, static_cast<char>(c));
+    size_t skipped = 0;  // bytes before the window
+    bool found_header = false;
+    for (;;) {
+        if (window.size() == 5) {
+            if (window == "FRAME") {
+                found_header = true;
+                break;
+            }
+            window.erase(0, 1);
+            ++skipped;
+        }
+        if (skipped > limit || (c = std::fgetc(file_)) == EOF)
+            break;
+        window.push_back(static_cast<char>(c));
+    }
+    if (found_header && skipped == 0) {
+        std::string rest;
+        if (!ReadLine(&rest, kMaxHeaderLine) || (!rest.empty() && rest[0] != ' ')) {
+            error_ = "bad frame header at frame " + std::to_string(frame + 1);
+            return false;
+        }
+        header_read_ = true;
+        return true;
+    }
+    size_t found = picture_bytes + skipped + (found_header ? 0 : window.size());
+    Wrong(frame, found, picture_bytes,
+          found_header ? " (Y4M rows are packed: are they padded to a stride?)"
+                       : " (more data follows it than a picture holds)");
+    return false;
+}
+
+// The first picture is checked against what follows it before it is given
+// out, so a file whose pictures all have the wrong length (padded rows) is
+// refused before anything is encoded from it; later pictures are checked
+// when the next one is asked for, so a picture from a pipe is given as soon
+// as it has arrived.
+Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
+    size_t expected = static_cast<size_t>(info_.width) * static_cast<size_t>(info_.height) +
+                      2 * static_cast<size_t>((info_.width + 1) / 2) *
+                          static_cast<size_t>((info_.height + 1) / 2);
+    if (!ended_ && !header_read_) {
+        if (index_ == 0) {
+            int first = std::fgetc(file_);
+            if (first == EOF)
+                return Y4mStatus::kEnd;
+            std::ungetc(first, file_);
+            if (!ReadFrameHeader())
+                return Y4mStatus::kError;
+            header_read_ = true;
+        } else if (!FollowsFrame(expected, index_ - 1)) {
             return Y4mStatus::kError;
         }
     }
+    if (ended_)
+        return Y4mStatus::kEnd;
+    header_read_ = false;
+    picture->Allocate(info_.width, info_.height);
+    size_t got = 0;
+    for (std::vector<uint8_t>* plane : {&picture->y, &picture->u, &picture->v}) {
+        size_t n = std::fread(plane->data(), 1, plane->size(), file_);
+        got += n;
+        if (n != plane->size())
+            return Wrong(index_, got, expected, " (the file ends inside it)");
+    }
+    if (index_ == 0 && !FollowsFrame(expected, 0))
+        return Y4mStatus::kError;
     ++index_;
     return Y4mStatus::kOk;
 }
@@ -198,8 +290,9 @@ bool Y4mWriter::Open(std::FILE* file, const Y4mInfo& info) {
     info_ = info;
     file_ = file;
     owns_file_ = false;
-    return std::fprintf(file_, "%s W%d H%d F%u:%u Ip A1:1 C420jpeg\n", kMagic, info.width,
-                        info.height, info.rate, info.scale) > 0;
+    return std::fprintf(file_, "%s W%d H%d F%u:%u Ip A%u:%u C420jpeg\n", kMagic, info.width,
+                        info.height, info.rate, info.scale, info.aspect_num,
+                        info.aspect_den) > 0;
 }
 
 bool Y4mWriter::WriteFrame(const YuvPicture& picture) {
