@@ -7,10 +7,10 @@
 #include "color/BgraImage.h"
 #include "color/DecompressContextRecord.h"
 #include "decoder/H263Decoder.h"
+#include "formats/PictureTypes.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
-#include "tools/common/PictureTypes.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/ResultWords.h"
 

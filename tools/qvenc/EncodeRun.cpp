@@ -9,13 +9,14 @@
 
 #include "encoder/StreamEncoder.h"
 #include "encoder/SyntaxStats.h"
+#include "formats/Ivf.h"
+#include "formats/PictureTypes.h"
+#include "formats/Y4m.h"
+#include "tools/common/FileSink.h"
 #include "tools/common/Interrupt.h"
-#include "tools/common/Ivf.h"
 #include "tools/common/OutputFile.h"
-#include "tools/common/PictureTypes.h"
 #include "tools/common/Progress.h"
 #include "tools/common/ToolOptions.h"
-#include "tools/common/Y4m.h"
 #include "tools/qvenc/ContextDecoder.h"
 #include "tools/qvenc/PictureSource.h"
 #include "tools/qvenc/YuvView.h"
@@ -54,7 +55,8 @@ bool OpenFiles(const EncoderOptions& options, Files* f) {
     header.rate = info.rate;
     header.scale = info.scale;
     if (!f->out.Open(options.output, f->source->id()) ||
-        !f->writer.Open(f->out.file(), f->out.seekable(), header)) {
+        !f->writer.Open(std::make_unique<FileSink>(f->out.file(), f->out.seekable(), false),
+                        header)) {
         Say(f->out.error().empty() ? "cannot write " + OutputName(options.output)
                                    : f->out.error());
         return false;
@@ -62,7 +64,7 @@ bool OpenFiles(const EncoderOptions& options, Files* f) {
     if (options.recon.empty())
         return true;
     if (!f->recon_out.Open(options.recon, f->source->id()) ||
-        !f->recon.Open(f->recon_out.file(), info)) {
+        !f->recon.Open(std::make_unique<FileSink>(f->recon_out.file(), false, false), info)) {
         Say(f->recon_out.error().empty() ? "cannot write " + OutputName(options.recon)
                                          : f->recon_out.error());
         return false;

@@ -2,10 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "tools/common/InputStream.h"
 #include "tools/common/ToolOptions.h"
 
 namespace qv {
@@ -16,10 +13,10 @@ size_t PictureBytes(int width, int height) {
     return static_cast<size_t>(width) * static_cast<size_t>(height) + 2 * chroma;
 }
 
-// The size of a regular file, 0 for anything else.
-uint64_t RegularFileSize(std::FILE* file) {
+// The size of a regular file, 0 for anything else (standard input, a pipe).
+uint64_t RegularFileSize(const std::string& path) {
     struct stat st;
-    if (file == nullptr || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+    if (path == "-" || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
     return static_cast<uint64_t>(st.st_size);
 }
@@ -29,57 +26,57 @@ uint32_t Count(uint64_t bytes, size_t each) {
     return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
 }
 
+bool OpenInput(const std::string& path, InputStream* input, std::string* error) {
+    if (input->Open(path))
+        return true;
+    *error = "cannot open '" + path + "': " + input->ReadError();
+    return false;
+}
+
 class Y4mSource : public PictureSource {
 public:
     bool Open(const InputSpec& spec, std::string* error) {
-        if (!reader_.Open(spec.path)) {
-            // A file that cannot be opened is named in the reader's message.
-            *error = reader_.is_open() ? InputName(spec.path) + ": " + reader_.error()
-                                       : reader_.error();
+        auto input = std::make_unique<InputStream>();
+        if (!OpenInput(spec.path, input.get(), error))
+            return false;
+        input_ = input.get();
+        name_ = InputName(spec.path);
+        if (!reader_.Open(std::move(input))) {
+            *error = name_ + ": " + reader_.error();
             return false;
         }
         info_ = reader_.info();
-        file_ = spec.path;
         // Each picture follows a frame header of at least six bytes.
-        std::FILE* f = spec.path == "-" ? nullptr : std::fopen(spec.path.c_str(), "rb");
-        total_ = Count(RegularFileSize(f), PictureBytes(info_.width, info_.height) + 6);
-        if (f != nullptr)
-            std::fclose(f);
+        total_ = Count(RegularFileSize(spec.path), PictureBytes(info_.width, info_.height) + 6);
         return true;
     }
     Y4mStatus Read(YuvPicture* picture) override {
         Y4mStatus status = reader_.ReadFrame(picture);
         if (status == Y4mStatus::kError)
-            error_ = InputName(file_) + ": " + reader_.error();
+            error_ = name_ + ": " + reader_.error();
         return status;
     }
-    FileId id() const override { return reader_.id(); }
+    FileId id() const override { return input_->id(); }
 
 private:
+    InputStream* input_ = nullptr;  // the reader's
     Y4mReader reader_;
-    std::string file_;
+    std::string name_;
 };
 
 // Pictures of a size given on the command line, Y, U and V packed, one
 // after another with nothing between them.
 class RawI420Source : public PictureSource {
 public:
-    ~RawI420Source() override {
-        if (file_ != nullptr && file_ != stdin)
-            std::fclose(file_);
-    }
     bool Open(const InputSpec& spec, std::string* error) {
-        name_ = InputName(spec.path);
-        file_ = spec.path == "-" ? stdin : std::fopen(spec.path.c_str(), "rb");
-        if (file_ == nullptr) {
-            *error = "cannot open '" + spec.path + "': " + std::strerror(errno);
+        if (!OpenInput(spec.path, &input_, error))
             return false;
-        }
+        name_ = InputName(spec.path);
         info_.width = spec.width;
         info_.height = spec.height;
         info_.rate = spec.rate;
         info_.scale = spec.scale;
-        total_ = Count(RegularFileSize(file_), PictureBytes(spec.width, spec.height));
+        total_ = Count(RegularFileSize(spec.path), PictureBytes(spec.width, spec.height));
         return true;
     }
     Y4mStatus Read(YuvPicture* picture) override {
@@ -87,10 +84,14 @@ public:
         size_t expected = PictureBytes(info_.width, info_.height);
         size_t got = 0;
         for (std::vector<uint8_t>* plane : {&picture->y, &picture->u, &picture->v}) {
-            size_t n = std::fread(plane->data(), 1, plane->size(), file_);
+            size_t n = input_.Read(plane->data(), plane->size());
             got += n;
             if (n == plane->size())
                 continue;
+            if (input_.failed()) {
+                error_ = name_ + ": cannot read: " + input_.ReadError();
+                return Y4mStatus::kError;
+            }
             if (got == 0)
                 return Y4mStatus::kEnd;
             error_ = name_ + ": picture " + std::to_string(index_) + " holds " +
@@ -102,10 +103,10 @@ public:
         ++index_;
         return Y4mStatus::kOk;
     }
-    FileId id() const override { return FileIdOfStream(file_); }
+    FileId id() const override { return input_.id(); }
 
 private:
-    std::FILE* file_ = nullptr;
+    InputStream input_;
     std::string name_;
     int index_ = 0;
 };

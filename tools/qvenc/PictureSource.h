@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "formats/Y4m.h"
 #include "tools/common/FileIdentity.h"
-#include "tools/common/Y4m.h"
 
 namespace qv {
 

@@ -4,9 +4,9 @@
 
 #include "color/BgraImage.h"
 #include "decoder/H263Decoder.h"
+#include "formats/FrameMd5.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
-#include "tools/common/FrameMd5.h"
 #include "tools/qvdec/ResultWords.h"
 
 namespace qvweb {

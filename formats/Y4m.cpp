@@ -1,6 +1,6 @@
-#include "tools/common/Y4m.h"
+#include "formats/Y4m.h"
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -120,53 +120,30 @@ bool ParseY4mHeader(const std::string& line, Y4mInfo* info, std::string* error) 
     return true;
 }
 
-Y4mReader::~Y4mReader() {
-    if (file_ != nullptr && owns_file_)
-        std::fclose(file_);
-}
+Y4mReader::~Y4mReader() = default;
 
 bool Y4mReader::ReadLine(std::string* line, size_t limit) {
-    line->clear();
     for (;;) {
-        int c = std::fgetc(file_);
-        if (c == EOF)
+        char c = 0;
+        if (source_->Read(&c, 1) != 1)
             return false;
         if (c == '\n')
             return true;
         if (line->size() >= limit)
             return false;
-        line->push_back(static_cast<char>(c));
+        line->push_back(c);
     }
 }
 
-bool Y4mReader::Open(const std::string& path) {
-    if (path == "-") {
-        file_ = stdin;
-        owns_file_ = false;
-    } else {
-        file_ = std::fopen(path.c_str(), "rb");
-        owns_file_ = true;
-        if (file_ == nullptr) {
-            error_ = "cannot open '" + path + "': " + std::strerror(errno);
-            return false;
-        }
-    }
+bool Y4mReader::Open(std::unique_ptr<ByteSource> source) {
+    source_ = std::move(source);
     std::string line;
     if (!ReadLine(&line, kMaxHeaderLine)) {
-        error_ = "not a Y4M file (no header line)";
+        error_ = source_->failed() ? "cannot read: " + source_->ReadError()
+                                   : std::string("not a Y4M file (no header line)");
         return false;
     }
     return ParseY4mHeader(line, &info_, &error_);
-}
-
-bool Y4mReader::ReadFrameHeader() {
-    std::string line;
-    if (!ReadLine(&line, kMaxHeaderLine) || line.compare(0, 5, "FRAME") != 0 ||
-        (line.size() > 5 && line[5] != ' ')) {
-        error_ = "bad frame header at frame " + std::to_string(index_);
-        return false;
-    }
-    return true;
 }
 
 Y4mStatus Y4mReader::Wrong(int frame, size_t found, size_t expected, const char* why) {
@@ -177,19 +154,23 @@ Y4mStatus Y4mReader::Wrong(int frame, size_t found, size_t expected, const char*
     return Y4mStatus::kError;
 }
 
-// After picture `frame` of `picture_bytes`: the file ends, or the next
+// After picture `frame` of `picture_bytes`: the input ends, or the next
 // frame header follows at once. Otherwise the picture's data runs on to the
 // next "FRAME" (or the end), which tells its real length.
 bool Y4mReader::FollowsFrame(size_t picture_bytes, int frame) {
-    int c = std::fgetc(file_);
-    if (c == EOF) {
+    char c = 0;
+    if (source_->Read(&c, 1) != 1) {
+        if (source_->failed()) {
+            error_ = "cannot read: " + source_->ReadError();
+            return false;
+        }
         ended_ = true;
         return true;
     }
     // A padded picture is a few rows longer; far past its own size the data
     // is no Y4M picture at all, and the search stops.
     const size_t limit = 2 * picture_bytes + 64;
-    std::string window(1, static_cast<char>(c));
+    std::string window(1, c);
     size_t skipped = 0;  // bytes before the window
     bool found_header = false;
     for (;;) {
@@ -201,9 +182,9 @@ bool Y4mReader::FollowsFrame(size_t picture_bytes, int frame) {
             window.erase(0, 1);
             ++skipped;
         }
-        if (skipped > limit || (c = std::fgetc(file_)) == EOF)
+        if (skipped > limit || source_->Read(&c, 1) != 1)
             break;
-        window.push_back(static_cast<char>(c));
+        window.push_back(c);
     }
     if (found_header && skipped == 0) {
         std::string rest;
@@ -214,6 +195,10 @@ bool Y4mReader::FollowsFrame(size_t picture_bytes, int frame) {
         header_read_ = true;
         return true;
     }
+    if (source_->failed()) {
+        error_ = "cannot read: " + source_->ReadError();
+        return false;
+    }
     size_t found = picture_bytes + skipped + (found_header ? 0 : window.size());
     Wrong(frame, found, picture_bytes,
           found_header ? " (Y4M rows are packed: are they padded to a stride?)"
@@ -222,23 +207,25 @@ bool Y4mReader::FollowsFrame(size_t picture_bytes, int frame) {
 }
 
 // The first picture is checked against what follows it before it is given
-// out, so a file whose pictures all have the wrong length (padded rows) is
-// refused before anything is encoded from it; later pictures are checked
-// when the next one is asked for, so a picture from a pipe is given as soon
-// as it has arrived.
+// out, so an input whose pictures all have the wrong length (padded rows) is
+// refused before anything is made from it; later pictures are checked when
+// the next one is asked for, so a picture from a pipe is given as soon as it
+// has arrived.
 Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
     size_t expected = static_cast<size_t>(info_.width) * static_cast<size_t>(info_.height) +
                       2 * static_cast<size_t>((info_.width + 1) / 2) *
                           static_cast<size_t>((info_.height + 1) / 2);
     if (!ended_ && !header_read_) {
         if (index_ == 0) {
-            int first = std::fgetc(file_);
-            if (first == EOF)
+            char first = 0;
+            if (source_->Read(&first, 1) != 1 && !source_->failed())
                 return Y4mStatus::kEnd;
-            std::ungetc(first, file_);
-            if (!ReadFrameHeader())
+            std::string line(1, first);
+            if (source_->failed() || !ReadLine(&line, kMaxHeaderLine) ||
+                line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
+                error_ = "bad frame header at frame 0";
                 return Y4mStatus::kError;
-            header_read_ = true;
+            }
         } else if (!FollowsFrame(expected, index_ - 1)) {
             return Y4mStatus::kError;
         }
@@ -249,10 +236,15 @@ Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
     picture->Allocate(info_.width, info_.height);
     size_t got = 0;
     for (std::vector<uint8_t>* plane : {&picture->y, &picture->u, &picture->v}) {
-        size_t n = std::fread(plane->data(), 1, plane->size(), file_);
+        size_t n = source_->Read(plane->data(), plane->size());
         got += n;
-        if (n != plane->size())
+        if (n != plane->size()) {
+            if (source_->failed()) {
+                error_ = "cannot read: " + source_->ReadError();
+                return Y4mStatus::kError;
+            }
             return Wrong(index_, got, expected, " (the file ends inside it)");
+        }
     }
     if (index_ == 0 && !FollowsFrame(expected, 0))
         return Y4mStatus::kError;
@@ -271,28 +263,17 @@ bool ValidInfo(const Y4mInfo& info) {
 
 }  // namespace
 
-bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info) {
-    if (!ValidInfo(info))
-        return false;
-    if (path == "-")
-        return Open(stdout, info);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = Open(file, info);
-    owns_file_ = true;
-    return ok;
-}
-
-bool Y4mWriter::Open(std::FILE* file, const Y4mInfo& info) {
+bool Y4mWriter::Open(std::unique_ptr<ByteSink> sink, const Y4mInfo& info) {
     if (!ValidInfo(info))
         return false;
     info_ = info;
-    file_ = file;
-    owns_file_ = false;
-    return std::fprintf(file_, "%s W%d H%d F%u:%u Ip A%u:%u C420jpeg\n", kMagic, info.width,
-                        info.height, info.rate, info.scale, info.aspect_num,
-                        info.aspect_den) > 0;
+    sink_ = std::move(sink);
+    char header[96];
+    int n = std::snprintf(header, sizeof header, "%s W%d H%d F%u:%u Ip A%u:%u C420jpeg\n", kMagic,
+                          info.width, info.height, info.rate, info.scale, info.aspect_num,
+                          info.aspect_den);
+    return n > 0 && static_cast<size_t>(n) < sizeof header &&
+           sink_->Write(header, static_cast<size_t>(n));
 }
 
 bool Y4mWriter::WriteFrame(const YuvPicture& picture) {
@@ -304,12 +285,11 @@ bool Y4mWriter::WriteFrame(const YuvPicture& picture) {
 
 bool Y4mWriter::WritePlanes(const uint8_t* y, int luma_stride, const uint8_t* u,
                             const uint8_t* v, int chroma_stride) {
-    if (file_ == nullptr || std::fputs("FRAME\n", file_) < 0)
+    if (sink_ == nullptr || !sink_->Write("FRAME\n", 6))
         return false;
     auto write_plane = [this](const uint8_t* p, int stride, int w, int h) {
         for (int row = 0; row < h; ++row)
-            if (std::fwrite(p + static_cast<ptrdiff_t>(row) * stride, 1, static_cast<size_t>(w),
-                            file_) != static_cast<size_t>(w))
+            if (!sink_->Write(p + static_cast<ptrdiff_t>(row) * stride, static_cast<size_t>(w)))
                 return false;
         return true;
     };
@@ -320,12 +300,10 @@ bool Y4mWriter::WritePlanes(const uint8_t* y, int luma_stride, const uint8_t* u,
 }
 
 bool Y4mWriter::Close() {
-    if (file_ == nullptr)
+    if (sink_ == nullptr)
         return true;
-    bool ok = std::fflush(file_) == 0;
-    if (owns_file_)
-        ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
+    bool ok = sink_->Finish();
+    sink_.reset();
     return ok;
 }
 
