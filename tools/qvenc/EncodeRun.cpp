@@ -248,6 +248,10 @@ int RunEncoder(const EncoderOptions& options) {
     // the file, and with no frame encoded there is nothing to keep.
     bool finished = false;
     if (totals.frames == 0) {
+        // The writers finish their sinks first: those write to the files
+        // that are then removed.
+        files.writer.Close();
+        files.recon.Close();
         files.out.Abandon();
         files.recon_out.Abandon();
     } else {
