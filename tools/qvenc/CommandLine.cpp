@@ -26,6 +26,7 @@ enum ToolOption {
     kOptStats,
     kOptInputRes,
     kOptFps,
+    kOptExhaustive,
 };
 
 const std::vector<OptionSpec>& ToolOptions() {
@@ -45,7 +46,8 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptStart, "start", 0, A::kRequired, "N", "skip the first N input pictures"},
         {kOptNo4v, "no-4v", 0, A::kNone, nullptr, "no four-vector macroblocks"},
         {kOptNoSkip, "no-skip", 0, A::kNone, nullptr, "no skipped macroblocks"},
-        {kOptNoIntra, "no-intra-mb", 0, A::kNone, nullptr, "no intra macroblocks in inter pictures"},
+        {kOptNoIntra, "no-intra-mb", 0, A::kNone, nullptr,
+         "no intra macroblocks in inter pictures"},
         {kOptStuffing, "stuffing", 0, A::kRequired, "N",
          "a stuffing code before every N-th macroblock"},
         {kOptDquantSweep, "dquant-sweep", 0, A::kNone, nullptr,
@@ -60,6 +62,8 @@ const std::vector<OptionSpec>& ToolOptions() {
          "INPUT is raw I420 pictures of W x H samples"},
         {kOptFps, "fps", 0, A::kRequired, "N/D",
          "frame rate of raw I420 or PNG input (default 30/1)"},
+        {kOptExhaustive, "exhaustive", 0, A::kNone, nullptr,
+         "search every vector and code every mode (slower;\nthe conformance corpus's way)"},
     };
     return options;
 }
@@ -180,6 +184,9 @@ bool TakeOption(int id, const char* value, EncoderOptions* o, std::string* error
         return TakeSize(value, &o->input, error);
     case kOptFps:
         return TakeRate(value, &o->input, error);
+    case kOptExhaustive:
+        o->config.exhaustive = true;
+        return true;
     default:
         return TakeNumber(id, value, o, error);
     }
