@@ -70,6 +70,9 @@ void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
                            coded);
 }
 
+// Pictures at least this wide copy runs of skipped macroblocks row by row.
+constexpr int kRowRunWidth = 1920;
+
 // After a skipped macroblock: how many of the next ones in its row are
 // skipped too, their COD bits (1 each) taken at once; at most `most`, and
 // never past the end of the data.
@@ -119,6 +122,11 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
     MacroblockState_t s;
     BeginMacroblockState(&s, d, picture);
     const void* mcbpc_tree = d->support->mcbpc_inter_table;
+    // Wide pictures copy runs of skipped macroblocks row by row: there the
+    // planes far exceed the caches and whole lines keep the memory busy in
+    // order; narrower ones copy each macroblock with the kernels, which take
+    // fewer instructions.
+    const bool rows_of_runs = d->padded_width >= kRowRunWidth;
     MacroblockWalk_t w;
     for (BeginMacroblockWalk(d, &w); !MacroblockWalkDone(d, &w); NextMacroblock(d, &w)) {
         NoteIntactMacroblock(d, w.index);
@@ -126,7 +134,9 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
         if (start < 0)
             return kDecodeOk;  // the reader's error is the frame's result
         if (start > 0) {
-            const int more = TakeSkippedRun(s.fifo, (d->padded_width - w.x) / 16 - 1);
+            const int more = rows_of_runs
+                                 ? TakeSkippedRun(s.fifo, (d->padded_width - w.x) / 16 - 1)
+                                 : 0;
             if (more == 0)
                 CopyRefMacroBlockWith(d->mc, reference, w.x, w.y, w.dst_y, w.dst_u, w.dst_v,
                                       d->luma_stride, d->chroma_stride);
