@@ -77,7 +77,7 @@ struct EncodedFrame {
 };
 
 class Encoder;
-class SyntaxStats;
+struct SyntaxStats;
 
 class StreamEncoder {
 public:
