@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/gst/PipelineRun.h"
+#include "tests/gst/Remux.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -125,6 +126,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(kSeekCases),
                        ::testing::Values(SeekMode::kPull, SeekMode::kPush, SeekMode::kPushAhead)),
     SeekTestName);
+
+// Accurate seeks through GStreamer's Matroska, AVI and QuickTime demuxers
+// with our decoder: the pictures from the target on are the straight
+// decode's of the same frames in IVF. (decodebin finds these elements by
+// itself, pipelines.sh shows; here they are named, so that BGRA can be
+// asked for, which a caps filter behind decodebin cannot.)
+TEST(SeekTest, ThroughTheContainerDemuxersGivesTheStraightDecode) {
+    struct Case {
+        const std::string* stream;
+        GstClockTime target;
+        size_t first_frame;
+    };
+    const Case cases[] = {{&kSizes, GST_SECOND / 5, 6}, {&kSample, GST_SECOND, 30}};
+    struct Container {
+        const char* extension;
+        const char* demuxer;
+    };
+    const Container containers[] = {
+        {"mkv", "matroskademux"}, {"avi", "avidemux"}, {"mp4", "qtdemux"}};
+    for (const Case& c : cases) {
+        RunResult straight = RunPipeline(DecodeToAppsink(*c.stream));
+        ASSERT_TRUE(straight.eos) << Describe(straight);
+        for (const Container& container : containers) {
+            const char* extension = container.extension;
+            const std::string file = qvtest::ScratchDir() + "/seek." + extension;
+            std::string error;
+            ASSERT_TRUE(qvgst_test::RemuxIvf(*c.stream, file, &error)) << error;
+            RunResult sought = RunPipeline(
+                "filesrc location=\"" + file + "\" ! " + container.demuxer +
+                    " ! qvh3dec ! video/x-raw,format=BGRA ! appsink name=sink",
+                Seek{c.target, Flags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE)});
+            ASSERT_TRUE(sought.eos) << extension << ": " << Describe(sought);
+            ASSERT_EQ(sought.pictures.size(), straight.pictures.size() - c.first_frame)
+                << extension;
+            for (size_t n = 0; n < sought.pictures.size(); ++n)
+                EXPECT_TRUE(sought.pictures[n].bytes == straight.pictures[c.first_frame + n].bytes)
+                    << extension << " picture " << n;
+            std::remove(file.c_str());
+        }
+    }
+}
 
 // A push-mode source that cannot seek in bytes (a pipe) refuses the seek
 // with a clear result instead of hanging.
