@@ -296,6 +296,9 @@ TEST(DamagedInput, FailedFramesAreDroppedAndDecodingGoesOn) {
             RunResult result = RunPipeline(DecodeToAppsink(path, mode));
             ASSERT_TRUE(result.eos) << damaged.first << mode << ": " << Describe(result);
             ASSERT_EQ(result.pictures.size(), 10u) << damaged.first << mode;
+            ASSERT_EQ(result.warnings.size(), 1u) << damaged.first << mode;
+            EXPECT_NE(result.warnings[0].find("frame 1: "), std::string::npos)
+                << result.warnings[0];
             EXPECT_TRUE(result.pictures[0].bytes == intact.pictures[0].bytes);
             for (size_t n = 1; n < result.pictures.size(); ++n)
                 EXPECT_TRUE(result.pictures[n].bytes == intact.pictures[n + 1].bytes)
@@ -303,6 +306,26 @@ TEST(DamagedInput, FailedFramesAreDroppedAndDecodingGoesOn) {
         }
         std::remove(path.c_str());
     }
+}
+
+// The damaged sample in a pipeline: every frame the decoder drops is a
+// warning on the bus that names it (frames 12, 30 and 45; frame 59, cut
+// short by the end of the file, is the demuxer's "Truncated IVF stream"),
+// within max-errors, and the decoding goes on to the end.
+TEST(DamagedInput, EveryDroppedFrameOfTheDamagedSampleIsAWarning) {
+    const std::string damaged = QV_SOURCE_DIR "/tests/damaged/astronaut_damaged.ivf";
+    RunResult result = RunPipeline(DecodeToAppsink(damaged));
+    ASSERT_TRUE(result.eos) << Describe(result);
+    EXPECT_EQ(result.pictures.size(), 56u);
+    std::vector<std::string> dropped;
+    size_t truncated = 0;
+    for (const std::string& warning : result.warnings) {
+        if (warning.rfind("Dropped a damaged Quorvane frame.", 0) == 0)
+            dropped.push_back(warning.substr(warning.find("frame "), 9));
+        truncated += warning.rfind("Truncated IVF stream.", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(dropped, (std::vector<std::string>{"frame 12:", "frame 30:", "frame 45:"}));
+    EXPECT_EQ(truncated, 1u);
 }
 
 }  // namespace
