@@ -20,6 +20,8 @@
 #include <matroska/KaxTrackVideo.h>
 #include <matroska/KaxTracks.h>
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "formats/ContainerWriter.h"
@@ -80,7 +82,8 @@ private:
         head.Render(*out, true);
 
         KaxSegment segment;
-        uint64_t segment_head = segment.WriteHead(*out, 8);
+        segment.WriteHead(*out, 8);
+        const uint64_t segment_start = out->getFilePointer();
         EbmlVoid room;
         room.SetSize(kSeekHeadRoom);
         room.Render(*out);
@@ -117,7 +120,7 @@ private:
             seek_head.IndexThis(cues, segment);
         }
         room.ReplaceWith(seek_head, *out);
-        segment.ForceSize(out->getFilePointer() - segment_head);
+        segment.ForceSize(out->getFilePointer() - segment_start);
         segment.OverwriteHead(*out);
     }
 
@@ -125,13 +128,18 @@ private:
                         KaxCues* cues) {
         size_t n = 0;
         while (n < frames_.size()) {
+            // The cluster owns each blob's block and deletes it with itself;
+            // the blob's destructor would delete it again. So the blobs live
+            // in storage freed after the cluster, their destructors not run.
+            std::vector<std::unique_ptr<unsigned char[]>> blobs;
             KaxCluster cluster;
             cluster.SetParent(segment);
             cluster.SetPreviousTimecode(TimeNs(n), kTimecodeScale);
             cluster.InitTimecode(TimeNs(n) / kTimecodeScale, kTimecodeScale);
             uint64_t start = TimeNs(n);
             do {
-                auto* blob = new KaxBlockBlob(BLOCK_BLOB_ALWAYS_SIMPLE);
+                blobs.push_back(std::make_unique<unsigned char[]>(sizeof(KaxBlockBlob)));
+                auto* blob = new (blobs.back().get()) KaxBlockBlob(BLOCK_BLOB_ALWAYS_SIMPLE);
                 blob->SetParent(cluster);
                 Frame& frame = frames_[n];
                 auto* buffer = new DataBuffer(frame.data.data(),

@@ -24,6 +24,7 @@ enum ToolOption {
     kOptRecon,
     kOptVerify,
     kOptStats,
+    kOptContainer,
 };
 
 const std::vector<OptionSpec>& ToolOptions() {
@@ -54,6 +55,9 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptVerify, "verify", 0, A::kNone, nullptr,
          "decode every frame and check it equals the\nreconstruction"},
         {kOptStats, "stats", 0, A::kNone, nullptr, "print the syntax elements written"},
+        {kOptContainer, "container", 0, A::kRequired, "NAME",
+         "ivf|mkv|avi (default: from OUTPUT's extension,\n"
+         ".ivf, .mkv or .avi; IVF for any other name)"},
     };
     return options;
 }
@@ -134,9 +138,37 @@ bool TakeOption(int id, const char* value, EncoderOptions* o, std::string* error
     case kOptStats:
         o->stats = true;
         return true;
+    case kOptContainer:
+        o->container_given = true;
+        if (ContainerFormatFromName(value, &o->container))
+            return true;
+        *error = std::string("--container: unknown format '") + value + "' (choose ivf, mkv or avi)";
+        return false;
     default:
         return TakeNumber(id, value, o, error);
     }
+}
+
+// The container an output's extension names: .ivf, .mkv, .avi; IVF for
+// other names and standard output. WebM's codec list has no room for ours.
+bool ContainerOfName(const std::string& path, ContainerFormat* format, std::string* error) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return true;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext == "webm") {
+        *error = "'" + path + "': WebM's codec list has no room for Quorvane; name the "
+                 "output .mkv (Matroska holds it)";
+        return false;
+    }
+    if (ext == "mkv")
+        *format = ContainerFormat::kMatroska;
+    else if (ext == "avi")
+        *format = ContainerFormat::kAvi;
+    return true;
 }
 
 OptionParser MakeParser() { return OptionParser("qvenc", ToolOptions()); }
@@ -145,8 +177,9 @@ OptionParser MakeParser() { return OptionParser("qvenc", ToolOptions()); }
 
 const char* UsageText() {
     static const std::string text =
-        "usage: qvenc [options] INPUT.y4m OUTPUT.ivf\n"
-        "Encodes 8-bit 4:2:0 Y4M into an IVF file of Quorvane frames. INPUT '-' is\n"
+        "usage: qvenc [options] INPUT.y4m OUTPUT.ivf|.mkv|.avi\n"
+        "Encodes 8-bit 4:2:0 Y4M into an IVF, Matroska or AVI file of Quorvane frames\n"
+        "(the container by OUTPUT's extension or --container). INPUT '-' is\n"
         "standard input, OUTPUT '-' standard output; reports go to standard error.\n"
         "\n" +
         MakeParser().OptionsHelp() + "\n" + kExitStatusHelp;
@@ -173,6 +206,8 @@ ParseResult ParseCommandLine(int argc, char** argv, EncoderOptions* o, std::stri
     }
     o->input = operands[0];
     o->output = operands[1];
+    if (!o->container_given && !ContainerOfName(o->output, &o->container, error))
+        return ParseResult::kError;
     if (!qvenc::ValidateConfig(o->config, error))
         return ParseResult::kError;
     return ParseResult::kRun;
