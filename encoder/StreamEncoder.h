@@ -67,7 +67,7 @@ struct EncodedFrame {
 };
 
 class Encoder;
-class SyntaxStats;
+struct SyntaxStats;
 
 class StreamEncoder {
 public:
