@@ -25,6 +25,7 @@ enum ToolOption {
     kOptVerify,
     kOptStats,
     kOptContainer,
+    kOptExhaustive,
 };
 
 const std::vector<OptionSpec>& ToolOptions() {
@@ -44,7 +45,8 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptStart, "start", 0, A::kRequired, "N", "skip the first N input pictures"},
         {kOptNo4v, "no-4v", 0, A::kNone, nullptr, "no four-vector macroblocks"},
         {kOptNoSkip, "no-skip", 0, A::kNone, nullptr, "no skipped macroblocks"},
-        {kOptNoIntra, "no-intra-mb", 0, A::kNone, nullptr, "no intra macroblocks in inter pictures"},
+        {kOptNoIntra, "no-intra-mb", 0, A::kNone, nullptr,
+         "no intra macroblocks in inter pictures"},
         {kOptStuffing, "stuffing", 0, A::kRequired, "N",
          "a stuffing code before every N-th macroblock"},
         {kOptDquantSweep, "dquant-sweep", 0, A::kNone, nullptr,
@@ -58,6 +60,8 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptContainer, "container", 0, A::kRequired, "NAME",
          "ivf|mkv|avi (default: from OUTPUT's extension,\n"
          ".ivf, .mkv or .avi; IVF for any other name)"},
+        {kOptExhaustive, "exhaustive", 0, A::kNone, nullptr,
+         "search every vector and code every mode (slower;\nthe conformance corpus's way)"},
     };
     return options;
 }
@@ -144,6 +148,9 @@ bool TakeOption(int id, const char* value, EncoderOptions* o, std::string* error
             return true;
         *error = std::string("--container: unknown format '") + value + "' (choose ivf, mkv or avi)";
         return false;
+    case kOptExhaustive:
+        o->config.exhaustive = true;
+        return true;
     default:
         return TakeNumber(id, value, o, error);
     }
