@@ -58,14 +58,10 @@ inline AnnouncedHeader PeekHeader(const uint8_t* data, size_t size) {
     if (code == 7)
         return header;
     const unsigned field = code == 0 ? 8 : code == 1 ? 16 : 0;
-    if (field != 0) {
-        header.width = read(field);
-        header.height = read(field);
-    } else {
-        const StandardPictureSize& fixed = kStandardPictureSizes[code - kFirstStandardSizeCode];
-        header.width = static_cast<uint64_t>(fixed.width);
-        header.height = static_cast<uint64_t>(fixed.height);
-    }
+    const StandardPictureSize* fixed =
+        field ? nullptr : &kStandardPictureSizes[code - kFirstStandardSizeCode];
+    header.width = field ? read(field) : static_cast<uint64_t>(fixed->width);
+    header.height = field ? read(field) : static_cast<uint64_t>(fixed->height);
     header.type = read(2);
     header.valid = true;
     return header;
