@@ -36,6 +36,28 @@ constexpr uint64_t kTimecodeScale = 1000000;  // block times in milliseconds
 // A block's time is 16 bits from its cluster's: clusters end well before.
 constexpr uint64_t kMaxClusterNs = 30ull * 1000000000ull;
 constexpr char kCodecId[] = "V_QUORVANE";
+constexpr char kVfwCodecId[] = "V_MS/VFW/FOURCC";
+constexpr size_t kBitmapInfoSize = 40;
+
+// The BITMAPINFOHEADER of the VFW form: size, width, height, one plane, 12
+// bits per pixel (the decoded 4:2:0 picture), compression QVH3.
+std::vector<uint8_t> BitmapInfo(int width, int height) {
+    std::vector<uint8_t> b(kBitmapInfoSize, 0);
+    auto put32 = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(0, kBitmapInfoSize);
+    put32(4, static_cast<uint32_t>(width));
+    put32(8, static_cast<uint32_t>(height));
+    b[12] = 1;
+    b[14] = 12;
+    const char fourcc[] = "QVH3";
+    for (int i = 0; i < 4; ++i)
+        b[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(fourcc[i]);
+    put32(20, static_cast<uint32_t>(width * height * 3 / 2));
+    return b;
+}
 constexpr uint64_t kSeekHeadRoom = 200;
 
 struct Frame {
@@ -104,7 +126,14 @@ private:
         GetChild<KaxTrackNumber>(track).SetValue(1);
         GetChild<KaxTrackUID>(track).SetValue(1);
         GetChild<KaxTrackType>(track).SetValue(track_video);
-        GetChild<KaxCodecID>(track).SetValue(kCodecId);
+        if (info_.matroska_vfw) {
+            GetChild<KaxCodecID>(track).SetValue(kVfwCodecId);
+            const std::vector<uint8_t> bitmap = BitmapInfo(info_.width, info_.height);
+            GetChild<KaxCodecPrivate>(track).CopyBuffer(bitmap.data(),
+                                                        static_cast<uint32>(bitmap.size()));
+        } else {
+            GetChild<KaxCodecID>(track).SetValue(kCodecId);
+        }
         GetChild<KaxTrackDefaultDuration>(track).SetValue(TimeNs(1));
         KaxTrackVideo& video = GetChild<KaxTrackVideo>(track);
         GetChild<KaxVideoPixelWidth>(video).SetValue(static_cast<uint64>(info_.width));

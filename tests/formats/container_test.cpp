@@ -4,6 +4,7 @@
 // bytes they have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,7 +43,7 @@ Stream Sample() {
     return s;
 }
 
-Bytes Write(qv::ContainerFormat format, const Stream& s) {
+Bytes Write(qv::ContainerFormat format, const Stream& s, bool vfw = false) {
     Bytes bytes;
     std::unique_ptr<qv::ContainerWriter> writer = qv::CreateContainerWriter(format);
     EXPECT_NE(writer, nullptr);
@@ -53,6 +54,7 @@ Bytes Write(qv::ContainerFormat format, const Stream& s) {
     info.height = s.header.height;
     info.rate = 25;
     info.scale = 1;
+    info.matroska_vfw = vfw;
     EXPECT_TRUE(writer->Open(std::make_unique<qv::MemorySink>(&bytes), info)) << writer->error();
     for (size_t i = 0; i < s.frames.size(); ++i)
         EXPECT_TRUE(writer->WriteFrame(s.frames[i].data(), s.frames[i].size(), s.keys[i]));
@@ -90,9 +92,24 @@ TEST(Containers, WrittenFramesReadBackWithTimesAndKeyFlags) {
     const Stream s = Sample();
     ASSERT_GT(s.frames.size(), 10u);
     ExpectStream(Write(qv::ContainerFormat::kAvi, s), qv::FileKind::kAvi, s, 1, "avi");
-    if (qv::MatroskaAvailable())
-        ExpectStream(Write(qv::ContainerFormat::kMatroska, s), qv::FileKind::kMatroska, s,
-                     40000000, "mkv");
+    if (qv::MatroskaAvailable()) {
+        const Bytes mkv = Write(qv::ContainerFormat::kMatroska, s);
+        ExpectStream(mkv, qv::FileKind::kMatroska, s, 40000000, "mkv");
+        ExpectStream(Write(qv::ContainerFormat::kMatroska, s, true), qv::FileKind::kMatroska, s,
+                     40000000, "mkv, VFW form");
+        // Cues (for seeking) and the duration (Info's 0x4489) are written.
+        auto holds = [&mkv](const std::string& id) {
+            const Bytes needle(id.begin(), id.end());
+            return std::search(mkv.begin(), mkv.end(), needle.begin(), needle.end()) != mkv.end();
+        };
+        EXPECT_TRUE(holds("\x1c\x53\xbb\x6b")) << "no Cues";
+        EXPECT_TRUE(holds("\x44\x89")) << "no Duration";
+        qv::Demuxed demuxed;
+        std::string error;
+        const Bytes vfw = Write(qv::ContainerFormat::kMatroska, s, true);
+        ASSERT_TRUE(qv::DemuxMatroska(vfw.data(), vfw.size(), &demuxed, &error)) << error;
+        EXPECT_EQ(demuxed.tracks[0].codec, "QVH3");
+    }
     Bytes ivf = Write(qv::ContainerFormat::kIvf, s);
     EXPECT_EQ(qv::SniffFileKind(ivf.data(), ivf.size()), qv::FileKind::kIvf);
 }
@@ -240,6 +257,37 @@ TEST(Containers, DamageIsNamed) {
         EXPECT_FALSE(qv::Demux(c.kind, c.bytes.data(), c.bytes.size(), &demuxed, &error)) << c.name;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     }
+}
+
+// A sink that keeps nothing and starts as if `start` bytes were written.
+class FarSink : public qv::ByteSink {
+public:
+    explicit FarSink(uint64_t start) : size_(start) {}
+    bool Write(const void*, size_t size) override {
+        size_ += size;
+        return true;
+    }
+    bool CanPatch() const override { return true; }
+    bool Patch(uint64_t, const void*, size_t) override { return true; }
+    bool Finish() override { return true; }
+    uint64_t size() const override { return size_; }
+
+private:
+    uint64_t size_;
+};
+
+TEST(Containers, AviOutputStopsAtOneGibibyte) {
+    std::unique_ptr<qv::ContainerWriter> writer = qv::CreateAviWriter();
+    qv::VideoStreamInfo info;
+    info.width = 16;
+    info.height = 16;
+    ASSERT_TRUE(writer->Open(std::make_unique<FarSink>(qv::kAviMaxFileSize - 2500), info));
+    const Bytes frame(1000, 0);
+    EXPECT_TRUE(writer->WriteFrame(frame.data(), frame.size(), true));
+    EXPECT_TRUE(writer->WriteFrame(frame.data(), frame.size(), false));
+    EXPECT_FALSE(writer->WriteFrame(frame.data(), frame.size(), false));
+    EXPECT_NE(writer->error().find("AVI output stops at 1 GiB"), std::string::npos)
+        << writer->error();
 }
 
 TEST(Containers, AviOutputNeedsASinkItCanGoBackIn) {
