@@ -248,6 +248,15 @@ TEST(Containers, DamageIsNamed) {
     mp4_with("mp4 key frame 0", "stss", 12, 0, "stss names sample 0");
     mp4_with("mp4 zero-sized box header", "stbl", -4, 4, "does not fit its parent");
     mp4_with("mp4 no timescale", "mdhd", 16, 0, "no timescale");
+    {
+        // Many samples of one size: the count is held to what the file has
+        // room for before anything is allocated for them.
+        Bytes b = mp4;
+        Put32(&b, Find(b, "stsz") + 8, 1000, true);
+        Put32(&b, Find(b, "stsz") + 12, 100000, true);
+        cases.push_back({"mp4 samples of one size past the file", qv::FileKind::kMp4, b,
+                         "more than the file holds"});
+    }
     cases.push_back({"mp4 without moov", qv::FileKind::kMp4,
                      Bytes(mp4.begin(), mp4.begin() + static_cast<ptrdiff_t>(Find(mp4, "moov") - 4)),
                      "no moov box"});

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "encoder/StreamEncoder.h"
+#include "tools/qvenc/PictureSource.h"
 
 namespace qv {
 
 struct EncoderOptions {
     qvenc::EncoderConfig config;
-    std::string input;
+    InputSpec input;  // the file or pattern, and a raw input's size and rate
     std::string output;
     ContainerFormat container = ContainerFormat::kIvf;  // --container, or the output's extension
     bool container_given = false;
