@@ -31,6 +31,13 @@ void Append(Bytes* b, const Bytes& more) {
         b->push_back(v);
 }
 
+// The identity transformation of mvhd and tkhd.
+void Matrix(Bytes* b) {
+    const uint32_t m[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
+    for (uint32_t v : m)
+        U32(b, v);
+}
+
 Bytes Box(const char* type, const Bytes& body) {
     Bytes b;
     U32(&b, static_cast<uint32_t>(8 + body.size()));
@@ -137,7 +144,10 @@ Bytes Trak(const TrackPlan& t, const Mp4FixtureOptions& o) {
     U32(&tkhd, 0);  // creation
     U32(&tkhd, 0);  // modification
     U32(&tkhd, t.id);
-    tkhd.resize(tkhd.size() + 60, 0);
+    U32(&tkhd, 0);  // reserved
+    U32(&tkhd, static_cast<uint32_t>(t.frames->size()) * o.delta);
+    tkhd.resize(tkhd.size() + 16, 0);  // reserved, layer, group, volume, reserved
+    Matrix(&tkhd);
     U32(&tkhd, static_cast<uint32_t>(t.width) << 16);
     U32(&tkhd, static_cast<uint32_t>(t.height) << 16);
     Bytes mdhd;
@@ -204,7 +214,17 @@ std::vector<uint8_t> MakeMp4(const std::vector<std::vector<uint8_t>>& frames,
     // learn where mdat's body begins, then again with the offsets.
     auto make_moov = [&](uint64_t media_at) {
         Bytes moov;
-        Bytes mvhd(96, 0);
+        Bytes mvhd;
+        U32(&mvhd, 0);  // creation
+        U32(&mvhd, 0);  // modification
+        U32(&mvhd, o.timescale);
+        U32(&mvhd, static_cast<uint32_t>(frames.size()) * o.delta);
+        U32(&mvhd, 0x00010000);  // rate 1.0
+        U16(&mvhd, 0x0100);      // volume 1.0
+        mvhd.resize(mvhd.size() + 10, 0);
+        Matrix(&mvhd);
+        mvhd.resize(mvhd.size() + 24, 0);
+        U32(&mvhd, static_cast<uint32_t>(tracks.size()) + 1);  // next track ID
         Append(&moov, FullBox("mvhd", 0, mvhd));
         for (size_t t = 0; t < tracks.size(); ++t) {
             tracks[t].chunk_offsets.clear();
@@ -234,6 +254,21 @@ std::vector<uint8_t> MakeMp4(const std::vector<std::vector<uint8_t>>& frames,
     if (!o.moov_first)
         Append(&file, moov);
     return file;
+}
+
+std::vector<uint8_t> MakeMp4(int width, int height, uint32_t rate, uint32_t scale,
+                             const std::vector<Mp4Frame>& frames) {
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<bool> keys;
+    for (const Mp4Frame& f : frames) {
+        bytes.push_back(f.bytes);
+        keys.push_back(f.key);
+    }
+    Mp4FixtureOptions options;
+    options.timescale = rate;
+    options.delta = scale;
+    options.samples_per_chunk = frames.empty() ? 1 : static_cast<uint32_t>(frames.size());
+    return MakeMp4(bytes, keys, width, height, options);
 }
 
 }  // namespace qvtest

@@ -1,4 +1,5 @@
-// MP4 files made by hand for the readers' tests: one video track of sample
+// MP4 files made by hand for the readers' tests (so that they meet a file no
+// code of ours writes for users): one video track of sample
 // entry QVH3 (and, if asked, an audio track before it), the frames in mdat,
 // the sample tables in moov, with the variants the reader must handle.
 #pragma once
@@ -24,5 +25,14 @@ struct Mp4FixtureOptions {
 std::vector<uint8_t> MakeMp4(const std::vector<std::vector<uint8_t>>& frames,
                              const std::vector<bool>& keys, int width, int height,
                              const Mp4FixtureOptions& options = {});
+
+// The same for the GStreamer tests: all frames in one chunk, mdat before
+// moov, one time unit of 1 / rate seconds, `scale` units a frame.
+struct Mp4Frame {
+    std::vector<uint8_t> bytes;
+    bool key = false;
+};
+std::vector<uint8_t> MakeMp4(int width, int height, uint32_t rate, uint32_t scale,
+                             const std::vector<Mp4Frame>& frames);
 
 }  // namespace qvtest
