@@ -160,7 +160,7 @@ private:
         b.U32(static_cast<uint32_t>(info_.width * info_.height * 3 / 2));
         b.Zeros(16);
         b.Tag("LIST");
-        b.U32(movi_size);  // its type and its chunks, up to idx1
+        b.U32(4 + movi_size);
         b.Tag("movi");
         return b;
     }
