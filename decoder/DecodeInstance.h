@@ -79,6 +79,9 @@ struct DecodeInstance_t {
     // (H263ConcealFrame). damaged_type is that frame's picture type.
     int32_t damaged_mb;
     int32_t damaged_type;
+    // Picture type of the picture last handed out (decoded or concealed);
+    // -1 before the first.
+    int32_t shown_type;
 };
 
 // Notes the macroblock being started while the reader has no error: the

@@ -3,14 +3,15 @@
 #include <gst/video/video.h>
 
 #include "decoder/H263Decoder.h"
-#include "gst/StreamDecoder.h"
+#include "plugin/ResultWords.h"
+#include "plugin/StreamDecoder.h"
 
 GST_DEBUG_CATEGORY_STATIC(qv_h3_dec_debug);
 #define GST_CAT_DEFAULT qv_h3_dec_debug
 
 struct _GstQvH3Dec {
     GstVideoDecoder parent;
-    qvgst::StreamDecoder* decoder;  // between start and stop
+    StreamDecoder* decoder;  // between start and stop
     GstVideoCodecState* input_state;
     GstVideoCodecState* output_state;
     // After a flush, delta frames are dropped until the next key frame: their
@@ -47,7 +48,7 @@ void ClearState(GstVideoCodecState** state) {
 
 gboolean Start(GstVideoDecoder* base) {
     GstQvH3Dec* dec = GST_QV_H3_DEC(base);
-    dec->decoder = new qvgst::StreamDecoder();
+    dec->decoder = new StreamDecoder();
     dec->need_key = FALSE;
     if (!dec->decoder->Open()) {
         GST_ELEMENT_ERROR(dec, LIBRARY, INIT, ("Could not open a Quorvane decoder."),
@@ -125,26 +126,11 @@ void WritePicture(GstQvH3Dec* dec, GstVideoFrame* frame) {
                                     GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0));
         return;
     }
-    qvgst::PlaneDestination planes[3];
+    PlaneDestination_t planes[3];
     for (int i = 0; i < 3; ++i)
         planes[i] = {static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, i)),
                      GST_VIDEO_FRAME_PLANE_STRIDE(frame, i)};
     dec->decoder->CopyI420(planes);
-}
-
-const char* FailureWords(int status) {
-    switch (status) {
-    case kStreamOpenFailed:
-        return "no decoder could be opened for the frame's size";
-    case kDecodeOutOfData:
-        return "the frame's data end early";
-    case kDecodeInvalid:
-        return "invalid start code, version, size code or variable-length code";
-    case kDecodeBadMbType:
-        return "invalid macroblock type";
-    default:
-        return "the frame cannot be decoded";
-    }
 }
 
 // A frame that fails is dropped; the base class counts it against
@@ -157,7 +143,7 @@ GstFlowReturn DropFailedFrame(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int st
     GST_VIDEO_DECODER_ERROR(
         dec, 1, STREAM, DECODE, ("Could not decode a Quorvane frame."),
         ("frame %u (%ux%u, type %u): %s (code %d)", frame->system_frame_number, attributes.width,
-         attributes.height, attributes.type, FailureWords(status), status),
+         attributes.height, attributes.type, DecompressResultWords(status), status),
         ret);
     gst_video_decoder_drop_frame(GST_VIDEO_DECODER(dec), frame);
     return ret;
@@ -173,7 +159,7 @@ bool Concealing(GstQvH3Dec* dec) {
 void WarnConcealed(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int status) {
     GST_ELEMENT_WARNING(dec, STREAM, DECODE, ("Concealed a damaged Quorvane frame."),
                         ("frame %u: %s (code %d); concealed", frame->system_frame_number,
-                         FailureWords(status), status));
+                         DecompressResultWords(status), status));
 }
 
 GstFlowReturn OutputPicture(GstQvH3Dec* dec, GstVideoCodecFrame* frame) {

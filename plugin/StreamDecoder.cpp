@@ -1,20 +1,14 @@
-#include "gst/StreamDecoder.h"
+#include "plugin/StreamDecoder.h"
 
+#include <cstddef>
 #include <cstring>
 
-#include "color/BgraImage.h"
-#include "color/DecompressContextRecord.h"
+#include "decoder/H263Decoder.h"
 #include "framework/CFAllocatorImpl.h"
-#include "plugin/DecompressDispatch.h"
 
-namespace qvgst {
 namespace {
 
-const DecompressContext_t* Record(const void* context) {
-    return static_cast<const DecompressContext_t*>(context);
-}
-
-void CopyRows(const uint8_t* from, int from_stride, PlaneDestination to, int width, int rows) {
+void CopyRows(const uint8_t* from, int from_stride, PlaneDestination_t to, int width, int rows) {
     for (int row = 0; row < rows; ++row)
         std::memcpy(to.data + static_cast<ptrdiff_t>(row) * to.stride,
                     from + static_cast<ptrdiff_t>(row) * from_stride, static_cast<size_t>(width));
@@ -22,54 +16,76 @@ void CopyRows(const uint8_t* from, int from_stride, PlaneDestination to, int wid
 
 }  // namespace
 
-bool StreamDecoder::Open() {
-    if (CFAllocator_CreateComponentSingleton(&allocator_) != 0)
+bool StreamDecoder::Open(int width, int height) {
+    Close();
+    if (CFAllocator_CreateComponentSingleton(&allocator_) != 0) {
+        allocator_ = nullptr;
         return false;
-    context_ = OpenFirstContext(allocator_);
+    }
+    owns_allocator_ = true;
+    context_ = DecompressOpen(width, height, allocator_);
+    return context_ != nullptr;
+}
+
+bool StreamDecoder::Open(IAllocator* allocator, int width, int height) {
+    Close();
+    allocator_ = allocator;
+    context_ = DecompressOpen(width, height, allocator_);
     return context_ != nullptr;
 }
 
 void StreamDecoder::Close() {
     DecompressClose(context_);
     context_ = nullptr;
-    if (allocator_ != nullptr)
+    if (owns_allocator_)
         CFAllocator_FreeComponentSingleton(allocator_);
+    owns_allocator_ = false;
     allocator_ = nullptr;
 }
 
-int StreamDecoder::Decode(uint8_t* data, unsigned size, StreamFrame_t* frame) {
-    return DecompressStreamFrame(&context_, allocator_, data, size, nullptr, frame);
+int StreamDecoder::Decode(uint8_t* data, unsigned size, StreamFrame_t* frame, QVImage_t* image) {
+    if (allocator_ == nullptr) {
+        *frame = StreamFrame_t{};
+        return kStreamOpenFailed;
+    }
+    return DecompressStreamFrame(&context_, allocator_, data, size, image, frame);
 }
 
-bool StreamDecoder::Conceal() {
-    int kept = 0;
-    return context_ != nullptr && DecompressConcealFrame(context_, nullptr, &kept) == 0;
+int StreamDecoder::DecodeFrame(uint8_t* data, unsigned size, QVImage_t* image) {
+    if (context_ == nullptr)
+        return kStreamOpenFailed;
+    return DecompressFrame(context_, data, size, image);
 }
 
-bool StreamDecoder::HasPicture() const {
-    return context_ != nullptr && Record(context_)->planes->y_plane != nullptr;
+bool StreamDecoder::Conceal(int* kept) {
+    int macroblocks = -1;
+    const bool shown = context_ != nullptr && DecompressConcealFrame(context_, nullptr, &macroblocks) == 0;
+    if (kept != nullptr)
+        *kept = macroblocks;
+    return shown;
 }
 
-int StreamDecoder::width() const { return HasPicture() ? Record(context_)->width : 0; }
-int StreamDecoder::height() const { return HasPicture() ? Record(context_)->height : 0; }
+DecompressPicture_t StreamDecoder::Picture() const {
+    DecompressPicture_t picture;
+    DecompressGetPicture(context_, &picture);
+    return picture;
+}
 
-void StreamDecoder::CopyI420(const PlaneDestination planes[3]) const {
-    if (!HasPicture())
+void StreamDecoder::CopyI420(const PlaneDestination_t planes[3]) const {
+    const DecompressPicture_t p = Picture();
+    if (p.planes[0] == nullptr)
         return;
-    const DecompressContext_t* ctx = Record(context_);
-    int chroma_width = (ctx->width + 1) / 2;
-    int chroma_height = (ctx->height + 1) / 2;
-    CopyRows(ctx->planes->y_plane, ctx->luma_stride, planes[0], ctx->width, ctx->height);
-    CopyRows(ctx->planes->u_plane, ctx->chroma_stride, planes[1], chroma_width, chroma_height);
-    CopyRows(ctx->planes->v_plane, ctx->chroma_stride, planes[2], chroma_width, chroma_height);
+    const int chroma_width = (p.width + 1) / 2;
+    const int chroma_height = (p.height + 1) / 2;
+    CopyRows(p.planes[0], p.strides[0], planes[0], p.width, p.height);
+    CopyRows(p.planes[1], p.strides[1], planes[1], chroma_width, chroma_height);
+    CopyRows(p.planes[2], p.strides[2], planes[2], chroma_width, chroma_height);
 }
 
 void StreamDecoder::ConvertToBgra(uint8_t* pixels, int row_bytes) const {
-    if (!HasPicture())
+    const DecompressPicture_t p = Picture();
+    if (p.planes[0] == nullptr)
         return;
-    const DecompressContext_t* ctx = Record(context_);
-    QVImage_t image{kImageFormatBGRA, ctx->width, ctx->height, 0, row_bytes, pixels};
+    QVImage_t image{kImageFormatBGRA, p.width, p.height, 0, row_bytes, pixels};
     CreateBGRAFromYUV(context_, &image);
 }
-
-}  // namespace qvgst
