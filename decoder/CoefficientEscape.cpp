@@ -1,6 +1,6 @@
 #include "decoder/CoefficientEscape.h"
 
-#include "decoder/DecompressBlock.h"
+#include "decoder/CodeTables.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "decoder/IdctDsp.h"
 #include "decoder/McDsp.h"
 #include "decoder/QVBitStream.h"
+#include "decoder/ResidualLayout.h"
 #include "framework/CQuorvaneSupport.h"
 
 struct macroblockvec_t {
@@ -36,7 +37,6 @@ enum : int16_t {
 };
 
 constexpr int kPlaneBorder = 16;
-constexpr int kResidualEntries = 384;
 constexpr int kCoefficientEntries = 64;
 constexpr unsigned kShortEventEntries = 256;
 // Largest width or height a decoder opens for; a header can announce up to
