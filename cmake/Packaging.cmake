@@ -58,9 +58,9 @@ plug-in's path.")
 
 set(QV_DEB_TOOLS_DEPENDS "${QV_DEB_PLUGIN} (= ${PROJECT_VERSION}), ${QV_DEB_RUNTIME}, libgcc-s1")
 if(TARGET qvdec_lib)
-  get_target_property(QV_QVDEC_LIBS qvdec_lib LINK_LIBRARIES)
-  if("PNG::PNG" IN_LIST QV_QVDEC_LIBS)
-    string(APPEND QV_DEB_TOOLS_DEPENDS ", libpng16-16 (>= 1.6.2)")
+  get_target_property(QV_QVDEC_PNG qvdec_lib QV_PNG_OUTPUT)
+  if(QV_QVDEC_PNG)
+    string(APPEND QV_DEB_TOOLS_DEPENDS ", libdeflate0 (>= 1.14)")
   endif()
 endif()
 # The GStreamer plug-in comes with the tools when it is built.

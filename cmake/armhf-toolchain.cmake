@@ -7,7 +7,7 @@ set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 
 # The cross toolchain's own libraries, then the machine itself for armhf
-# libraries installed through multiarch (libpng-dev:armhf, in
+# libraries installed through multiarch (libdeflate-dev:armhf, libpng-dev:armhf, in
 # /usr/lib/arm-linux-gnueabihf): the cross compiler searches both.
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -21,7 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # multiarch puts a C library of another build: the mix crashes (a thread
 # start segfaults). The search path below makes the loader take the
 # toolchain's own libc and libstdc++, whatever else is installed; libraries
-# that only multiarch provides (libpng) are still found after them.
+# that only multiarch provides (libdeflate, libpng) are still found after them.
 set(QV_ARMHF_SYSROOT /usr/arm-linux-gnueabihf)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     qemu-arm -L ${QV_ARMHF_SYSROOT} -E LD_LIBRARY_PATH=${QV_ARMHF_SYSROOT}/lib)

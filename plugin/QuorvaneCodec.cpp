@@ -18,6 +18,14 @@ bool PrefixAccepted(const IVideoDecompressDataStruct* record) {
     return record->data_size != 0 && (record->data[0] >> 4) != 0;
 }
 
+// The host may leave any out-pointer null: what it does not ask for is not
+// stored.
+template <typename T>
+void StoreIfAsked(T* where, T value) {
+    if (where != nullptr)
+        *where = value;
+}
+
 // The host's request keeps its method in bits 1 to 3; everything above
 // method 2 is method 2.
 int DeblockingMethodFor(int32_t request) {
@@ -41,9 +49,11 @@ EPixelFormat PixelFormatFor(int32_t host_format) {
 // 0 x 0). It uses a reader of its own, not the context's: a header cut short
 // leaves an error in its reader, which in the context's would fail the
 // host's next frame.
+// Null data holds no bytes, whatever its size says.
 StreamFrame_t ReadAttributes(const unsigned char* data, unsigned long size) {
     StreamFrame_t frame;
-    ReadStreamFrame(nullptr, const_cast<unsigned char*>(data), static_cast<unsigned>(size), &frame);
+    ReadStreamFrame(nullptr, const_cast<unsigned char*>(data),
+                    data != nullptr ? static_cast<unsigned>(size) : 0u, &frame);
     return frame;
 }
 
@@ -67,6 +77,12 @@ bool RunInPicture(const void* context, int32_t x, int32_t y, int32_t count) {
 
 bool PixelInPicture(const void* context, int32_t x, int32_t y) {
     return RunInPicture(context, x, y, 1);
+}
+
+// A blit needs a record and somewhere to write.
+template <typename Record>
+bool BlitAsked(const Record* record) {
+    return record != nullptr && record->dest != nullptr;
 }
 
 }  // namespace
@@ -104,13 +120,15 @@ int QuorvaneVideoDecompressor::EmbeddedIsKeyFrame(const unsigned char* data, uns
 }
 
 int QuorvaneVideoDecompressor::DecompressFrame(IVideoDecompressDataStruct* record) {
+    if (record == nullptr || record->data == nullptr)
+        return 0;
     if (!record->embedded) {
         if (!PrefixAccepted(record))
             return 0;
         record->data += 1;
         record->data_size -= 1;
     }
-    *record->flag_ptr = false;
+    StoreIfAsked(record->flag_ptr, false);
     return DecompressVideo(record);
 }
 
@@ -126,41 +144,46 @@ int QuorvaneVideoDecompressor::DecompressVideo(IVideoDecompressDataStruct* recor
         DecompressSetSettings(context, &settings);
     }
     // The host's expected sizes are the image's; the course refuses an image
-    // that is not of the frame's size.
+    // that is not of the frame's size, or whose rows cannot hold its width.
+    // Without both sizes there is no image size to check: refused as one
+    // that differs.
     QVImage_t image{};
-    if (record->pixels != nullptr)
+    if (record->pixels != nullptr) {
+        if (record->width_ptr == nullptr || record->height_ptr == nullptr)
+            return 0;
         image = QVImage_t{kImageFormatBGRA,
                           static_cast<int32_t>(*record->width_ptr),
                           static_cast<int32_t>(*record->height_ptr),
                           0,
                           record->row_bytes,
                           record->pixels};
+    }
     StreamFrame_t frame;
     int result = DecompressStreamFrame(&context, allocator, record->data, record->data_size,
                                        record->pixels != nullptr ? &image : nullptr, &frame);
     if (result == kStreamImageSizeDiffers)
         return 0;
-    *record->height_ptr = frame.height;
-    *record->width_ptr = frame.width;
+    StoreIfAsked(record->height_ptr, frame.height);
+    StoreIfAsked(record->width_ptr, frame.width);
     return result == kDecodeOk ? 1 : 0;
 }
 
 int QuorvaneVideoDecompressor::BlitTo32(IVideoBlitTo32Struct* record) {
-    if (context == nullptr || !RunInPicture(context, record->x, record->y, record->count))
+    if (context == nullptr || !BlitAsked(record) || !RunInPicture(context, record->x, record->y, record->count))
         return 0;
     BlitYUVto32(context, record->x, record->y, record->count, record->dest);
     return 1;
 }
 
 int QuorvaneVideoDecompressor::BlitTo32Single(IVideoBlitTo32SingleStruct* record) {
-    if (context == nullptr || !PixelInPicture(context, record->x, record->y))
+    if (context == nullptr || !BlitAsked(record) || !PixelInPicture(context, record->x, record->y))
         return 0;
     BlitYUVto32Single(context, record->x, record->y, record->dest);
     return 1;
 }
 
 int QuorvaneVideoDecompressor::BlitTo16(IVideoBlitTo16Struct* record) {
-    if (context == nullptr || !RunInPicture(context, record->x, record->y, record->count))
+    if (context == nullptr || !BlitAsked(record) || !RunInPicture(context, record->x, record->y, record->count))
         return 0;
     BlitYUVto16(context, record->x, record->y, record->count, record->dest,
                 PixelFormatFor(record->format));
@@ -168,7 +191,7 @@ int QuorvaneVideoDecompressor::BlitTo16(IVideoBlitTo16Struct* record) {
 }
 
 int QuorvaneVideoDecompressor::BlitTo16Single(IVideoBlitTo16SingleStruct* record) {
-    if (context == nullptr || !PixelInPicture(context, record->x, record->y))
+    if (context == nullptr || !BlitAsked(record) || !PixelInPicture(context, record->x, record->y))
         return 0;
     BlitYUVto16Single(context, record->x, record->y, record->dest,
                       PixelFormatFor(record->format));
@@ -178,10 +201,11 @@ int QuorvaneVideoDecompressor::BlitTo16Single(IVideoBlitTo16SingleStruct* record
 int QuorvaneVideoDecompressor::FlushAfterSeek() { return 1; }
 
 int QuorvaneVideoDecompressor::GetFrameDimensions(IVideoDecompressDataStruct* record) {
-    if (context == nullptr || record->embedded || !PrefixAccepted(record))
+    if (context == nullptr || record == nullptr || record->data == nullptr || record->embedded ||
+        !PrefixAccepted(record))
         return 0;
     StreamFrame_t frame = ReadAttributes(record->data + 1, record->data_size - 1);
-    *record->height_ptr = frame.height;
-    *record->width_ptr = frame.width;
+    StoreIfAsked(record->height_ptr, frame.height);
+    StoreIfAsked(record->width_ptr, frame.width);
     return 1;
 }

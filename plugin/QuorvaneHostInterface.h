@@ -193,16 +193,20 @@ struct IVideoDecompressDataStruct {
     int32_t deblocking;  // deblocking request; 0 keeps the current method
     uint32_t reserved_24;
     uint32_t reserved_28;
-    int32_t row_bytes;     // bytes from one row of `pixels` to the next
-    uint32_t* height_ptr;  // receives the frame's height; with `pixels`, read first as the expected height
-    uint32_t* width_ptr;   // the same for the width
-    bool* flag_ptr;        // cleared by every DecompressFrame that accepts the prefix
-    uint8_t* pixels;       // BGRA destination of width x height pixels, or null
+    // With `pixels`: bytes from one row to the next, at least 4 x width
+    // (rows go down); a smaller value (0, a negative one) refuses the call.
+    int32_t row_bytes;
+    // Receives the frame's height, or null for none; with `pixels`, read
+    // first as the expected height and then required.
+    uint32_t* height_ptr;
+    uint32_t* width_ptr;  // the same for the width
+    bool* flag_ptr;       // cleared by every DecompressFrame that accepts the prefix; may be null
+    uint8_t* pixels;      // BGRA destination of width x height pixels, or null
 };
 
 // Pixels of the current picture. Positions count from its top-left pixel: x
 // to the right, y downwards. A request that reaches outside the picture (or
-// a count below 1) writes nothing and returns 0. Before the first decoded
+// a count below 1), or a null record or `dest`, writes nothing and returns 0. Before the first decoded
 // picture every request is answered with opaque black (32-bit) or 0 (16-bit)
 // pixels, `count` of them for a run.
 struct IVideoBlitTo32Struct {

@@ -1,5 +1,7 @@
 #include "plugin/StreamContext.h"
 
+#include <cstdint>
+
 #include "decoder/H263Decoder.h"
 #include "plugin/DecompressDispatch.h"
 
@@ -8,6 +10,12 @@ namespace {
 bool ImageFitsFrame(const QVImage_t* image, const StreamFrame_t& frame) {
     return static_cast<unsigned>(image->width) == frame.width &&
            static_cast<unsigned>(image->height) == frame.height;
+}
+
+// The BGRA output writes 4 x width bytes from the start of every row, and
+// its rows go down from `pixels`.
+bool ImageRowsHoldWidth(const QVImage_t* image) {
+    return static_cast<int64_t>(image->row_bytes) >= 4 * static_cast<int64_t>(image->width);
 }
 
 // Replaces the context (if any) by one of the frame's size.
@@ -49,6 +57,8 @@ int DecompressStreamFrame(void** context, IAllocator* allocator, unsigned char* 
     }
     if (image_refused)
         return kStreamImageSizeDiffers;
+    if (image != nullptr && !ImageRowsHoldWidth(image))
+        return kStreamImageRowsShort;
     int result = DecompressFrame(*context, data, len, image);
     if (result != kDecodeSizeChange)
         return result;

@@ -21,6 +21,7 @@ constexpr int kFirstContextHeight = 96;
 enum : int {
     kStreamOpenFailed = 1,        // no context could be opened at the frame's size
     kStreamImageSizeDiffers = 2,  // the image is not of the frame's size: nothing decoded
+    kStreamImageRowsShort = 3,    // the image's rows are shorter than 4 x its width: nothing decoded
 };
 
 // What a frame's picture header says; all 0 when it cannot be read.
@@ -45,6 +46,9 @@ int ReadStreamFrame(void* context, unsigned char* data, unsigned len, StreamFram
 //   - with an image, the image must have the frame's size, otherwise the
 //     result is kStreamImageSizeDiffers and nothing is decoded (also when,
 //     without a context, none could be opened or the header not be parsed);
+//     an image of the frame's size whose row_bytes is below 4 x its width
+//     (zero and bottom-up pitches included) gives kStreamImageRowsShort and
+//     nothing is decoded;
 //   - a frame of another size than the context's closes it, opens one of the
 //     frame's size and decodes the frame again.
 // A context that cannot be opened leaves *context null and gives
@@ -53,6 +57,6 @@ int ReadStreamFrame(void* context, unsigned char* data, unsigned len, StreamFram
 // has parsed nothing before the decode, so nothing a header-only parse left
 // pending elsewhere reaches it.
 // *frame receives the frame's header; the result is 0, the decoder's code or
-// one of the two above.
+// one of the three above.
 int DecompressStreamFrame(void** context, IAllocator* allocator, unsigned char* data, unsigned len,
                           QVImage_t* image, StreamFrame_t* frame);

@@ -7,8 +7,6 @@
 // be left allocated. Made to be run under valgrind as well as on its own.
 //
 // Usage: plugin_ivf_host libplumeviddec_quorvane.so stream.ivf...
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,25 +14,13 @@
 #include <vector>
 
 #include "plugin/QuorvaneHostInterface.h"
+#include "tests/host/LoadedFactory.h"
 #include "tests/support/CountingAllocator.h"
 #include "tools/common/Ivf.h"
 
 namespace {
 
 constexpr uint8_t kPrefixByte = 0x10;
-
-struct Broker {
-    IRegistrationBroker base;
-    QVComponentFactory factory = nullptr;
-};
-
-int Register(IRegistrationBroker* broker, unsigned long, unsigned long, unsigned long,
-             QVComponentFactory factory) {
-    reinterpret_cast<Broker*>(broker)->factory = factory;
-    return 0;
-}
-
-const IRegistrationBrokerFunctions kBrokerTable = {nullptr, nullptr, Register};
 
 struct StreamCounts {
     unsigned frames = 0;
@@ -138,17 +124,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s libplumeviddec_quorvane.so stream.ivf...\n", argv[0]);
         return 2;
     }
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "dlopen failed: %s\n", dlerror());
-        return 1;
-    }
-    auto entry =
-        reinterpret_cast<QVRegisterComponentsFunction>(dlsym(library, kRegisterComponentsSymbol));
-    Broker broker;
-    broker.base.functions = &kBrokerTable;
-    bool ok = entry != nullptr && entry(&broker.base) == 0 && broker.factory != nullptr &&
-              DecodeAll(broker.factory, argc - 2, argv + 2);
-    ok = dlclose(library) == 0 && ok;
+    qvtest::LoadedFactory loaded(argv[1]);
+    bool ok = loaded.factory() != nullptr && DecodeAll(loaded.factory(), argc - 2, argv + 2);
+    ok = loaded.Unload() && ok;
     return ok ? 0 : 1;
 }

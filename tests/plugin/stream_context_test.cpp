@@ -2,6 +2,8 @@
 // picture size, for every state the caller's context can be in.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "color/DecompressContextRecord.h"
@@ -127,6 +129,41 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
         }
         DecompressClose(context);
         EXPECT_EQ(allocator.live_blocks(), 0u);
+    }
+}
+
+// An image of the frame's size whose rows cannot hold its width is refused
+// before anything is decoded; a pitch of exactly 4 x width and a longer one
+// are taken.
+TEST(StreamContext, ImageRowsShorterThanItsWidthDecodeNothing) {
+    const std::vector<uint8_t> qcif =
+        BuildTestFrame(TestPictureOfCode(kSize176x144, kTestIntra, 2));
+    const struct {
+        int32_t row_bytes;
+        int result;
+    } cases[] = {
+        {0, kStreamImageRowsShort},       {1, kStreamImageRowsShort},
+        {4 * 176 - 1, kStreamImageRowsShort}, {-4 * 176, kStreamImageRowsShort},
+        {INT32_MIN, kStreamImageRowsShort}, {4 * 176, kDecodeOk},
+        {4 * 176 + 12, kDecodeOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row_bytes);
+        CountingAllocator allocator;
+        void* context = DecompressOpen(176, 144, allocator.get());
+        ASSERT_NE(context, nullptr);
+        std::vector<uint8_t> pixels((4 * 176 + 12) * 144, 0x5A);
+        QVImage_t image{kImageFormatBGRA, 176, 144, 0, c.row_bytes, pixels.data()};
+        std::vector<uint8_t> bytes = qcif;
+        StreamFrame_t frame{};
+        EXPECT_EQ(DecompressStreamFrame(&context, allocator.get(), bytes.data(),
+                                        static_cast<unsigned>(bytes.size()), &image, &frame),
+                  c.result);
+        const bool decoded = c.result == kDecodeOk;
+        EXPECT_EQ(AsContext(context)->planes->y_plane != nullptr, decoded);
+        EXPECT_EQ(pixels != std::vector<uint8_t>(pixels.size(), 0x5A), decoded);
+        EXPECT_EQ(frame.width, 176u);
+        DecompressClose(context);
     }
 }
 

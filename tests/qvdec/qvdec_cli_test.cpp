@@ -494,13 +494,14 @@ TEST(QvdecOutputs, PngFilesHoldTheBgraPictures) {
     EXPECT_TRUE(std::equal(last.begin(), last.end(), bgra.begin() + 4 * 35 * 21));
     EXPECT_EQ(first.size() + last.size(), bgra.size());
 }
-#else
-TEST(QvdecOutputs, PngRefusedWithoutLibpng) {
+#endif
+#ifndef QVDEC_TEST_PNG_OUTPUT
+TEST(QvdecOutputs, PngRefusedWithoutLibdeflate) {
     std::string input = StreamOf("png", {IntraFrame(16, 16)});
     RunResult r = RunQvdec({input, "-q", "-o", TempPath("f_%d.png")});
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.LogLines().size(), 1u);
-    EXPECT_TRUE(Contains(r.log, "built without libpng")) << r.log;
+    EXPECT_TRUE(Contains(r.log, "built without libdeflate")) << r.log;
 }
 #endif
 

@@ -78,7 +78,9 @@ std::string FrameMd5Line(const DecodedFrame& frame) {
            " type=" + info.type + " md5=" + md5 + "\n";
 }
 
-std::unique_ptr<Muxer> CreateFrameMd5Muxer() { return std::make_unique<FrameMd5Muxer>(); }
-std::unique_ptr<Muxer> CreateMd5Muxer() { return std::make_unique<Md5Muxer>(); }
+std::unique_ptr<Muxer> CreateFrameMd5Muxer(const MuxerOptions&) {
+    return std::make_unique<FrameMd5Muxer>();
+}
+std::unique_ptr<Muxer> CreateMd5Muxer(const MuxerOptions&) { return std::make_unique<Md5Muxer>(); }
 
 }  // namespace qvdec

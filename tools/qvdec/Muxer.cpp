@@ -11,7 +11,7 @@ struct MuxerKind {
     const char* extension;
     PictureNeed need;
     bool stream;
-    std::unique_ptr<Muxer> (*create)();
+    std::unique_ptr<Muxer> (*create)(const MuxerOptions&);
 };
 
 const MuxerKind kMuxers[] = {
@@ -72,11 +72,13 @@ bool MuxerWritesStream(const std::string& name) {
     return kind != nullptr && kind->stream;
 }
 
-std::unique_ptr<Muxer> CreateMuxer(const std::string& name) {
+std::unique_ptr<Muxer> CreateMuxer(const std::string& name, const MuxerOptions& options) {
     const MuxerKind* kind = FindMuxer(name);
-    return kind != nullptr ? kind->create() : nullptr;
+    return kind != nullptr ? kind->create(options) : nullptr;
 }
 
-std::unique_ptr<Muxer> CreateNullMuxer() { return std::make_unique<NullMuxer>(); }
+std::unique_ptr<Muxer> CreateNullMuxer(const MuxerOptions&) {
+    return std::make_unique<NullMuxer>();
+}
 
 }  // namespace qvdec

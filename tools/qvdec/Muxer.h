@@ -20,6 +20,18 @@ struct StreamInfo {
     qv::FileId input;    // the file being decoded, which no output may be
 };
 
+// The compression levels of PNG files (--png-level, libdeflate's levels). A
+// low level is several times faster and costs little in size on decoded
+// video, where the Up filter does most of the work.
+constexpr int kPngLevelMin = 0;
+constexpr int kPngLevelMax = 12;
+constexpr int kPngLevelDefault = 1;
+
+// How the outputs are written, from the command line.
+struct MuxerOptions {
+    int png_level = kPngLevelDefault;
+};
+
 // What a muxer needs of the decoded pictures.
 enum class PictureNeed {
     kNone,  // decoding alone
@@ -57,16 +69,16 @@ bool GuessMuxer(const std::string& path, std::string* name);
 PictureNeed MuxerNeed(const std::string& name);
 // Whether the muxer can write to standard output ("-").
 bool MuxerWritesStream(const std::string& name);
-std::unique_ptr<Muxer> CreateMuxer(const std::string& name);
+std::unique_ptr<Muxer> CreateMuxer(const std::string& name, const MuxerOptions& options);
 
 // The makers behind CreateMuxer.
-std::unique_ptr<Muxer> CreateNullMuxer();
-std::unique_ptr<Muxer> CreateYuvMuxer();
-std::unique_ptr<Muxer> CreateY4mMuxer();
-std::unique_ptr<Muxer> CreatePngMuxer();
-std::unique_ptr<Muxer> CreateBgraMuxer();
-std::unique_ptr<Muxer> CreateFrameMd5Muxer();
-std::unique_ptr<Muxer> CreateMd5Muxer();
+std::unique_ptr<Muxer> CreateNullMuxer(const MuxerOptions& options);
+std::unique_ptr<Muxer> CreateYuvMuxer(const MuxerOptions& options);
+std::unique_ptr<Muxer> CreateY4mMuxer(const MuxerOptions& options);
+std::unique_ptr<Muxer> CreatePngMuxer(const MuxerOptions& options);
+std::unique_ptr<Muxer> CreateBgraMuxer(const MuxerOptions& options);
+std::unique_ptr<Muxer> CreateFrameMd5Muxer(const MuxerOptions& options);
+std::unique_ptr<Muxer> CreateMd5Muxer(const MuxerOptions& options);
 
 // MD5 over every visible row of a picture, plane after plane.
 void HashPicture(const Picture& picture, qv::Md5* md5);

@@ -19,6 +19,7 @@ enum ToolOption {
     kFrametimes,
     kConceal,
     kCpu,
+    kPngLevel,
 };
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
@@ -58,6 +59,9 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
         {kCpu, "cpu", 0, OptionArgument::kRequired, "LEVEL",
          "kernels the core path may use: c, sse2, sse41,\n"
          "avx2, neon or auto (default: the best the CPU has)"},
+        {kPngLevel, "png-level", 0, OptionArgument::kRequired, "N",
+         "PNG compression, 0 (none, fastest) to 12 (smallest,\n"
+         "slowest); default 1"},
     };
     return options;
 }
@@ -147,6 +151,13 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
         *error = std::string("--cpu: unknown level '") + value + "' (choose from " +
                  CpuLevelNames() + ")";
         return false;
+    case kPngLevel: {
+        long long level = 0;
+        if (!qv::ParseNumber("--png-level", value, kPngLevelMin, kPngLevelMax, &level, error))
+            return false;
+        options->png_level = static_cast<int>(level);
+        return true;
+    }
     case qv::kOptionQuiet:
         options->quiet = true;
         return true;

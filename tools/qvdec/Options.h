@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/qvdec/Muxer.h"
+
 namespace qvdec {
 
 struct Options {
@@ -23,6 +25,7 @@ struct Options {
     bool conceal = false;  // show failed frames concealed
     bool info = false;  // describe the stream from its headers, decode nothing
     bool json = false;  // the description as one JSON document
+    int png_level = kPngLevelDefault;  // --png-level
 };
 
 // False with *error set for a command line that cannot be run. Options may

@@ -1,4 +1,4 @@
-// Stands in for the PNG muxer in builds without libpng: the option stays
+// Stands in for the PNG muxer in builds without libdeflate: the option stays
 // known and says why it cannot be used.
 #include "tools/qvdec/Muxer.h"
 
@@ -8,7 +8,7 @@ namespace {
 class PngMissing : public Muxer {
 public:
     bool Open(const std::string&, const StreamInfo&) override {
-        return Fail("this qvdec was built without libpng, so it cannot write PNG files");
+        return Fail("this qvdec was built without libdeflate, so it cannot write PNG files");
     }
     bool Write(const DecodedFrame&) override { return false; }
     bool Close(bool) override { return true; }
@@ -16,7 +16,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Muxer> CreatePngMuxer() { return std::make_unique<PngMissing>(); }
+std::unique_ptr<Muxer> CreatePngMuxer(const MuxerOptions&) {
+    return std::make_unique<PngMissing>();
+}
 bool PngAvailable() { return false; }
 
 }  // namespace qvdec

@@ -33,7 +33,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Muxer> CreateYuvMuxer() { return std::make_unique<RawMuxer>(PixelLayout::kYuv420); }
-std::unique_ptr<Muxer> CreateBgraMuxer() { return std::make_unique<RawMuxer>(PixelLayout::kBgra); }
+std::unique_ptr<Muxer> CreateYuvMuxer(const MuxerOptions&) {
+    return std::make_unique<RawMuxer>(PixelLayout::kYuv420);
+}
+std::unique_ptr<Muxer> CreateBgraMuxer(const MuxerOptions&) {
+    return std::make_unique<RawMuxer>(PixelLayout::kBgra);
+}
 
 }  // namespace qvdec

@@ -60,7 +60,9 @@ bool OpenSession(const Options& options, const char* argv0, Session* s, std::str
         info.scale = s->source->scale();
     }
     info.input = s->source->id();
-    s->muxer = CreateMuxer(options.muxer);
+    MuxerOptions muxing;
+    muxing.png_level = options.png_level;
+    s->muxer = CreateMuxer(options.muxer, muxing);
     if (!s->muxer->Open(options.output, info)) {
         *error = s->muxer->error();
         return false;

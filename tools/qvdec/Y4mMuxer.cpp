@@ -84,6 +84,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Muxer> CreateY4mMuxer() { return std::make_unique<Y4mMuxer>(); }
+std::unique_ptr<Muxer> CreateY4mMuxer(const MuxerOptions&) { return std::make_unique<Y4mMuxer>(); }
 
 }  // namespace qvdec
