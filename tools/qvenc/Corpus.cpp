@@ -73,8 +73,8 @@ std::vector<CorpusStream> MakeStreams() {
          "odd custom size, stuffing in both picture types, extra-information bytes, a picture "
          "without macroblocks, a disposable picture, intra macroblocks in inter pictures",
          {Synthetic(SyntheticPattern::kDrift, 37, 29, 5, 6, odd,
-                    {kTypeIntra, kTypeInter, kTypeDisposable, kTypeEmpty, kTypeInter,
-                     kTypeInter})}});
+                    {kPictureIntra, kPictureInter, kPictureDisposable, kPictureEmpty, kPictureInter,
+                     kPictureInter})}});
 
     EncoderConfig drift_sweep = Config(12, 0);
     drift_sweep.dquant_sweep = true;

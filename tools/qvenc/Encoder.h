@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decoder/DecodeInstance.h"
+#include "decoder/PictureHeader.h"
 #include "tools/common/Y4m.h"
 #include "tools/qvenc/BitSink.h"
 #include "tools/qvenc/BorderedPicture.h"
@@ -40,14 +41,10 @@ struct EncoderConfig {
 // Checks a configuration; false with a reason.
 bool ValidateConfig(const EncoderConfig& config, std::string* error);
 
-// Picture types as coded in the header.
-enum PictureType : int {
-    kTypeIntra = 0,
-    kTypeInter = 1,
-    kTypeDisposable = 2,
-    kTypeEmpty = 3,  // header only: no macroblocks
-    kTypeAuto = -1,
-};
+// Picture types are the decoder's, as coded in the header (kPictureIntra to
+// kPictureEmpty, decoder/PictureHeader.h); kTypeAuto leaves the choice to
+// the encoder.
+constexpr int kTypeAuto = -1;
 
 struct FrameResult {
     int type = 0;
@@ -61,7 +58,7 @@ public:
     Encoder(const EncoderConfig& config, int width, int height);
 
     // Encodes the next picture. `type` kTypeAuto follows the key-frame and
-    // disposable patterns; kTypeEmpty needs two pictures coded before it.
+    // disposable patterns; kPictureEmpty needs two pictures coded before it.
     void EncodeFrame(const YuvPicture& picture, std::vector<uint8_t>* frame,
                      FrameResult* result, int type = kTypeAuto);
 
