@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "decoder/PictureHeader.h"
 #include "fuzz/FuzzFraming.h"
 #include "fuzz/FuzzLimits.h"
 #include "fuzz/PluginWorld.h"
@@ -379,7 +380,7 @@ private:
         Require(result == 0 || result == 1, "EmbeddedIsKeyFrame: result not 0 or 1");
         if (QueriesChecked(*slot)) {
             const qvfuzz::AnnouncedHeader header = qvfuzz::PeekHeader(bytes.data(), bytes.size());
-            Require(result == ((!header.valid || header.type == 0) ? 1 : 0),
+            Require(result == ((!header.valid || header.type == static_cast<uint32_t>(kPictureIntra)) ? 1 : 0),
                     "EmbeddedIsKeyFrame: differs from the header's picture type");
         }
         Record(result);

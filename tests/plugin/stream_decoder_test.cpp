@@ -11,6 +11,7 @@
 #include "color/DecompressContextRecord.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/PictureHeader.h"
+#include "decoder/QVBitStream.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/ResultWords.h"
 #include "plugin/StreamContext.h"
@@ -130,6 +131,24 @@ TEST(DecompressPicture, AConcealedFrameShowsItsOwnType) {
     DecompressClose(context);
 }
 
+// The numbers HOST.md, qvdec's manual and the fuzzers' documented-result
+// checks give; the reader's errors come out of a decode as they stand.
+TEST(ResultCodes, KeepTheirDocumentedValues) {
+    const struct {
+        int code;
+        int value;
+    } codes[] = {
+        {kDecodeOk, 0},         {kStreamOpenFailed, 1},  {kStreamImageSizeDiffers, 2},
+        {kDecodeOutOfData, 4},  {kDecodeInvalid, 12},    {kSettingsBadSize, 16},
+        {kDecodeSizeChange, 30}, {kDecodeBadMbType, 44}, {kImageBadFormat, 50},
+        {kFifoOutOfBits, kDecodeOutOfData}, {kFifoInvalidCode, kDecodeInvalid},
+        {kPictureIntra, 0},     {kPictureInter, 1},      {kPictureDisposable, 2},
+        {kPictureEmpty, 3},
+    };
+    for (const auto& c : codes)
+        EXPECT_EQ(c.code, c.value);
+}
+
 TEST(ResultWords, EveryCodeHasWordsOfItsOwn) {
     const int codes[] = {kDecodeOk,        kStreamOpenFailed, kStreamImageSizeDiffers,
                          kDecodeOutOfData, kDecodeInvalid,    kSettingsBadSize,
@@ -166,7 +185,7 @@ TEST(StreamDecoder, FollowsTheStreamAndHandsOutThePicture) {
     EXPECT_EQ(decoder.height(), 144);
     EXPECT_EQ(decoder.Picture().type, kPictureIntra);
 
-    const TestPicture picture = TestPictureOfCode(kSize176x144, kTestIntra, 2);
+    const TestPicture picture = TestPictureOfCode(kSize176x144, kPictureIntra, 2);
     std::vector<uint8_t> y(176 * 144), u(88 * 72), v(88 * 72);
     const PlaneDestination_t planes[3] = {{y.data(), 176}, {u.data(), 88}, {v.data(), 88}};
     decoder.CopyI420(planes);
