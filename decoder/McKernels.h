@@ -19,12 +19,12 @@ void AddIn8x8VertInterpolateAlignedZb(unsigned char* src, unsigned char* dst, in
 void AddIn8x8VertInterpolateUnAlignedZb(unsigned char* src, unsigned char* dst, int stride);
 void AddIn8x8DiagonalInterpolateZb(unsigned char* src, unsigned char* dst, int stride);
 
-void AddIn8x8PlainCopyAligned(unsigned char* src, short* residual, unsigned char* dst,
-                              int stride, int residual_stride);
-void AddIn8x8PlainCopyUnAligned(unsigned char* src, short* residual, unsigned char* dst,
-                                int stride, int residual_stride);
-void AddIn8x8HorizInterpolate(unsigned char* src, short* residual, unsigned char* dst,
-                              int stride, int residual_stride);
+void AddIn8x8PlainCopyAligned(unsigned char* src, short* residual, unsigned char* dst, int stride,
+                              int residual_stride);
+void AddIn8x8PlainCopyUnAligned(unsigned char* src, short* residual, unsigned char* dst, int stride,
+                                int residual_stride);
+void AddIn8x8HorizInterpolate(unsigned char* src, short* residual, unsigned char* dst, int stride,
+                              int residual_stride);
 void AddIn8x8VertInterpolateAligned(unsigned char* src, short* residual, unsigned char* dst,
                                     int stride, int residual_stride);
 void AddIn8x8VertInterpolateUnaligned(unsigned char* src, short* residual, unsigned char* dst,

@@ -13,6 +13,8 @@ const char* DecompressResultWords(int code) {
         return "no decoder could be opened for the frame's size";
     case kStreamImageSizeDiffers:
         return "the image is not of the frame's size";
+    case kStreamImageRowsShort:
+        return "the image's rows are shorter than 4 x its width";
     case kDecodeOutOfData:
         return "truncated data (the frame ran out of bits)";
     case kDecodeInvalid:

@@ -59,7 +59,8 @@ int StreamDecoder::DecodeFrame(uint8_t* data, unsigned size, QVImage_t* image) {
 
 bool StreamDecoder::Conceal(int* kept) {
     int macroblocks = -1;
-    const bool shown = context_ != nullptr && DecompressConcealFrame(context_, nullptr, &macroblocks) == 0;
+    const bool shown =
+        context_ != nullptr && DecompressConcealFrame(context_, nullptr, &macroblocks) == 0;
     if (kept != nullptr)
         *kept = macroblocks;
     return shown;

@@ -422,7 +422,8 @@ TEST_F(FrameTest, EveryTruncation) {
         if (n <= 2)
             EXPECT_EQ(result, kDecodeInvalid) << n;
         else if (n * 8 >= header.bits())
-            EXPECT_TRUE(result == kDecodeOutOfData || result == kDecodeInvalid) << n << ": " << result;
+            EXPECT_TRUE(result == kDecodeOutOfData || result == kDecodeInvalid)
+                << n << ": " << result;
         else
             EXPECT_TRUE(result == kDecodeOutOfData || result == kDecodeInvalid ||
                         result == kDecodeSizeChange)

@@ -613,7 +613,8 @@ TEST_F(MotionCompensationTest, InvalidTypeReturns44AndWritesNothing) {
     FillResidual(-100, 100);
     for (short type : {3, 4, -1, 5, 32767}) {
         Macroblock mb{16, 16, type, OneVector(3, -3), 0x3f};
-        EXPECT_EQ(RunMotionCompensation(ref_, out_, mb, residual_.data()), kDecodeBadMbType) << type;
+        EXPECT_EQ(RunMotionCompensation(ref_, out_, mb, residual_.data()), kDecodeBadMbType)
+            << type;
         EXPECT_TRUE(out_ == expected_) << type;
     }
 }

@@ -138,11 +138,21 @@ TEST(ResultCodes, KeepTheirDocumentedValues) {
         int code;
         int value;
     } codes[] = {
-        {kDecodeOk, 0},         {kStreamOpenFailed, 1},  {kStreamImageSizeDiffers, 2},
-        {kDecodeOutOfData, 4},  {kDecodeInvalid, 12},    {kSettingsBadSize, 16},
-        {kDecodeSizeChange, 30}, {kDecodeBadMbType, 44}, {kImageBadFormat, 50},
-        {kFifoOutOfBits, kDecodeOutOfData}, {kFifoInvalidCode, kDecodeInvalid},
-        {kPictureIntra, 0},     {kPictureInter, 1},      {kPictureDisposable, 2},
+        {kDecodeOk, 0},
+        {kStreamOpenFailed, 1},
+        {kStreamImageSizeDiffers, 2},
+        {kStreamImageRowsShort, 3},
+        {kDecodeOutOfData, 4},
+        {kDecodeInvalid, 12},
+        {kSettingsBadSize, 16},
+        {kDecodeSizeChange, 30},
+        {kDecodeBadMbType, 44},
+        {kImageBadFormat, 50},
+        {kFifoOutOfBits, kDecodeOutOfData},
+        {kFifoInvalidCode, kDecodeInvalid},
+        {kPictureIntra, 0},
+        {kPictureInter, 1},
+        {kPictureDisposable, 2},
         {kPictureEmpty, 3},
     };
     for (const auto& c : codes)
@@ -150,9 +160,10 @@ TEST(ResultCodes, KeepTheirDocumentedValues) {
 }
 
 TEST(ResultWords, EveryCodeHasWordsOfItsOwn) {
-    const int codes[] = {kDecodeOk,        kStreamOpenFailed, kStreamImageSizeDiffers,
-                         kDecodeOutOfData, kDecodeInvalid,    kSettingsBadSize,
-                         kDecodeSizeChange, kDecodeBadMbType, kImageBadFormat};
+    const int codes[] = {
+        kDecodeOk,        kStreamOpenFailed, kStreamImageSizeDiffers, kStreamImageRowsShort,
+        kDecodeOutOfData, kDecodeInvalid,    kSettingsBadSize,        kDecodeSizeChange,
+        kDecodeBadMbType, kImageBadFormat};
     const std::string unknown = DecompressResultWords(-1);
     std::set<std::string> seen;
     for (int code : codes) {
@@ -161,7 +172,7 @@ TEST(ResultWords, EveryCodeHasWordsOfItsOwn) {
         EXPECT_NE(words, unknown) << code;
         EXPECT_TRUE(seen.insert(words).second) << code << ": " << words;
     }
-    for (int code : {3, 5, 13, 45, 1000})
+    for (int code : {5, 13, 45, 1000})
         EXPECT_EQ(DecompressResultWords(code), unknown) << code;
 }
 

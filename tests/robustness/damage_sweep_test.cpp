@@ -49,7 +49,8 @@ public:
             decoder_.Attributes(damaged.data(), damaged.size(), &type, &width, &height);
         const int result = decoder_.Decode(damaged.data(), damaged.size());
         ++counts_.decodes;
-        if ((attributes == kDecodeOk || attributes == kDecodeInvalid) && IsDocumentedDecodeResult(result))
+        if ((attributes == kDecodeOk || attributes == kDecodeInvalid) &&
+            IsDocumentedDecodeResult(result))
             return;
         if (++counts_.failures <= kReportedFailures)
             ADD_FAILURE() << stream_.name << " frame " << frame_index << " " << what << " " << where

@@ -58,7 +58,8 @@ TEST(GuardedBuffer, WholeAndCutFramesStayInsideTheirBytes) {
                 unsigned char* data = guard.Place(frame.data(), length);
                 unsigned type = 0, width = 0, height = 0;
                 const int attributes = decoder.Attributes(data, length, &type, &width, &height);
-                EXPECT_TRUE(attributes == kDecodeOk || attributes == kDecodeInvalid) << stream.name << " " << f;
+                EXPECT_TRUE(attributes == kDecodeOk || attributes == kDecodeInvalid)
+                    << stream.name << " " << f;
                 const int result = decoder.Decode(data, length);
                 EXPECT_TRUE(IsDocumentedDecodeResult(result))
                     << stream.name << " frame " << f << " cut at " << length << ": " << result;

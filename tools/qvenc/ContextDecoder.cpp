@@ -35,7 +35,8 @@ namespace qv {
 
 bool FrameEqualsReconstruction(const DecodedFrame& frame, const BorderedPicture& recon,
                                std::string* where) {
-    if (frame.status != kDecodeOk || frame.width != recon.width() || frame.height != recon.height()) {
+    if (frame.status != kDecodeOk || frame.width != recon.width() ||
+        frame.height != recon.height()) {
         *where = "frame status " + std::to_string(frame.status) + ", size " +
                  std::to_string(frame.width) + "x" + std::to_string(frame.height);
         return false;
