@@ -7,9 +7,9 @@
 
 #include "decoder/PictureHeader.h"
 #include "decoder/QVBitStream.h"
+#include "encoder/BitSink.h"
+#include "encoder/PictureHeaderWriter.h"
 #include "tests/support/CountingAllocator.h"
-#include "tools/qvenc/BitSink.h"
-#include "tools/qvenc/PictureHeaderWriter.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST_F(ReaderTest, FieldsReadBackAcrossByteAndWordBoundaries) {
         {1, 17}, {0, 5},  {0xab, 8}, {5, 3},     {0x1fffff, 21}, {0, 1}, {1, 1},
         {0x3, 2}, {0x7f, 7}, {0x1234, 13}, {0xffffffff, 32}, {0, 0}, {0x155, 9}, {6, 3},
     };
-    qv::BitSink sink;
+    qvenc::BitSink sink;
     size_t total = 0;
     for (const Field& f : fields) {
         sink.Put(f.value, f.bits);
@@ -65,7 +65,7 @@ TEST_F(ReaderTest, FieldsReadBackAcrossByteAndWordBoundaries) {
 }
 
 TEST_F(ReaderTest, AppendEqualsWritingInPlace) {
-    qv::BitSink direct, head, tail;
+    qvenc::BitSink direct, head, tail;
     for (int i = 0; i < 40; ++i) {
         uint32_t value = static_cast<uint32_t>(i * 2654435761u);
         int n = 1 + (i * 7) % 23;
@@ -76,7 +76,7 @@ TEST_F(ReaderTest, AppendEqualsWritingInPlace) {
     EXPECT_EQ(head.bits(), direct.bits());
     EXPECT_EQ(head.bytes(), direct.bytes());
     // The padding of the last byte is zero.
-    qv::BitSink one;
+    qvenc::BitSink one;
     one.Put(1, 1);
     EXPECT_EQ(one.bytes(), std::vector<uint8_t>{0x80});
 }
@@ -91,16 +91,16 @@ TEST(PictureSizeCode, StandardSizesAndCustomFieldWidths) {
         {1, 1, 0},     {4096, 4096, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qv::PictureSizeCode(c.width, c.height), c.code) << c.width << "x" << c.height;
+        EXPECT_EQ(qvenc::PictureSizeCode(c.width, c.height), c.code) << c.width << "x" << c.height;
 }
 
 TEST(PictureHeaderWriter, ExampleHeaderBytes) {
-    qv::PictureHeaderFields f;
+    qvenc::PictureHeaderFields f;
     f.width = 176;
     f.height = 144;
     f.quant = 10;
-    qv::BitSink sink;
-    qv::WritePictureHeader(f, &sink);
+    qvenc::BitSink sink;
+    qvenc::WritePictureHeader(f, &sink);
     EXPECT_EQ(sink.bits(), 42u);
     EXPECT_EQ(sink.bytes(), (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x01, 0x85, 0x00}));
 }
@@ -117,7 +117,7 @@ TEST_F(ReaderTest, HeadersParseBackWithTheDecodersParser) {
         {0, 5, 4096, 4096, 0, 0, 4, 0},
     };
     for (const Case& c : cases) {
-        qv::PictureHeaderFields f;
+        qvenc::PictureHeaderFields f;
         f.version = c.version;
         f.temporal_ref = c.temporal_ref;
         f.width = c.width;
@@ -127,8 +127,8 @@ TEST_F(ReaderTest, HeadersParseBackWithTheDecodersParser) {
         f.quant = c.quant;
         for (int i = 0; i < c.extra; ++i)
             f.extra_info.push_back(static_cast<uint8_t>(0xff - i));
-        qv::BitSink sink;
-        qv::WritePictureHeader(f, &sink);
+        qvenc::BitSink sink;
+        qvenc::WritePictureHeader(f, &sink);
         sink.Put(0x2a, 6);  // macroblock data follow right after the header
         std::vector<uint8_t> data = sink.bytes();
         Picture_t p;

@@ -13,11 +13,11 @@
 #include "decoder/DecompressBlock.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
+#include "encoder/BlockCoder.h"
+#include "encoder/CodeBooks.h"
+#include "encoder/ForwardDct.h"
+#include "encoder/Quantizer.h"
 #include "tests/support/DecoderFixture.h"
-#include "tools/qvenc/BlockCoder.h"
-#include "tools/qvenc/CodeBooks.h"
-#include "tools/qvenc/ForwardDct.h"
-#include "tools/qvenc/Quantizer.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ protected:
 };
 
 TEST_F(DecoderSide, EveryCodeOfEveryBookDecodesToItsSymbol) {
-    const qv::EncoderCodeBooks& books = qv::CodeBooks();
+    const qvenc::EncoderCodeBooks& books = qvenc::CodeBooks();
     CQuorvaneSupport* s = dec_->support;
     struct Book {
         const char* name;
-        const qv::CodeBook* book;
+        const qvenc::CodeBook* book;
         const void* tree;
     };
     const Book list[] = {
@@ -48,9 +48,9 @@ TEST_F(DecoderSide, EveryCodeOfEveryBookDecodesToItsSymbol) {
         EXPECT_EQ(b.book->Get(b.book->first() - 1).length, 0) << b.name;
         EXPECT_EQ(b.book->Get(b.book->first() + b.book->count()).length, 0) << b.name;
         for (int symbol = b.book->first(); symbol < b.book->first() + b.book->count(); ++symbol) {
-            qv::VlcCode code = b.book->Get(symbol);
+            qvenc::VlcCode code = b.book->Get(symbol);
             ASSERT_GT(code.length, 0) << b.name << " " << symbol;
-            qv::BitSink sink;
+            qvenc::BitSink sink;
             sink.Put(code.code, code.length);
             sink.Put(0x5, 3);  // what follows must not be consumed
             std::vector<uint8_t> data = sink.bytes();
@@ -101,13 +101,14 @@ TEST_F(DecoderSide, EventsAndEscapesReadBackInBothVersions) {
     };
     for (const Case& c : cases) {
         std::vector<int> levels = Layout(c.start, c.events);
-        qv::BitSink sink;
-        qv::SyntaxStats stats;
-        qv::WriteBlockEvents(levels.data(), c.start, c.version, &sink, &stats);
-        EXPECT_EQ(stats.element[qv::kSynEscapeV0], static_cast<uint64_t>(c.escapes_v0)) << c.name;
-        EXPECT_EQ(stats.element[qv::kSynEscapeV1Short], static_cast<uint64_t>(c.escapes_short))
+        qvenc::BitSink sink;
+        qvenc::SyntaxStats stats;
+        qvenc::WriteBlockEvents(levels.data(), c.start, c.version, &sink, &stats);
+        EXPECT_EQ(stats.element[qvenc::kSynEscapeV0], static_cast<uint64_t>(c.escapes_v0))
             << c.name;
-        EXPECT_EQ(stats.element[qv::kSynEscapeV1Long], static_cast<uint64_t>(c.escapes_long))
+        EXPECT_EQ(stats.element[qvenc::kSynEscapeV1Short], static_cast<uint64_t>(c.escapes_short))
+            << c.name;
+        EXPECT_EQ(stats.element[qvenc::kSynEscapeV1Long], static_cast<uint64_t>(c.escapes_long))
             << c.name;
         std::vector<uint8_t> data = sink.bytes();
         Point(data, sink.bits());
@@ -125,12 +126,12 @@ TEST_F(DecoderSide, EventsAndEscapesReadBackInBothVersions) {
 
 TEST_F(DecoderSide, IntraDcOf128IsWrittenAs255) {
     for (int dc : {1, 127, 128, 129, 254}) {
-        qv::BitSink sink;
-        qv::SyntaxStats stats;
-        qv::WriteIntraDc(dc, &sink, &stats);
+        qvenc::BitSink sink;
+        qvenc::SyntaxStats stats;
+        qvenc::WriteIntraDc(dc, &sink, &stats);
         ASSERT_EQ(sink.bits(), 8u);
         EXPECT_EQ(sink.bytes()[0], dc == 128 ? 255 : dc);
-        EXPECT_EQ(stats.element[qv::kSynIntraDc255], dc == 128 ? 1u : 0u);
+        EXPECT_EQ(stats.element[qvenc::kSynIntraDc255], dc == 128 ? 1u : 0u);
     }
 }
 
@@ -155,22 +156,22 @@ TEST_F(DecoderSide, IntraBlocksReconstructAsTheDecoderDecodesThem) {
                 for (int i = 0; i < 64; ++i)
                     in[i] = samples[i];
                 int32_t coefficients[64];
-                qv::ForwardDct8x8(in, 8, coefficients);
-                int dc = qv::QuantizeIntraDc(coefficients[0]);
+                qvenc::ForwardDct8x8(in, 8, coefficients);
+                int dc = qvenc::QuantizeIntraDc(coefficients[0]);
                 int levels[64];
-                bool coded =
-                    qv::QuantizeIntraAc(coefficients, quant, qv::MaxLevel(version), levels) > 0;
+                bool coded = qvenc::QuantizeIntraAc(coefficients, quant, qvenc::MaxLevel(version),
+                                                    levels) > 0;
                 alignas(16) uint8_t encoder_side[8 * 16];
                 alignas(16) uint8_t decoder_side[8 * 16];
                 std::memset(encoder_side, 0xaa, sizeof encoder_side);
                 std::memset(decoder_side, 0xaa, sizeof decoder_side);
-                qv::ReconstructIntraBlock(dc, levels, coded, quant, encoder_side, 16);
+                qvenc::ReconstructIntraBlock(dc, levels, coded, quant, encoder_side, 16);
 
-                qv::BitSink sink;
-                qv::SyntaxStats stats;
-                qv::WriteIntraDc(dc, &sink, &stats);
+                qvenc::BitSink sink;
+                qvenc::SyntaxStats stats;
+                qvenc::WriteIntraDc(dc, &sink, &stats);
                 if (coded)
-                    qv::WriteBlockEvents(levels, 1, version, &sink, &stats);
+                    qvenc::WriteBlockEvents(levels, 1, version, &sink, &stats);
                 std::vector<uint8_t> data = sink.bytes();
                 Point(data, sink.bits());
                 DecompressIntraBlock(dec_, coded, dec_->fifo, version, quant,
@@ -201,9 +202,10 @@ TEST_F(DecoderSide, InterResidualsReconstructAsTheDecoderDecodesThem) {
                         seed % 5 == 0 ? 3 * quant  // flat: DC only
                                       : (a[i] - b[i]) / (1 + static_cast<int>(seed % 4)));
                 int32_t coefficients[64];
-                qv::ForwardDct8x8(difference, 8, coefficients);
+                qvenc::ForwardDct8x8(difference, 8, coefficients);
                 int levels[64];
-                if (qv::QuantizeInter(coefficients, quant, qv::MaxLevel(version), levels) == 0)
+                if (qvenc::QuantizeInter(coefficients, quant, qvenc::MaxLevel(version), levels) ==
+                    0)
                     continue;
                 int last = 0;
                 for (int p = 0; p < 64; ++p)
@@ -214,11 +216,11 @@ TEST_F(DecoderSide, InterResidualsReconstructAsTheDecoderDecodesThem) {
                 alignas(16) int16_t decoder_side[8 * 16];
                 for (int i = 0; i < 8 * 16; ++i)
                     encoder_side[i] = decoder_side[i] = 0x5555;
-                qv::ReconstructInterBlock(levels, quant, encoder_side, 16);
+                qvenc::ReconstructInterBlock(levels, quant, encoder_side, 16);
 
-                qv::BitSink sink;
-                qv::SyntaxStats stats;
-                qv::WriteBlockEvents(levels, 0, version, &sink, &stats);
+                qvenc::BitSink sink;
+                qvenc::SyntaxStats stats;
+                qvenc::WriteBlockEvents(levels, 0, version, &sink, &stats);
                 std::vector<uint8_t> data = sink.bytes();
                 Point(data, sink.bits());
                 DecompressInterBlock(dec_, 1, dec_->fifo, version, quant, decoder_side,
@@ -249,10 +251,10 @@ TEST(Quantizer, LevelsOfKnownCoefficients) {
         int32_t coefficients[64] = {};
         coefficients[nInverseZigzag[5]] = c.coefficient;  // scan position 5
         int levels[64];
-        int nonzero = c.intra ? qv::QuantizeIntraAc(coefficients, c.quant, qv::MaxLevel(c.version),
-                                                    levels)
-                              : qv::QuantizeInter(coefficients, c.quant, qv::MaxLevel(c.version),
-                                                  levels);
+        int nonzero =
+            c.intra
+                ? qvenc::QuantizeIntraAc(coefficients, c.quant, qvenc::MaxLevel(c.version), levels)
+                : qvenc::QuantizeInter(coefficients, c.quant, qvenc::MaxLevel(c.version), levels);
         EXPECT_EQ(levels[5], c.level) << (c.intra ? "intra " : "inter ") << c.coefficient
                                       << " q " << c.quant;
         EXPECT_EQ(nonzero, c.level != 0 ? 1 : 0);
@@ -265,11 +267,11 @@ TEST(Quantizer, ReconstructionErrorIsBoundedByTheStep) {
             int32_t coefficients[64] = {};
             coefficients[nInverseZigzag[1]] = c;
             int levels[64];
-            qv::QuantizeIntraAc(coefficients, quant, qv::MaxLevel(1), levels);
+            qvenc::QuantizeIntraAc(coefficients, quant, qvenc::MaxLevel(1), levels);
             int intra_error = DequantizeLevel(levels[1], quant) - c;
             ASSERT_LE(std::abs(intra_error), levels[1] == 0 ? 2 * quant : quant)
                 << "intra " << c << " q " << quant;
-            qv::QuantizeInter(coefficients, quant, qv::MaxLevel(1), levels);
+            qvenc::QuantizeInter(coefficients, quant, qvenc::MaxLevel(1), levels);
             int inter_error = DequantizeLevel(levels[1], quant) - c;
             ASSERT_LE(std::abs(inter_error), levels[1] == 0 ? 2 * quant + quant / 2 : 3 * quant / 2 + 1)
                 << "inter " << c << " q " << quant;
@@ -281,7 +283,7 @@ TEST(Quantizer, IntraDcLevels) {
         {-5, 1}, {0, 1}, {11, 1}, {12, 2}, {1023, 128}, {1024, 128}, {2028, 254}, {2040, 254},
     };
     for (auto [dc, level] : cases)
-        EXPECT_EQ(qv::QuantizeIntraDc(dc), level) << dc;
+        EXPECT_EQ(qvenc::QuantizeIntraDc(dc), level) << dc;
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(Corpus, Md5FilesAreWellFormedAndTheCorpusIsSmall) {
 // wrote describes them), and that record must show every element in use.
 TEST(Corpus, RecipesMakeTheStoredStreamsAndCoverTheSyntax) {
     std::vector<std::string> recipe_names;
-    qv::SyntaxStats total;
+    qvenc::SyntaxStats total;
     bool size_change = false;
     for (const qv::CorpusStream& stream : qv::CorpusStreams()) {
         recipe_names.push_back(stream.name);
@@ -153,8 +153,8 @@ TEST(Corpus, RecipesMakeTheStoredStreamsAndCoverTheSyntax) {
         EXPECT_TRUE(std::find(stored.begin(), stored.end(), name) != stored.end()) << name;
     EXPECT_TRUE(size_change);
 
-    for (int e = 0; e < qv::kSynElementCount; ++e)
-        EXPECT_GT(total.element[e], 0u) << qv::SyntaxElementName(e) << " never written";
+    for (int e = 0; e < qvenc::kSynElementCount; ++e)
+        EXPECT_GT(total.element[e], 0u) << qvenc::SyntaxElementName(e) << " never written";
     for (int s = 0; s < 9; ++s)
         EXPECT_GT(total.mcbpc_intra[s], 0u) << "MCBPC (intra) symbol " << s;
     for (int s = 0; s < 21; ++s)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "tools/qvenc/ForwardDct.h"
+#include "encoder/ForwardDct.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(ForwardDct, MatchesTheDefinitionWithinRounding) {
                     in[8 * y + x] = static_cast<int16_t>(c.sample(x, y, seed));
             int32_t got[64];
             double want[64];
-            qv::ForwardDct8x8(in, 8, got);
+            qvenc::ForwardDct8x8(in, 8, got);
             ReferenceDct(in, want);
             for (int i = 0; i < 64; ++i)
                 ASSERT_LE(std::fabs(got[i] - want[i]), 1.0)
@@ -66,8 +66,8 @@ TEST(ForwardDct, ReadsRowsAtTheStride) {
         for (int x = 0; x < 8; ++x)
             tight[8 * y + x] = wide[16 * y + x];
     int32_t a[64], b[64];
-    qv::ForwardDct8x8(wide, 16, a);
-    qv::ForwardDct8x8(tight, 8, b);
+    qvenc::ForwardDct8x8(wide, 16, a);
+    qvenc::ForwardDct8x8(tight, 8, b);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(a[i], b[i]) << i;
 }
@@ -79,7 +79,7 @@ TEST(ForwardDct, DcIsEightTimesTheMean) {
         for (int16_t& s : in)
             s = static_cast<int16_t>(level);
         int32_t out[64];
-        qv::ForwardDct8x8(in, 8, out);
+        qvenc::ForwardDct8x8(in, 8, out);
         EXPECT_EQ(out[0], 8 * level);
         for (int i = 1; i < 64; ++i)
             EXPECT_EQ(out[i], 0) << "level " << level << " coefficient " << i;

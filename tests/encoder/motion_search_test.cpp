@@ -3,12 +3,13 @@
 #include <cstdint>
 
 #include "decoder/CodeTables.h"
+#include "encoder/BorderedPicture.h"
+#include "encoder/CodeBooks.h"
+#include "encoder/Dquant.h"
+#include "encoder/MotionSearch.h"
 #include "tests/support/PredictionModel.h"
-#include "tools/qvenc/BorderedPicture.h"
-#include "tools/qvenc/CodeBooks.h"
-#include "tools/qvenc/Dquant.h"
-#include "tools/qvenc/MotionSearch.h"
 #include "tools/qvenc/SyntheticSource.h"
+#include "tools/qvenc/YuvView.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ protected:
         qv::MakeSyntheticPicture({qv::SyntheticPattern::kHorizontalBands, kSize, kSize, 11}, 0,
                                  &texture);
         reference_.Allocate(kSize, kSize);
-        reference_.Load(texture);
+        reference_.Load(qv::ViewOf(texture));
         reference_.FillBorders();
         source_.Allocate(kSize, kSize);
-        source_.Load(texture);
+        source_.Load(qv::ViewOf(texture));
         area_.source = source_.origin(0);
         area_.reference = reference_.origin(0);
         area_.stride = source_.luma_stride();
@@ -37,7 +38,7 @@ protected:
         area_.lambda = 0;
     }
     // The reference sample a vector (half samples) predicts for (x, y).
-    int Predicted(int x, int y, qv::MotionVector v) const {
+    int Predicted(int x, int y, qvenc::MotionVector v) const {
         const uint8_t* s = reference_.origin(0) + (y + (v.y >> 1)) * reference_.luma_stride() +
                            x + (v.x >> 1);
         const int stride = reference_.luma_stride();
@@ -45,7 +46,7 @@ protected:
                                            [&](int dx, int dy) { return s[dy * stride + dx]; });
     }
     // Makes the macroblock's 8x8 block k of the source the prediction at v.
-    void MoveBlock(int k, qv::MotionVector v) {
+    void MoveBlock(int k, qvenc::MotionVector v) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 int px = kMbX + 8 * (k & 1) + x;
@@ -54,18 +55,19 @@ protected:
                     static_cast<uint8_t>(Predicted(px, py, v));
             }
     }
-    qv::BorderedPicture reference_;
-    qv::BorderedPicture source_;
-    qv::SearchArea area_;
+    qvenc::BorderedPicture reference_;
+    qvenc::BorderedPicture source_;
+    qvenc::SearchArea area_;
 };
 
 TEST_F(MotionSearchTest, IntegerSearchFindsWholeSampleMotionOverTheRange) {
-    const qv::MotionVector cases[] = {{0, 0}, {6, -4}, {-32, -32}, {30, 30}, {-32, 30}, {30, -32}};
-    for (qv::MotionVector v : cases) {
+    const qvenc::MotionVector cases[] = {{0, 0},   {6, -4},   {-32, -32},
+                                         {30, 30}, {-32, 30}, {30, -32}};
+    for (qvenc::MotionVector v : cases) {
         for (int k = 0; k < 4; ++k)
             MoveBlock(k, v);
-        qv::IntegerSearchResult result;
-        qv::IntegerSearch(area_, qv::MotionVector{}, &result);
+        qvenc::IntegerSearchResult result;
+        qvenc::IntegerSearch(area_, qvenc::MotionVector{}, &result);
         EXPECT_EQ(result.macroblock, v) << v.x << "," << v.y;
         EXPECT_EQ(result.macroblock_cost, 0);
         for (int k = 0; k < 4; ++k)
@@ -74,11 +76,11 @@ TEST_F(MotionSearchTest, IntegerSearchFindsWholeSampleMotionOverTheRange) {
 }
 
 TEST_F(MotionSearchTest, BlocksFindTheirOwnVectors) {
-    const qv::MotionVector vectors[4] = {{-32, 0}, {30, 2}, {0, -32}, {8, 30}};
+    const qvenc::MotionVector vectors[4] = {{-32, 0}, {30, 2}, {0, -32}, {8, 30}};
     for (int k = 0; k < 4; ++k)
         MoveBlock(k, vectors[k]);
-    qv::IntegerSearchResult result;
-    qv::IntegerSearch(area_, qv::MotionVector{}, &result);
+    qvenc::IntegerSearchResult result;
+    qvenc::IntegerSearch(area_, qvenc::MotionVector{}, &result);
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(result.block[k], vectors[k]) << "block " << k;
         EXPECT_EQ(result.block_cost[k], 0) << "block " << k;
@@ -87,30 +89,30 @@ TEST_F(MotionSearchTest, BlocksFindTheirOwnVectors) {
 }
 
 TEST_F(MotionSearchTest, HalfSampleRefinementFindsInterpolatedMotion) {
-    const qv::MotionVector cases[] = {{1, 0}, {0, -1}, {-3, 5}, {31, 31}, {-31, 31}, {7, -31}};
-    for (qv::MotionVector v : cases) {
+    const qvenc::MotionVector cases[] = {{1, 0}, {0, -1}, {-3, 5}, {31, 31}, {-31, 31}, {7, -31}};
+    for (qvenc::MotionVector v : cases) {
         for (int k = 0; k < 4; ++k)
             MoveBlock(k, v);
         // Start from the integer vector next to the true one.
-        qv::MotionVector start{v.x & ~1, v.y & ~1};
+        qvenc::MotionVector start{v.x & ~1, v.y & ~1};
         int cost = -1;
-        qv::MotionVector found =
-            qv::RefineHalfSample(area_, 0, 0, 16, start, qv::MotionVector{}, &cost);
+        qvenc::MotionVector found =
+            qvenc::RefineHalfSample(area_, 0, 0, 16, start, qvenc::MotionVector{}, &cost);
         EXPECT_EQ(found, v) << v.x << "," << v.y;
         EXPECT_EQ(cost, 0);
-        EXPECT_EQ(qv::BlockSad(area_, 8, 8, 8, v), 0);
+        EXPECT_EQ(qvenc::BlockSad(area_, 8, 8, 8, v), 0);
     }
 }
 
 TEST_F(MotionSearchTest, RefinementStaysInsideTheVectorRange) {
     // The best match lies beyond the range; refinement must stop at its edge.
     for (int k = 0; k < 4; ++k)
-        MoveBlock(k, qv::MotionVector{-34, 33});
+        MoveBlock(k, qvenc::MotionVector{-34, 33});
     int cost = 0;
-    qv::MotionVector found =
-        qv::RefineHalfSample(area_, 0, 0, 16, qv::MotionVector{-32, 30}, {}, &cost);
-    EXPECT_GE(found.x, qv::kMinVector);
-    EXPECT_LE(found.y, qv::kMaxVector);
+    qvenc::MotionVector found =
+        qvenc::RefineHalfSample(area_, 0, 0, 16, qvenc::MotionVector{-32, 30}, {}, &cost);
+    EXPECT_GE(found.x, qvenc::kMinVector);
+    EXPECT_LE(found.y, qvenc::kMaxVector);
 }
 
 TEST_F(MotionSearchTest, VectorBitsWeighTheChoice) {
@@ -119,21 +121,21 @@ TEST_F(MotionSearchTest, VectorBitsWeighTheChoice) {
     qv::YuvPicture flat;
     qv::MakeSyntheticPicture({qv::SyntheticPattern::kFlat, kSize, kSize, 1}, 0, &flat);
     std::fill(flat.y.begin(), flat.y.end(), 77);
-    reference_.Load(flat);
+    reference_.Load(qv::ViewOf(flat));
     reference_.FillBorders();
-    source_.Load(flat);
+    source_.Load(qv::ViewOf(flat));
     area_.lambda = 4;
-    qv::IntegerSearchResult result;
-    qv::IntegerSearch(area_, qv::MotionVector{10, -6}, &result);
-    EXPECT_EQ(result.macroblock, (qv::MotionVector{10, -6}));
+    qvenc::IntegerSearchResult result;
+    qvenc::IntegerSearch(area_, qvenc::MotionVector{10, -6}, &result);
+    EXPECT_EQ(result.macroblock, (qvenc::MotionVector{10, -6}));
     EXPECT_EQ(result.macroblock_cost, 4 * 2);  // two one-bit MVD codes
 }
 
 TEST(VectorDifference, ReconstructsEveryVectorFromEveryPredictor) {
     // The decoder adds the difference to the predictor and wraps into range.
-    for (int v = qv::kMinVector; v <= qv::kMaxVector; ++v)
-        for (int pred = qv::kMinVector; pred <= qv::kMaxVector; ++pred) {
-            int d = qv::VectorDifference(v, pred);
+    for (int v = qvenc::kMinVector; v <= qvenc::kMaxVector; ++v)
+        for (int pred = qvenc::kMinVector; pred <= qvenc::kMaxVector; ++pred) {
+            int d = qvenc::VectorDifference(v, pred);
             ASSERT_GE(d, -32);
             ASSERT_LE(d, 31);
             int r = d + pred;
@@ -143,9 +145,9 @@ TEST(VectorDifference, ReconstructsEveryVectorFromEveryPredictor) {
                 r += 64;
             ASSERT_EQ(r, v) << "pred " << pred;
         }
-    EXPECT_EQ(qv::VectorBits({0, 0}, {0, 0}), 2);
-    EXPECT_EQ(qv::VectorBits({31, -32}, {-32, 31}),
-              2 * qv::CodeBooks().mvd.Get(-1).length);  // 63 and -63 wrap to -1 and 1
+    EXPECT_EQ(qvenc::VectorBits({0, 0}, {0, 0}), 2);
+    EXPECT_EQ(qvenc::VectorBits({31, -32}, {-32, 31}),
+              2 * qvenc::CodeBooks().mvd.Get(-1).length);  // 63 and -63 wrap to -1 and 1
 }
 
 TEST(StepTowards, FieldsAndClamps) {
@@ -158,7 +160,7 @@ TEST(StepTowards, FieldsAndClamps) {
         {1, -1, 1, 1},   {1, 0, 0, 1},    {31, 29, 1, 29},
     };
     for (const Case& c : cases) {
-        qv::QuantStep step = qv::StepTowards(c.current, c.desired);
+        qvenc::QuantStep step = qvenc::StepTowards(c.current, c.desired);
         EXPECT_EQ(step.field, c.field) << c.current << " -> " << c.desired;
         if (c.field >= 0) {
             EXPECT_EQ(step.quant, c.quant) << c.current << " -> " << c.desired;

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "encoder/Encoder.h"
+#include "encoder/RateControl.h"
 #include "tools/qvenc/Corpus.h"
-#include "tools/qvenc/Encoder.h"
-#include "tools/qvenc/RateControl.h"
+#include "tools/qvenc/YuvView.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(RateControl, PictureQuantiserFollowsTheBudget) {
         {10000, 10}, {20000, 12}, {12000, 11}, {8000, 9}, {4000, 8},
     };
     for (const Case& c : cases) {
-        qv::RateControl rc(300000, 30, 1, 10, 18);
+        qvenc::RateControl rc(300000, 30, 1, 10, 18);
         ASSERT_EQ(rc.StartPicture(false), 10);
         EXPECT_EQ(rc.picture_budget(), 10000);
         rc.EndPicture(c.bits);
@@ -28,7 +29,7 @@ TEST(RateControl, PictureQuantiserFollowsTheBudget) {
 }
 
 TEST(RateControl, RowQuantiserCorrectsWithinThePicture) {
-    qv::RateControl rc(300000, 30, 1, 10, 10);
+    qvenc::RateControl rc(300000, 30, 1, 10, 10);
     ASSERT_EQ(rc.StartPicture(false), 10);
     // After 5 of 10 rows the picture should have spent 5000 bits.
     const std::pair<int64_t, int> cases[] = {
@@ -40,7 +41,7 @@ TEST(RateControl, RowQuantiserCorrectsWithinThePicture) {
 }
 
 TEST(RateControl, OverspendingIsPaidBack) {
-    qv::RateControl rc(300000, 30, 1, 10, 10);
+    qvenc::RateControl rc(300000, 30, 1, 10, 10);
     rc.StartPicture(true);
     EXPECT_EQ(rc.picture_budget(), 4 * 10000);  // intra pictures get several budgets
     rc.EndPicture(120000);
@@ -56,14 +57,14 @@ TEST(RateControl, EncoderLandsNearItsTarget) {
     source.clip = "coffee_176x144.y4m";
     ASSERT_TRUE(qv::LoadPictures(source, 20, QV_MEDIA_DIR, &pictures, &error)) << error;
     for (int64_t target : {60000, 150000, 400000}) {
-        qv::EncoderConfig config;
+        qvenc::EncoderConfig config;
         config.bitrate = target;
-        qv::Encoder encoder(config, 176, 144);
+        qvenc::Encoder encoder(config, 176, 144);
         int64_t bits = 0;
         for (const qv::YuvPicture& p : pictures) {
             std::vector<uint8_t> frame;
-            qv::FrameResult result;
-            encoder.EncodeFrame(p, &frame, &result);
+            qvenc::FrameResult result;
+            encoder.EncodeFrame(qv::ViewOf(p), &frame, &result);
             bits += result.bits;
         }
         const int64_t achieved = bits * 30 / static_cast<int64_t>(pictures.size());

@@ -3,12 +3,15 @@
 // frame by frame, over the whole decoded (padded) area.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "encoder/StreamEncoder.h"
+#include "encoder/SyntaxStats.h"
 #include "tools/qvenc/ContextDecoder.h"
 #include "tools/qvenc/Corpus.h"
-#include "tools/qvenc/Encoder.h"
+#include "tools/qvenc/YuvView.h"
 
 namespace {
 
@@ -35,8 +38,8 @@ struct Options {
     bool use_skip = true;
 };
 
-qv::EncoderConfig Config(const Options& o) {
-    qv::EncoderConfig c;
+qvenc::EncoderConfig Config(const Options& o) {
+    qvenc::EncoderConfig c;
     c.quant = o.quant;
     c.version = o.version;
     c.disposable = o.disposable;
@@ -57,29 +60,33 @@ struct Case {
 };
 
 struct Outcome {
-    qv::SyntaxStats stats;
-    std::vector<qv::FrameResult> results;
+    qvenc::SyntaxStats stats;
+    std::vector<qvenc::FrameResult> results;
 };
 
 // Encodes the pictures and checks every decoded frame against the
 // reconstruction; returns what the encoder reports.
 void EncodeAndCompare(const char* name, const std::vector<qv::YuvPicture>& pictures,
-                      const qv::EncoderConfig& config, qv::ContextDecoder* decoder,
+                      const qvenc::EncoderConfig& config, qv::ContextDecoder* decoder,
                       Outcome* outcome) {
-    qv::Encoder encoder(config, pictures[0].width, pictures[0].height);
+    std::string error;
+    std::unique_ptr<qvenc::StreamEncoder> encoder =
+        qvenc::StreamEncoder::Open(config, pictures[0].width, pictures[0].height, &error);
+    ASSERT_TRUE(encoder) << name << ": " << error;
     for (size_t i = 0; i < pictures.size(); ++i) {
-        std::vector<uint8_t> frame;
-        qv::FrameResult result;
-        encoder.EncodeFrame(pictures[i], &frame, &result);
+        qvenc::EncodedFrame encoded;
+        ASSERT_TRUE(encoder->Encode(qv::ViewOf(pictures[i]), &encoded)) << name << " frame " << i;
+        const std::vector<uint8_t>& frame = encoded.bytes;
+        const qvenc::FrameResult& result = encoded.result;
         qv::DecodedFrame decoded = decoder->Decode(frame.data(), frame.size());
         ASSERT_EQ(decoded.status, 0) << name << " frame " << i;
         EXPECT_EQ(decoded.type, result.type) << name << " frame " << i;
         std::string where;
-        ASSERT_TRUE(qv::FrameEqualsReconstruction(decoded, encoder.reconstruction(), &where))
+        ASSERT_TRUE(qv::FrameEqualsReconstruction(decoded, encoder->reconstruction(), &where))
             << name << " frame " << i << ": " << where;
         outcome->results.push_back(result);
     }
-    outcome->stats = encoder.stats();
+    outcome->stats = encoder->stats();
 }
 
 void RunCases(const std::vector<Case>& cases) {
@@ -94,21 +101,22 @@ void RunCases(const std::vector<Case>& cases) {
         EncodeAndCompare(c.name, pictures, Config(c.options), &decoder, &outcome);
         if (::testing::Test::HasFatalFailure())
             return;
-        const qv::SyntaxStats& s = outcome.stats;
+        const qvenc::SyntaxStats& s = outcome.stats;
         for (size_t i = 0; i < outcome.results.size(); ++i)
             EXPECT_GE(outcome.results[i].psnr[0], c.min_psnr) << c.name << " frame " << i;
         if (c.options.disposable > 0) {
-            EXPECT_GT(s.element[qv::kSynPictureDisposable], 0u) << c.name;
+            EXPECT_GT(s.element[qvenc::kSynPictureDisposable], 0u) << c.name;
         }
         if (c.expect_4v) {
-            EXPECT_GT(s.element[qv::kSynMbInter4V], 0u) << c.name;
+            EXPECT_GT(s.element[qvenc::kSynMbInter4V], 0u) << c.name;
         }
         if (c.options.stuffing > 0) {
-            EXPECT_GT(s.element[qv::kSynStuffingIntra] + s.element[qv::kSynStuffingInter], 0u)
+            EXPECT_GT(s.element[qvenc::kSynStuffingIntra] + s.element[qvenc::kSynStuffingInter], 0u)
                 << c.name;
         }
-        uint64_t escapes_v0 = s.element[qv::kSynEscapeV0];
-        uint64_t escapes_v1 = s.element[qv::kSynEscapeV1Short] + s.element[qv::kSynEscapeV1Long];
+        uint64_t escapes_v0 = s.element[qvenc::kSynEscapeV0];
+        uint64_t escapes_v1 =
+            s.element[qvenc::kSynEscapeV1Short] + s.element[qvenc::kSynEscapeV1Long];
         EXPECT_EQ(c.options.version == 0 ? escapes_v1 : escapes_v0, 0u) << c.name;
     }
 }

@@ -266,6 +266,28 @@ TEST(QvdecDamage, UnopenableSizeCostsOneFrame) {
     EXPECT_EQ(Field(lines[2], "status"), "0");
 }
 
+// A frame whose decoder cannot be opened right after another such frame
+// (the plug-in then holds no decoder to ask for a size) is still reported
+// with its header's size and type on the plug-in path, as on the core path.
+TEST(QvdecPlugin, UnopenableFramesInARowKeepTheirHeaderSizeAndType) {
+    Frames frames = {IntraFrame(64, 48), HeaderOnlyFrame(5000, 100), HeaderOnlyFrame(4100, 16),
+                     HeaderOnlyFrame(6000, 7), IntraFrame(64, 48, 3)};
+    std::string input = StreamOf("unopenable_run", frames);
+    std::vector<std::string> core = FrameMd5Lines(input);
+    std::vector<std::string> plugin = FrameMd5Lines(input, WithPlugin());
+    ASSERT_EQ(core.size(), 5u);
+    ASSERT_EQ(plugin.size(), 5u);
+    const char* sizes[] = {"64x48", "5000x100", "4100x16", "6000x7", "64x48"};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(Field(plugin[i], "size"), sizes[i]) << plugin[i];
+        EXPECT_EQ(Field(plugin[i], "type"), "I") << plugin[i];
+        EXPECT_EQ(Field(plugin[i], "size"), Field(core[i], "size"));
+        EXPECT_EQ(Field(plugin[i], "type"), Field(core[i], "type"));
+        EXPECT_EQ(Field(plugin[i], "status"), i == 0 || i == 4 ? "0" : "failed");
+    }
+}
+
 // Through the plug-in every stream gives the core path's BGRA conversion,
 // frame for frame, in each output that holds BGRA.
 TEST(QvdecPlugin, EqualsTheCorePathBgraOnTheCorpus) {
@@ -337,8 +359,9 @@ TEST(QvdecPlugin, RefusedWithOneLineAndStatus1) {
     const Case cases[] = {
         {WithPlugin({"-o", TempPath("p.y4m")}), "y4m output needs the decoded samples"},
         {WithPlugin({"--muxer", "yuv", "-o", TempPath("p.raw")}), "yuv output needs"},
-        {{"--plugin=" + TempPath("none.so")}, "cannot load the plug-in"},
-        {{"--plugin", "libm.so.6"}, "'libm.so.6' has no RegisterComponents entry"},
+        {{"--plugin=" + TempPath("none.so"), "--muxer", "null"}, "cannot load the plug-in"},
+        {{"--plugin", "libm.so.6", "--muxer", "null"},
+         "'libm.so.6' has no RegisterComponents entry"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {input, "-q"};
@@ -364,10 +387,12 @@ protected:
 TEST_F(QvdecSizeChange, Y4mStopsNamingTheFrameAndBothSizes) {
     Decoded d = Decode(input_, "change.y4m");
     EXPECT_EQ(d.status, 1);
-    ASSERT_EQ(d.log.size(), 1u);
+    ASSERT_EQ(d.log.size(), 2u);
     EXPECT_TRUE(Contains(d.log[0], "frame 2")) << d.log[0];
     EXPECT_TRUE(Contains(d.log[0], "from 176x144 to 64x48")) << d.log[0];
-    // What came before the change is written.
+    // What came before the change is kept, and the run says so.
+    EXPECT_EQ(d.log[1], "qvdec: stopped early: '" + d.output +
+                            "' keeps the complete pictures before the failure");
     std::string header = "YUV4MPEG2 W176 H144 F30:1 Ip A1:1 C420jpeg\n";
     EXPECT_EQ(ReadBytes(d.output).size(), header.size() + 2 * (6 + YuvSize(176, 144)));
 }

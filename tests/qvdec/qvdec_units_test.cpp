@@ -24,9 +24,15 @@ TEST(FileNamePattern, FormatsAndRefuses) {
         bool ok;
         uint32_t number;
         const char* name;
+        bool single = false;  // one picture is written
     };
     const Case cases[] = {
         {"out_%04d.png", true, 7, "out_0007.png"},
+        // One picture may have a plain name, taken as it is; a pattern is
+        // still formatted, and a % still needs to be a %d.
+        {"thumb.png", true, 9, "thumb.png", true},
+        {"dir/a_%d.png", true, 3, "dir/a_3.png", true},
+        {"100%_x.png", false, 0, "", true},
         {"out_%04d.png", true, 123456, "out_123456.png"},
         {"f%d.png", true, 42, "f42.png"},
         {"f%3d.png", true, 5, "f  5.png"},
@@ -41,7 +47,7 @@ TEST(FileNamePattern, FormatsAndRefuses) {
     for (const Case& c : cases) {
         qvdec::FileNamePattern pattern;
         std::string error;
-        ASSERT_EQ(pattern.Parse(c.pattern, &error), c.ok) << c.pattern;
+        ASSERT_EQ(pattern.Parse(c.pattern, &error, c.single), c.ok) << c.pattern;
         if (c.ok) {
             EXPECT_EQ(pattern.Format(c.number), c.name) << c.pattern;
         } else {
@@ -87,15 +93,28 @@ TEST(Options, AcceptedCommandLines) {
         const char* plugin_path;
     };
     const Case cases[] = {
-        {{"in.ivf"}, "null", "", 0, 0, false, ""},
+        // Without -o the pictures go to standard output as y4m (refused on
+        // a terminal when the program runs).
+        {{"in.ivf"}, "y4m", "-", 0, 0, false, ""},
+        {{"in.ivf", "--verify", "0123456789abcdef0123456789abcdef"}, "null", "", 0, 0, false, ""},
+        {{"in.ivf", "--frametimes", "t.txt"}, "null", "", 0, 0, false, ""},
         {{"in.ivf", "-o", "out_%03d.png"}, "png", "out_%03d.png", 0, 0, false, ""},
+        {{"in.ivf", "-o", "frames/"}, "png", "frames/frame_%04d.png", 0, 0, false, ""},
+        {{"in.ivf", "--muxer", "png", "-o", "frames/"}, "png", "frames/frame_%04d.png", 0, 0,
+         false, ""},
+        {{"in.ivf", "--limit", "1", "-o", "thumb.png"}, "png", "thumb.png", 1, 0, false, ""},
+        {{"in.ivf", "--frame", "7", "-o", "thumb.png"}, "png", "thumb.png", 1, 7, false, ""},
+        {{"in.ivf", "--frame=0", "-o", "t.y4m"}, "y4m", "t.y4m", 1, 0, false, ""},
         {{"in.ivf", "--output=x.y4m", "--limit", "5", "--skip=2"}, "y4m", "x.y4m", 5, 2, false, ""},
         {{"--muxer", "framemd5", "in.ivf"}, "framemd5", "-", 0, 0, false, ""},
         {{"in.ivf", "--muxer=yuv", "-o", "pictures.raw"}, "yuv", "pictures.raw", 0, 0, false, ""},
         {{"in.ivf", "--plugin", "-o", "a.bgra"}, "bgra", "a.bgra", 0, 0, true, ""},
-        {{"in.ivf", "--plugin", "lib/x.so", "-q"}, "null", "", 0, 0, true, "lib/x.so"},
-        {{"in.ivf", "--plugin=/opt/y.so.1"}, "null", "", 0, 0, true, "/opt/y.so.1"},
-        {{"--plugin", "libz.so.1.2", "in.ivf"}, "null", "", 0, 0, true, "libz.so.1.2"},
+        {{"in.ivf", "--plugin", "lib/x.so", "-q", "--muxer=null"}, "null", "", 0, 0, true,
+         "lib/x.so"},
+        {{"in.ivf", "--plugin=/opt/y.so.1", "--muxer", "null"}, "null", "", 0, 0, true,
+         "/opt/y.so.1"},
+        {{"--plugin", "libz.so.1.2", "in.ivf", "--muxer", "null"}, "null", "", 0, 0, true,
+         "libz.so.1.2"},
         // Only a library's name is taken as the path after a bare --plugin.
         {{"--plugin", "in.ivf", "-o", "a.md5"}, "md5", "a.md5", 0, 0, true, ""},
     };
@@ -130,7 +149,14 @@ TEST(Options, RefusedCommandLines) {
         {{"in.ivf", "--frobnicate"}, "unrecognised option '--frobnicate'"},
         {{"in.ivf", "-o"}, "missing value for '-o'"},
         {{"in.ivf", "--skip", "7x"}, "--skip needs a whole number from 0 to 4294967295, not '7x'"},
-        {{"in.ivf", "--cpu", "mmx"}, "--cpu: unknown level 'mmx'"},
+        {{"in.ivf", "--cpu", "mmx"}, "--cpu: unknown level 'mmx' (the levels here are c, "},
+        {{"in.ivf", "--limit", "0"}, "--limit 0 would decode nothing; leave --limit out"},
+        {{"in.ivf", "--frame", "3", "--skip", "2"}, "--frame N stands for --skip N --limit 1"},
+        {{"in.ivf", "--limit=1", "--frame", "3"}, "--frame N stands for --skip N --limit 1"},
+        {{"in.ivf", "--frame", "x"}, "--frame needs a whole number"},
+        {{"in.ivf", "--muxer", "y4m", "-o", "frames/"}, "-o 'frames/' is a directory"},
+        {{"in.ivf", "--plugin"}, "--plugin hands out BGRA pixels, not the samples y4m holds"},
+        {{"in.ivf", "--png-level", "13"}, "--png-level needs a whole number from 0 to 12"},
         {{"in.ivf", "--cpu=c", "--plugin"}, "--cpu applies to the core path"},
     };
     for (const Case& c : cases) {
@@ -141,6 +167,9 @@ TEST(Options, RefusedCommandLines) {
     }
 }
 
+// Each level is taken where this build and this CPU have it, and refused
+// elsewhere with the levels there are (neon on x86, avx2 on a CPU without
+// it, neon on ARM without NEON).
 TEST(Options, CpuLevelsMaskFeatures) {
     struct Case {
         std::vector<std::string> words;
@@ -155,11 +184,20 @@ TEST(Options, CpuLevelsMaskFeatures) {
         {{"--cpu", "avx2", "in.ivf"}, kCpuSse2 | kCpuSse41 | kCpuAvx2},
         {{"in.ivf", "--cpu", "neon"}, kCpuNeon},
     };
+    std::string here = "c, ";
+    for (int i = 1; i < kCpuLevelCount; ++i)
+        if ((kCpuLevels[i].flags & ~GetDetectedCpuFeatures()) == 0)
+            here += std::string(kCpuLevels[i].name) + ", ";
+    here += "auto";
     for (const Case& c : cases) {
         qvdec::Options o;
         std::string error;
-        ASSERT_TRUE(Parse(c.words, &o, &error)) << error;
-        EXPECT_EQ(o.cpu_mask, c.mask) << c.words.back();
+        bool available = c.mask == ~0u || (c.mask & ~GetDetectedCpuFeatures()) == 0;
+        EXPECT_EQ(Parse(c.words, &o, &error), available) << c.words.back() << ": " << error;
+        if (available)
+            EXPECT_EQ(o.cpu_mask, c.mask) << c.words.back();
+        else
+            EXPECT_NE(error.find("; the levels here are " + here), std::string::npos) << error;
     }
 }
 

@@ -54,7 +54,9 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
     return Spawn(program, args, stdin_file);
 }
 
-bool Process::StartOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+bool Process::StartOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                              bool output_too) {
+    output_on_terminal_ = output_too;
     terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0)
         return false;
@@ -96,8 +98,11 @@ bool Process::Spawn(const std::string& program, const std::vector<std::string>& 
     } else {
         posix_spawn_file_actions_addopen(&actions, 0, stdin_file.c_str(), O_RDONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (terminal_ >= 0 && output_on_terminal_)
+        posix_spawn_file_actions_addopen(&actions, 1, err_path_.c_str(), O_RDWR | O_NOCTTY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (terminal_ >= 0)
         posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_RDWR | O_NOCTTY, 0);
     else

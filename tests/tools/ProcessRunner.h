@@ -28,8 +28,10 @@ public:
     bool Start(const std::string& program, const std::vector<std::string>& args,
                const std::string& stdin_file = "");
     // The same with standard error on a pseudo-terminal, as a person at a
-    // terminal sees it; Wait() returns what the terminal received as err.
-    bool StartOnTerminal(const std::string& program, const std::vector<std::string>& args);
+    // terminal sees it, and standard output too with `output_too`; Wait()
+    // returns what the terminal received as err.
+    bool StartOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                         bool output_too = false);
     void Feed(const std::vector<uint8_t>& bytes);
     void CloseInput();
     // Bytes written to the pipe that the program has not read yet.
@@ -45,6 +47,7 @@ private:
     pid_t pid_ = -1;
     int input_ = -1;
     int terminal_ = -1;  // the pseudo-terminal's master side
+    bool output_on_terminal_ = false;
     std::string out_path_;
     std::string err_path_;
 };

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/CpuFeatures.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tools/ProcessRunner.h"
 #include "tools/common/Ivf.h"
@@ -267,6 +268,106 @@ TEST(ToolsOutput, ALinkIsWrittenThrough) {
     EXPECT_TRUE(Leftovers(dir).empty());
 }
 
+// Without -o the pictures go to standard output as Y4M when it is no
+// terminal (the bytes of -o x.y4m); on a terminal the run stops and says
+// how to name an output, writing nothing there.
+TEST(ToolsOutput, StandardOutputTakesY4mUnlessItIsATerminal) {
+    std::string dir = Scratch("stdout");
+    ProcessResult file = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/x.y4m"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    ProcessResult piped = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    Bytes y4m = ReadBytes(dir + "/x.y4m");
+    ASSERT_GT(y4m.size(), 3u * (6 + 352 * 288 * 3 / 2));
+    EXPECT_EQ(std::string(y4m.begin(), y4m.begin() + 10), "YUV4MPEG2 ");
+    EXPECT_TRUE(Bytes(piped.out.begin(), piped.out.end()) == y4m);
+
+    Process p;
+    ASSERT_TRUE(p.StartOnTerminal(Qvdec(), {Sample(), "--limit", "3"}, true));
+    ProcessResult terminal = p.Wait();
+    EXPECT_EQ(terminal.status, 1);
+    EXPECT_TRUE(Contains(terminal.err, "qvdec: standard output is a terminal: name an output "
+                                       "with -o"))
+        << terminal.err;
+    EXPECT_FALSE(Contains(terminal.err, "YUV4MPEG2")) << terminal.err;
+}
+
+#ifdef QV_TEST_HAVE_PNG
+// One picture takes a name of its own (--limit 1 after --skip, or
+// --frame N); a directory takes frame_%04d.png files, whether it exists or
+// is made (a name ending in '/'); a plain name for more than one picture is
+// refused before anything is written.
+TEST(ToolsOutput, OnePictureAndDirectoriesOfPictures) {
+    std::string dir = Scratch("pictures");
+    ProcessResult all = RunProgram(Qvdec(), {Sample(), "-q", "-o", dir + "/all/f_%04d.png"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    fs::create_directories(dir + "/existing");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, int>> files;  // name, frame it holds
+    };
+    const Case cases[] = {
+        {"skip and limit 1", {"--skip", "10", "--limit", "1", "-o", dir + "/thumb.png"},
+         {{"thumb.png", 10}}},
+        {"frame", {"--frame", "59", "-o", dir + "/last.png"}, {{"last.png", 59}}},
+        {"frame into a pattern", {"--frame", "3", "-o", dir + "/p_%02d.png"}, {{"p_03.png", 3}}},
+        {"new directory", {"--limit", "2", "-o", dir + "/made/"},
+         {{"made/frame_0000.png", 0}, {"made/frame_0001.png", 1}}},
+        {"existing directory", {"--skip", "58", "-o", dir + "/existing"},
+         {{"existing/frame_0058.png", 58}, {"existing/frame_0059.png", 59}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {Sample(), "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult r = RunProgram(Qvdec(), args);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        for (const auto& [name, frame] : c.files) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "/all/f_%04d.png", frame);
+            Bytes bytes = ReadBytes(dir + "/" + name);
+            EXPECT_FALSE(bytes.empty()) << c.what << ": " << name;
+            EXPECT_TRUE(bytes == ReadBytes(dir + expected)) << c.what << ": " << name;
+        }
+    }
+    size_t made = 0;
+    for (const auto& entry : fs::directory_iterator(dir + "/made"))
+        made += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(made, 2u);
+
+    ProcessResult many = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "2", "-o", dir + "/two.png"});
+    EXPECT_EQ(many.status, 1);
+    EXPECT_TRUE(Contains(many.err, "needs a %d for the frame number")) << many.err;
+    EXPECT_TRUE(Contains(many.err, "--frame N to write one picture")) << many.err;
+    EXPECT_FALSE(fs::exists(dir + "/two.png"));
+}
+#endif
+
+// --cpu takes the levels this build and this CPU have and refuses the
+// others, naming those there are (neon on x86, the x86 levels on ARM, neon
+// on an ARM CPU without NEON).
+TEST(ToolsOutput, CpuLevelsThatAreNotHereAreRefused) {
+    std::string here = "c, ";
+    for (int i = 1; i < kCpuLevelCount; ++i)
+        if ((kCpuLevels[i].flags & ~GetDetectedCpuFeatures()) == 0)
+            here += std::string(kCpuLevels[i].name) + ", ";
+    here += "auto";
+    for (int i = 0; i < kCpuLevelCount; ++i) {
+        const CpuLevel& level = kCpuLevels[i];
+        SCOPED_TRACE(level.name);
+        ProcessResult r =
+            RunProgram(Qvdec(), {Sample(), "-q", "--limit", "2", "--cpu", level.name, "--muxer", "md5"});
+        if ((level.flags & ~GetDetectedCpuFeatures()) == 0) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, std::string("qvdec: --cpu ") + level.name + ": ")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "; the levels here are " + here + "\n")) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
 // --- Signals -------------------------------------------------------------
 
 bool CompletePng(const Bytes& png) {
@@ -475,7 +576,9 @@ TEST(ToolsMessages, NameTheOptionTheValueAndTheFile) {
         {"quantiser 0", Qvenc(), {"-Q", "0", dir + "/in.y4m", dir + "/o.ivf"}, 1,
          "qvenc: --qp needs a whole number from 1 to 31, not '0'", ""},
         {"qvdec count", Qvdec(), {Sample(), "--limit", "ten"}, 1,
-         "qvdec: --limit needs a whole number from 0 to 4294967295, not 'ten'", ""},
+         "qvdec: --limit needs a whole number from 1 to 4294967295, not 'ten'", ""},
+        {"qvdec limit 0", Qvdec(), {Sample(), "--limit", "0", "-o", dir + "/l0.y4m"}, 1,
+         "qvdec: --limit 0 would decode nothing; leave --limit out to decode every frame", ""},
         {"qvdec bad option", Qvdec(), {Sample(), "--frobnicate"}, 1,
          "unrecognised option '--frobnicate'", ""},
         {"qvenc bad option", Qvenc(), {"--frobnicate", "a", "b"}, 1,
@@ -490,6 +593,7 @@ TEST(ToolsMessages, NameTheOptionTheValueAndTheFile) {
          "qvenc: expected an input Y4M file and an output IVF file", ""},
     });
     EXPECT_FALSE(fs::exists(dir + "/w0.y4m"));
+    EXPECT_FALSE(fs::exists(dir + "/l0.y4m"));
 }
 
 // A write that fails is reported once, not again when the output closes.

@@ -10,11 +10,16 @@ constexpr int kMaxWidth = 9;
 
 }  // namespace
 
-bool FileNamePattern::Parse(const std::string& pattern, std::string* error) {
+bool FileNamePattern::Parse(const std::string& pattern, std::string* error, bool single) {
     head_.clear();
     tail_.clear();
     width_ = 0;
     zero_pad_ = false;
+    literal_ = single && pattern.find('%') == std::string::npos;
+    if (literal_) {
+        head_ = pattern;
+        return true;
+    }
     bool seen = false;
     for (size_t i = 0; i < pattern.size(); ++i) {
         std::string& out = seen ? tail_ : head_;
@@ -47,13 +52,16 @@ bool FileNamePattern::Parse(const std::string& pattern, std::string* error) {
     }
     if (!seen) {
         *error = "the file name '" + pattern +
-                 "' needs a %d for the frame number, such as out_%04d.png";
+                 "' needs a %d for the frame number, such as out_%04d.png (or --limit 1 or "
+                 "--frame N to write one picture)";
         return false;
     }
     return true;
 }
 
 std::string FileNamePattern::Format(uint32_t number) const {
+    if (literal_)
+        return head_;
     std::string digits = std::to_string(number);
     if (static_cast<int>(digits.size()) < width_)
         digits.insert(0, static_cast<size_t>(width_) - digits.size(), zero_pad_ ? '0' : ' ');

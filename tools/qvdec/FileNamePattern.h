@@ -10,8 +10,9 @@ namespace qvdec {
 class FileNamePattern {
 public:
     // False with *error set for a pattern without exactly one %d, or with
-    // any other conversion.
-    bool Parse(const std::string& pattern, std::string* error);
+    // any other conversion. With `single` (one picture is written) a name
+    // without any % is taken as it is.
+    bool Parse(const std::string& pattern, std::string* error, bool single = false);
     std::string Format(uint32_t number) const;
 
 private:
@@ -19,6 +20,7 @@ private:
     std::string tail_;
     int width_ = 0;
     bool zero_pad_ = false;
+    bool literal_ = false;  // one picture's own name, without a number
 };
 
 }  // namespace qvdec

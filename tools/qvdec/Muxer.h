@@ -30,6 +30,7 @@ constexpr int kPngLevelDefault = 1;
 // How the outputs are written, from the command line.
 struct MuxerOptions {
     int png_level = kPngLevelDefault;
+    bool single_picture = false;  // at most one picture: a png name needs no %d
 };
 
 // What a muxer needs of the decoded pictures.

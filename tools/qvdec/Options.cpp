@@ -1,5 +1,8 @@
 #include "tools/qvdec/Options.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "tools/common/ToolOptions.h"
 #include "tools/qvdec/CpuLevel.h"
 #include "tools/qvdec/Muxer.h"
@@ -20,6 +23,7 @@ enum ToolOption {
     kConceal,
     kCpu,
     kPngLevel,
+    kFrame,
 };
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
@@ -27,14 +31,21 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
     static const std::vector<qv::OptionSpec> options = {
         {kOutput, "output", 'o', OptionArgument::kRequired, "FILE",
          "where to write; '-' is standard output; for png a\n"
-         "pattern with %d for the frame number (out_%04d.png)"},
+         "pattern with %d for the frame number (out_%04d.png),\n"
+         "or one file's name for one picture (--limit 1,\n"
+         "--frame); a directory (out/) takes frame_%04d.png;\n"
+         "without -o, y4m to standard output unless it is a\n"
+         "terminal"},
         {kMuxer, "muxer", 0, OptionArgument::kRequired, "NAME",
          "output format: y4m|yuv|png|bgra|framemd5|md5|null\n"
          "(default: from the output's extension; null without -o)"},
         {kLimit, "limit", 0, OptionArgument::kRequired, "N",
-         "decode at most N frames after the skipped ones"},
+         "decode at most N frames after the skipped ones\n"
+         "(N from 1; leave it out for every frame)"},
         {kSkip, "skip", 0, OptionArgument::kRequired, "N",
          "decode the first N frames without writing them"},
+        {kFrame, "frame", 0, OptionArgument::kRequired, "N",
+         "write frame N alone (--skip N --limit 1)"},
         {kPlugin, "plugin", 0, OptionArgument::kOptional, "PATH",
          "decode through the plug-in library as a host does;\n"
          "PATH (a *.so or *.so.N name, or --plugin=PATH) defaults\n"
@@ -58,7 +69,8 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "output and reported as concealed"},
         {kCpu, "cpu", 0, OptionArgument::kRequired, "LEVEL",
          "kernels the core path may use: c, sse2, sse41,\n"
-         "avx2, neon or auto (default: the best the CPU has)"},
+         "avx2 (x86), neon (ARM) or auto (default: the best\n"
+         "the CPU has); a level the CPU lacks is refused"},
         {kPngLevel, "png-level", 0, OptionArgument::kRequired, "N",
          "PNG compression, 0 (none, fastest) to 12 (smallest,\n"
          "slowest); default 1"},
@@ -76,9 +88,10 @@ bool LooksLikeLibrary(const char* word) {
     return at != std::string::npos && (at + 3 == arg.size() || arg[at + 3] == '.');
 }
 
-bool ParseCount(const char* option, const char* text, uint32_t* out, std::string* error) {
+bool ParseCount(const char* option, const char* text, uint32_t* out, std::string* error,
+                long long low = 0) {
     long long value = 0;
-    if (!qv::ParseNumber(option, text, 0, UINT32_MAX, &value, error))
+    if (!qv::ParseNumber(option, text, low, UINT32_MAX, &value, error))
         return false;
     *out = static_cast<uint32_t>(value);
     return true;
@@ -120,9 +133,18 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
     case kMuxer:
         return TakeMuxer(value, options, error);
     case kLimit:
-        return ParseCount("--limit", value, &options->limit, error);
+        if (std::string(value) == "0") {
+            *error = "--limit 0 would decode nothing; leave --limit out to decode every frame";
+            return false;
+        }
+        options->limit_given = true;
+        return ParseCount("--limit", value, &options->limit, error, 1);
     case kSkip:
+        options->skip_given = true;
         return ParseCount("--skip", value, &options->skip, error);
+    case kFrame:
+        options->frame_given = true;
+        return ParseCount("--frame", value, &options->frame, error);
     case kPlugin:
         // The path attached (--plugin=PATH), or as the next word when that
         // names a shared library (--plugin PATH).
@@ -146,11 +168,7 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
         options->info = options->json = true;
         return true;
     case kCpu:
-        if (CpuMaskFromName(value, &options->cpu_mask))
-            return true;
-        *error = std::string("--cpu: unknown level '") + value + "' (choose from " +
-                 CpuLevelNames() + ")";
-        return false;
+        return CpuMaskFromName(value, &options->cpu_mask, error);
     case kPngLevel: {
         long long level = 0;
         if (!qv::ParseNumber("--png-level", value, kPngLevelMin, kPngLevelMax, &level, error))
@@ -173,18 +191,58 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
     }
 }
 
+// An output that names a directory (ending in '/', or one that exists)
+// takes one PNG file per frame in it.
+bool NamesDirectory(const std::string& output) {
+    std::error_code code;
+    return !output.empty() && output != "-" &&
+           (output.back() == '/' || std::filesystem::is_directory(output, code));
+}
+
+bool SettleDirectory(Options* options, std::string* error) {
+    if (!options->muxer.empty() && options->muxer != "png") {
+        *error = "-o '" + options->output + "' is a directory, where only png writes (one file "
+                 "per frame); name a file for --muxer " + options->muxer;
+        return false;
+    }
+    options->muxer = "png";
+    std::string dir = options->output;
+    if (dir.back() != '/')
+        dir += '/';
+    options->output = dir + "frame_%04d.png";
+    return true;
+}
+
+// Without -o or --muxer: --verify and --frametimes are the outputs the run
+// is for; otherwise the pictures go to standard output as y4m (which Run
+// refuses on a terminal). The plug-in hands out no samples for y4m.
+bool SettleDefaultOutput(Options* options, std::string* error) {
+    if (!options->verify.empty() || !options->frametimes.empty()) {
+        options->muxer = "null";
+        return true;
+    }
+    if (options->use_plugin) {
+        *error = "--plugin hands out BGRA pixels, not the samples y4m holds: name an output "
+                 "(-o out/frame_%04d.png, -o out.bgra, --muxer framemd5) or --muxer null "
+                 "to decode only";
+        return false;
+    }
+    options->muxer = "y4m";
+    options->output = "-";
+    options->output_defaulted = true;
+    return true;
+}
+
 // Fills in the muxer from the output's name, or the other way round.
 bool SettleOutput(Options* options, std::string* error) {
-    if (options->muxer.empty()) {
-        if (options->output.empty()) {
-            options->muxer = "null";
-            return true;
-        }
-        if (!GuessMuxer(options->output, &options->muxer)) {
-            *error = "-o: cannot tell the output format from '" + options->output +
-                     "'; give --muxer (" + MuxerNames() + ")";
-            return false;
-        }
+    if (options->muxer.empty() && options->output.empty())
+        return SettleDefaultOutput(options, error);
+    if (NamesDirectory(options->output) && !SettleDirectory(options, error))
+        return false;
+    if (options->muxer.empty() && !GuessMuxer(options->output, &options->muxer)) {
+        *error = "-o: cannot tell the output format from '" + options->output +
+                 "'; give --muxer (" + MuxerNames() + ")";
+        return false;
     }
     if (options->output.empty() && options->muxer != "null") {
         if (!MuxerWritesStream(options->muxer)) {
@@ -193,6 +251,21 @@ bool SettleOutput(Options* options, std::string* error) {
         }
         options->output = "-";
     }
+    return true;
+}
+
+// --frame N is --skip N --limit 1; one picture may have a file name of its
+// own.
+bool SettleFrames(Options* options, std::string* error) {
+    if (options->frame_given) {
+        if (options->skip_given || options->limit_given) {
+            *error = "--frame N stands for --skip N --limit 1; give --frame or those, not both";
+            return false;
+        }
+        options->skip = options->frame;
+        options->limit = 1;
+    }
+    options->single_picture = options->limit == 1;
     return true;
 }
 
@@ -245,7 +318,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->output = "-";
         return true;
     }
-    return SettleOutput(options, error);
+    return SettleFrames(options, error) && SettleOutput(options, error);
 }
 
 std::string UsageText() {

@@ -12,8 +12,14 @@ struct Options {
     std::string input;
     std::string output;  // empty: no output file
     std::string muxer;   // after parsing: always a known muxer name
-    uint32_t limit = 0;  // 0: every frame
+    uint32_t limit = 0;  // 0: every frame (--limit itself takes 1 and more)
     uint32_t skip = 0;
+    uint32_t frame = 0;         // --frame: skip and limit 1
+    bool limit_given = false;
+    bool skip_given = false;
+    bool frame_given = false;
+    bool single_picture = false;    // at most one picture is written
+    bool output_defaulted = false;  // y4m to standard output, no -o or --muxer given
     bool quiet = false;
     bool use_plugin = false;
     std::string plugin_path;  // empty: the library built beside qvdec

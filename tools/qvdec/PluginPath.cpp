@@ -113,17 +113,22 @@ void PluginPath::Decode(uint8_t* data, size_t size, DecodedFrame* frame) {
     FrameInfo& info = frame->info;
     framed_.assign(1, kFramePrefix);
     framed_.insert(framed_.end(), data, data + size);
+    // The plug-in tells a key frame from others but no more; the type's
+    // letter and the size come from the picture header, as on the core
+    // path, also for a frame the plug-in cannot open a decoder for.
+    qv::PictureHeaderInfo header = qv::ReadPictureHeaderInfo(data, size);
+    info.type = qv::PictureTypeLetter(header.ok ? header.type : qv::kUnknownPictureType);
+    info.width = header.ok ? static_cast<unsigned>(header.width) : 0;
+    info.height = header.ok ? static_cast<unsigned>(header.height) : 0;
     std::string error;
     if (!AskSize(&error)) {
         Fail(error, &info);
         return;
     }
-    // The plug-in tells a key frame from others but no more; the type's
-    // letter comes from the picture header, as on the core path.
-    qv::PictureHeaderInfo header = qv::ReadPictureHeaderInfo(data, size);
-    info.width = width_;
-    info.height = height_;
-    info.type = qv::PictureTypeLetter(header.ok ? header.type : qv::kUnknownPictureType);
+    if (!header.ok) {
+        info.width = width_;
+        info.height = height_;
+    }
 
     bool fits = width_ <= kLargestSide && height_ <= kLargestSide;
     size_t row_bytes = fits ? 4 * static_cast<size_t>(width_) : 0;

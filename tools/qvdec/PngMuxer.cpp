@@ -15,13 +15,15 @@ namespace {
 
 class PngMuxer : public Muxer {
 public:
-    explicit PngMuxer(int level) : pool_(PngThreadCount(), level) {}
+    explicit PngMuxer(const MuxerOptions& options)
+        : pool_(PngThreadCount(), options.png_level), single_(options.single_picture) {}
 
     bool Open(const std::string& path, const StreamInfo& info) override {
         if (path == "-")
             return Fail("png output writes one file per frame and needs a file name pattern");
         input_ = info.input;
-        return pattern_.Parse(path, &error_) && qv::MakeParentDirectories(path, &error_);
+        return pattern_.Parse(path, &error_, single_) &&
+               qv::MakeParentDirectories(path, &error_);
     }
 
     bool Write(const DecodedFrame& frame) override {
@@ -59,6 +61,7 @@ private:
     }
 
     PngPool pool_;
+    bool single_;
     FileNamePattern pattern_;
     qv::FileId input_;
 };
@@ -66,7 +69,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Muxer> CreatePngMuxer(const MuxerOptions& options) {
-    return std::make_unique<PngMuxer>(options.png_level);
+    return std::make_unique<PngMuxer>(options);
 }
 bool PngAvailable() { return true; }
 

@@ -62,6 +62,7 @@ bool OpenSession(const Options& options, const char* argv0, Session* s, std::str
     info.input = s->source->id();
     MuxerOptions muxing;
     muxing.png_level = options.png_level;
+    muxing.single_picture = options.single_picture;
     s->muxer = CreateMuxer(options.muxer, muxing);
     if (!s->muxer->Open(options.output, info)) {
         *error = s->muxer->error();
@@ -196,20 +197,35 @@ bool WholeStream(const Tally& tally) {
     return tally.stop == Stop::kEnd || tally.stop == Stop::kLimit;
 }
 
+// A run that stops midway (an input that breaks off, an output that cannot
+// take a frame) keeps what is complete, under its final name, and says so:
+// the frames before the failure in a file of frames, the files of the frames
+// before it for png; a file whose own writing failed is not complete and is
+// removed. Standard output, FIFOs and devices keep what they were sent.
+void ReportKept(const Options& options, const Tally& tally, bool closed, Progress* progress) {
+    bool midway = tally.stop == Stop::kInputError || tally.stop == Stop::kOutputError;
+    if (!midway || options.output.empty() || options.output == "-" || options.muxer == "null")
+        return;
+    if (closed)
+        progress->Message("stopped early: '" + options.output +
+                          "' keeps the complete pictures before the failure");
+    else
+        progress->Message("stopped early: nothing of '" + options.output + "' could be kept");
+}
+
 // Ends the outputs: what is complete up to the last frame is kept; a file
 // whose writing failed is removed by the output itself.
-bool CloseOutput(Session* s, const Tally& tally, Progress* progress) {
+bool CloseOutput(const Options& options, Session* s, const Tally& tally, Progress* progress) {
     bool ok = true;
     if (s->frametimes.is_open() && !s->frametimes.Commit()) {
         progress->Message(s->frametimes.error());
         ok = false;
     }
-    if (!s->muxer->Close(WholeStream(tally))) {
-        if (tally.stop != Stop::kOutputError)  // a failed write has said why already
-            progress->Message(s->muxer->error());
-        return false;
-    }
-    return ok && tally.stop != Stop::kOutputError;
+    bool closed = s->muxer->Close(WholeStream(tally));
+    if (!closed && tally.stop != Stop::kOutputError)  // a failed write has said why already
+        progress->Message(s->muxer->error());
+    ReportKept(options, tally, closed, progress);
+    return closed && ok && tally.stop != Stop::kOutputError;
 }
 
 // --verify: the digest of the pictures written against the one expected.
@@ -292,6 +308,12 @@ int Run(int argc, char** argv, std::FILE* log) {
     Progress progress(log, live, !options.quiet);
     if (options.info)
         return Describe(options, &progress);
+    if (options.output_defaulted && isatty(STDOUT_FILENO)) {
+        progress.Message("standard output is a terminal: name an output with -o (out.y4m, "
+                         "out/frame_%04d.png, out/), or redirect standard output (> out.y4m) to "
+                         "have y4m there; --muxer null decodes without writing");
+        return kExitFatal;
+    }
     Session session;
     if (!OpenSession(options, argc > 0 ? argv[0] : "qvdec", &session, &error)) {
         progress.Message(error);
@@ -305,7 +327,7 @@ int Run(int argc, char** argv, std::FILE* log) {
         progress.Message(qv::InputName(options.input) + ": the stream holds no frames");
         return kExitFatal;
     }
-    bool output_ok = CloseOutput(&session, tally, &progress);
+    bool output_ok = CloseOutput(options, &session, tally, &progress);
     WarnAboutEmptyOutput(options, tally, &progress);
     bool verified = Verified(options, &session, tally, &progress);
     if (tally.stop == Stop::kInterrupted)

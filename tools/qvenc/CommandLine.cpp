@@ -173,7 +173,7 @@ ParseResult ParseCommandLine(int argc, char** argv, EncoderOptions* o, std::stri
     }
     o->input = operands[0];
     o->output = operands[1];
-    if (!ValidateConfig(o->config, error))
+    if (!qvenc::ValidateConfig(o->config, error))
         return ParseResult::kError;
     return ParseResult::kRun;
 }

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "tools/qvenc/Encoder.h"
+#include "encoder/StreamEncoder.h"
 
 namespace qv {
 
 struct EncoderOptions {
-    EncoderConfig config;
+    qvenc::EncoderConfig config;
     std::string input;
     std::string output;
     std::string recon;  // optional Y4M of the reconstruction

@@ -27,29 +27,22 @@ DecodedFrame ContextDecoder::Decode(const uint8_t* data, size_t size) {
     return frame;
 }
 
-}  // namespace qv
-
-#include "tools/qvenc/BorderedPicture.h"
-
-namespace qv {
-
-bool FrameEqualsReconstruction(const DecodedFrame& frame, const BorderedPicture& recon,
+bool FrameEqualsReconstruction(const DecodedFrame& frame, const qvenc::PictureView& recon,
                                std::string* where) {
-    if (frame.status != kDecodeOk || frame.width != recon.width() ||
-        frame.height != recon.height()) {
+    if (frame.status != kDecodeOk || frame.width != recon.width || frame.height != recon.height) {
         *where = "frame status " + std::to_string(frame.status) + ", size " +
                  std::to_string(frame.width) + "x" + std::to_string(frame.height);
         return false;
     }
     static const char* const kPlaneNames[3] = {"Y", "U", "V"};
     for (int p = 0; p < 3; ++p) {
-        int w = p == 0 ? recon.padded_width() : recon.padded_width() / 2;
-        int h = p == 0 ? recon.padded_height() : recon.padded_height() / 2;
+        int w = qvenc::PaddedSize(recon.width) / (p == 0 ? 1 : 2);
+        int h = qvenc::PaddedSize(recon.height) / (p == 0 ? 1 : 2);
         int stride = p == 0 ? frame.luma_stride : frame.chroma_stride;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 int got = frame.planes[p][static_cast<ptrdiff_t>(y) * stride + x];
-                int want = recon.origin(p)[static_cast<ptrdiff_t>(y) * recon.stride(p) + x];
+                int want = recon.planes[p][static_cast<ptrdiff_t>(y) * recon.strides[p] + x];
                 if (got != want) {
                     *where = std::string(kPlaneNames[p]) + " sample (" + std::to_string(x) +
                              ", " + std::to_string(y) + "): decoded " + std::to_string(got) +

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "encoder/PictureView.h"
 #include "plugin/StreamDecoder.h"
 
 namespace qv {
@@ -35,16 +36,10 @@ private:
     StreamDecoder decoder_;
 };
 
-}  // namespace qv
-
-namespace qv {
-
-class BorderedPicture;
-
-// True when the decoded picture equals the reconstruction over the whole
-// decoded (padded) area of all three planes; otherwise *where names the
+// True when the decoded picture equals the encoder's reconstruction over the
+// whole decoded (padded) area of all three planes; otherwise *where names the
 // first differing sample.
-bool FrameEqualsReconstruction(const DecodedFrame& frame, const BorderedPicture& recon,
+bool FrameEqualsReconstruction(const DecodedFrame& frame, const qvenc::PictureView& recon,
                                std::string* where);
 
 }  // namespace qv

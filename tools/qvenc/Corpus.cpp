@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "encoder/Encoder.h"
+#include "tools/qvenc/YuvView.h"
+
 namespace qv {
 namespace {
 
-CorpusSegment Clip(const char* clip, int first, int frames, EncoderConfig config) {
+CorpusSegment Clip(const char* clip, int first, int frames, qvenc::EncoderConfig config) {
     CorpusSegment s;
     s.source.clip = clip;
     s.source.first = first;
@@ -14,8 +17,8 @@ CorpusSegment Clip(const char* clip, int first, int frames, EncoderConfig config
     return s;
 }
 
-CorpusSegment Synthetic(SyntheticPattern pattern, int width, int height, unsigned seed,
-                        int frames, EncoderConfig config, std::vector<int> types = {}) {
+CorpusSegment Synthetic(SyntheticPattern pattern, int width, int height, unsigned seed, int frames,
+                        qvenc::EncoderConfig config, std::vector<int> types = {}) {
     CorpusSegment s;
     s.source.scene = SyntheticScene{pattern, width, height, seed};
     s.frames = frames;
@@ -24,8 +27,8 @@ CorpusSegment Synthetic(SyntheticPattern pattern, int width, int height, unsigne
     return s;
 }
 
-EncoderConfig Config(int quant, int version) {
-    EncoderConfig c;
+qvenc::EncoderConfig Config(int quant, int version) {
+    qvenc::EncoderConfig c;
     c.quant = quant;
     c.version = version;
     return c;
@@ -34,20 +37,20 @@ EncoderConfig Config(int quant, int version) {
 std::vector<CorpusStream> MakeStreams() {
     std::vector<CorpusStream> streams;
 
-    EncoderConfig coffee = Config(5, 0);
+    qvenc::EncoderConfig coffee = Config(5, 0);
     coffee.disposable = 2;
     streams.push_back({"coffee_v0",
                        "natural QCIF, escape version 0, disposable pictures, every inter mode",
                        {Clip("coffee_176x144.y4m", 0, 5, coffee)}});
 
-    EncoderConfig sweep = Config(16, 1);
+    qvenc::EncoderConfig sweep = Config(16, 1);
     sweep.dquant_sweep = true;
     streams.push_back({"coffee_v1_dquant",
                        "natural QCIF, escape version 1 (both layouts), the quantiser swept "
                        "over 1..31 by DQUANT with both clamps",
                        {Clip("coffee_176x144.y4m", 10, 3, sweep)}});
 
-    EncoderConfig rc = Config(10, 1);
+    qvenc::EncoderConfig rc = Config(10, 1);
     rc.bitrate = 400000;
     streams.push_back({"astronaut_rc",
                        "natural CIF under rate control (DQUANT per row), escape version 1",
@@ -65,7 +68,7 @@ std::vector<CorpusStream> MakeStreams() {
                        {Synthetic(SyntheticPattern::kVerticalBands, 48, 61, 4, 4,
                                   Config(8, 1))}});
 
-    EncoderConfig odd = Config(6, 0);
+    qvenc::EncoderConfig odd = Config(6, 0);
     odd.stuffing = 3;
     odd.extra_info = 2;
     streams.push_back(
@@ -73,17 +76,17 @@ std::vector<CorpusStream> MakeStreams() {
          "odd custom size, stuffing in both picture types, extra-information bytes, a picture "
          "without macroblocks, a disposable picture, intra macroblocks in inter pictures",
          {Synthetic(SyntheticPattern::kDrift, 37, 29, 5, 6, odd,
-                    {kPictureIntra, kPictureInter, kPictureDisposable, kPictureEmpty, kPictureInter,
-                     kPictureInter})}});
+                    {qvenc::kTypeIntra, qvenc::kTypeInter, qvenc::kTypeDisposable,
+                     qvenc::kTypeEmpty, qvenc::kTypeInter, qvenc::kTypeInter})}});
 
-    EncoderConfig drift_sweep = Config(12, 0);
+    qvenc::EncoderConfig drift_sweep = Config(12, 0);
     drift_sweep.dquant_sweep = true;
     streams.push_back({"drift_dquant",
                        "intra macroblocks in inter pictures with every chroma pattern, with and "
                        "without DQUANT",
                        {Synthetic(SyntheticPattern::kDrift, 64, 48, 11, 6, drift_sweep)}});
 
-    EncoderConfig flat = Config(4, 1);
+    qvenc::EncoderConfig flat = Config(4, 1);
     flat.disposable = 1;
     streams.push_back(
         {"sizes",
@@ -144,14 +147,15 @@ bool EncodeCorpusStream(const CorpusStream& stream, const std::string& media_dir
             out->header.rate = segment.config.rate;
             out->header.scale = segment.config.scale;
         }
-        Encoder encoder(segment.config, first.width, first.height);
+        qvenc::Encoder encoder(segment.config, first.width, first.height);
         encoder.set_frame_number(frame_number);
         for (int i = 0; i < segment.frames; ++i) {
-            int type = i < static_cast<int>(segment.types.size()) ? segment.types[i] : kTypeAuto;
+            int type =
+                i < static_cast<int>(segment.types.size()) ? segment.types[i] : qvenc::kTypeAuto;
             std::vector<uint8_t> frame;
-            FrameResult result;
-            encoder.EncodeFrame(pictures[i], &frame, &result, type);
-            const BorderedPicture& recon = encoder.reconstruction();
+            qvenc::FrameResult result;
+            encoder.EncodeFrame(ViewOf(pictures[i]), &frame, &result, type);
+            const qvenc::BorderedPicture& recon = encoder.reconstruction();
             FrameMd5Entry entry;
             entry.frame = static_cast<int>(out->frames.size());
             entry.width = first.width;

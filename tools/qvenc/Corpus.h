@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "encoder/StreamEncoder.h"
+#include "encoder/SyntaxStats.h"
 #include "tools/common/FrameMd5.h"
 #include "tools/common/Ivf.h"
-#include "tools/qvenc/Encoder.h"
-#include "tools/qvenc/SyntaxStats.h"
 #include "tools/qvenc/SyntheticSource.h"
 
 namespace qv {
@@ -29,7 +29,7 @@ struct PictureSource {
 struct CorpusSegment {
     PictureSource source;
     int frames = 1;
-    EncoderConfig config;
+    qvenc::EncoderConfig config;
     std::vector<int> types;  // forced picture types; kTypeAuto beyond its end
 };
 
@@ -45,8 +45,8 @@ struct EncodedStream {
     IvfHeader header;
     std::vector<std::vector<uint8_t>> frames;
     std::vector<FrameMd5Entry> md5;
-    std::vector<FrameResult> results;
-    SyntaxStats stats;
+    std::vector<qvenc::FrameResult> results;
+    qvenc::SyntaxStats stats;
 };
 
 // Reads the pictures of one segment (clips from media_dir).

@@ -1,9 +1,12 @@
 #include "tools/qvenc/EncodeRun.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "encoder/StreamEncoder.h"
+#include "encoder/SyntaxStats.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/Ivf.h"
 #include "tools/common/OutputFile.h"
@@ -11,7 +14,7 @@
 #include "tools/common/ToolOptions.h"
 #include "tools/common/Y4m.h"
 #include "tools/qvenc/ContextDecoder.h"
-#include "tools/qvenc/Encoder.h"
+#include "tools/qvenc/YuvView.h"
 
 namespace qv {
 namespace {
@@ -64,7 +67,7 @@ bool OpenFiles(const EncoderOptions& options, Files* f) {
 }
 
 bool Verify(ContextDecoder* verifier, const std::vector<uint8_t>& frame,
-            const BorderedPicture& recon, int index) {
+            const qvenc::PictureView& recon, int index) {
     std::string where;
     DecodedFrame decoded = verifier->Decode(frame.data(), frame.size());
     if (FrameEqualsReconstruction(decoded, recon, &where))
@@ -73,26 +76,31 @@ bool Verify(ContextDecoder* verifier, const std::vector<uint8_t>& frame,
     return false;
 }
 
-void ReportFrame(const FrameResult& result, int index) {
+void ReportFrame(const qvenc::FrameResult& result, int index) {
     std::fprintf(stderr, "frame %4d %s q=%2d %8lld bits  PSNR Y %6.2f U %6.2f V %6.2f\n", index,
                  PictureTypeLetter(result.type), result.quant, static_cast<long long>(result.bits),
                  result.psnr[0], result.psnr[1], result.psnr[2]);
 }
 
 // One picture: encode, write, reconstruct, verify. kExitOk or the failure.
-int EncodeOne(const EncoderOptions& options, const YuvPicture& picture, Encoder* encoder,
-              ContextDecoder* verifier, Files* f, Totals* totals) {
-    std::vector<uint8_t> frame;
-    FrameResult result;
-    encoder->EncodeFrame(picture, &frame, &result);
+int EncodeOne(const EncoderOptions& options, const YuvPicture& picture,
+              qvenc::StreamEncoder* encoder, ContextDecoder* verifier, Files* f, Totals* totals) {
+    qvenc::EncodedFrame encoded;
+    if (!encoder->Encode(ViewOf(picture), &encoded)) {
+        Say(InputName(options.input) + ": picture " + std::to_string(totals->frames) +
+            " cannot be encoded");
+        return kExitFailed;
+    }
+    const std::vector<uint8_t>& frame = encoded.bytes;
+    const qvenc::FrameResult& result = encoded.result;
     if (!f->writer.WriteFrame(frame.data(), frame.size(), static_cast<uint64_t>(totals->frames))) {
         Say("cannot write " + OutputName(options.output));
         return kExitUsage;
     }
-    const BorderedPicture& recon = encoder->reconstruction();
+    const qvenc::PictureView recon = encoder->reconstruction();
     if (!options.recon.empty() &&
-        !f->recon.WritePlanes(recon.origin(0), recon.luma_stride(), recon.origin(1),
-                              recon.origin(2), recon.chroma_stride())) {
+        !f->recon.WritePlanes(recon.planes[0], static_cast<int>(recon.strides[0]), recon.planes[1],
+                              recon.planes[2], static_cast<int>(recon.strides[1]))) {
         Say("cannot write " + OutputName(options.recon));
         return kExitUsage;
     }
@@ -109,7 +117,8 @@ int EncodeOne(const EncoderOptions& options, const YuvPicture& picture, Encoder*
 
 // Encodes until the input ends, --frames is reached, a signal asks to stop
 // or something fails.
-int EncodeAll(const EncoderOptions& options, Encoder* encoder, Files* f, Totals* totals) {
+int EncodeAll(const EncoderOptions& options, qvenc::StreamEncoder* encoder, Files* f,
+              Totals* totals) {
     ContextDecoder verifier;
     YuvPicture picture;
     for (int index = 0; options.frames < 0 || totals->frames < options.frames; ++index) {
@@ -181,12 +190,18 @@ int RunEncoder(const EncoderOptions& options) {
     if (!OpenFiles(options, &files))
         return kExitUsage;
     const Y4mInfo& info = files.reader.info();
-    EncoderConfig config = options.config;
+    qvenc::EncoderConfig config = options.config;
     config.rate = info.rate;
     config.scale = info.scale;
-    Encoder encoder(config, info.width, info.height);
+    std::string error;
+    std::unique_ptr<qvenc::StreamEncoder> encoder =
+        qvenc::StreamEncoder::Open(config, info.width, info.height, &error);
+    if (!encoder) {
+        Say(InputName(options.input) + ": " + error);
+        return kExitUsage;
+    }
     Totals totals;
-    int status = EncodeAll(options, &encoder, &files, &totals);
+    int status = EncodeAll(options, encoder.get(), &files, &totals);
     // What was encoded is kept, also when a signal stopped the run or the
     // decoder disagreed; only a failed write loses the file.
     if (!FinishFiles(options, &files) && status == kExitOk)
@@ -207,7 +222,8 @@ int RunEncoder(const EncoderOptions& options) {
             Say(warning);
     }
     if (options.stats && !options.quiet)
-        std::fprintf(stderr, "%s", encoder.stats().Report().c_str());
+        std::fprintf(stderr, "%s", encoder->stats().Report().c_str());
+    encoder->Close();
     if (InterruptSignal() != 0)
         return InterruptedExitStatus(InterruptSignal());
     return status;

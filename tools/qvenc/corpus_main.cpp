@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     }
     const std::string media_dir = argc == 3 ? argv[1] : QVCORPUS_MEDIA_DIR;
     const std::string out_dir = argv[argc - 1];
-    qv::SyntaxStats total;
+    qvenc::SyntaxStats total;
     for (const qv::CorpusStream& stream : qv::CorpusStreams()) {
         qv::EncodedStream encoded;
         std::string error;

@@ -1,8 +1,8 @@
-#include "tools/qvenc/Dquant.h"
+#include "encoder/Dquant.h"
 
 #include "decoder/CodeTables.h"
 
-namespace qv {
+namespace qvenc {
 
 QuantStep StepTowards(int current, int desired) {
     QuantStep step;
@@ -18,4 +18,4 @@ QuantStep StepTowards(int current, int desired) {
     return step;
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,6 +1,6 @@
-#include "tools/qvenc/PictureHeaderWriter.h"
+#include "encoder/PictureHeaderWriter.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 struct StandardSize {
@@ -42,4 +42,4 @@ void WritePictureHeader(const PictureHeaderFields& f, BitSink* out) {
     out->Put(0, 1);
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,10 +1,10 @@
-#include "tools/qvenc/ModeDecision.h"
+#include "encoder/ModeDecision.h"
 
 #include <utility>
 
 #include "decoder/DecMotion.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 MotionVector Predictor(const MacroblockContext& ctx, int block_number) {
@@ -85,4 +85,4 @@ void CodeBestInterMode(const MacroblockContext& ctx, SearchArea area, int quant,
     RecordMacroblock(ctx, *best);
 }
 
-}  // namespace qv
+}  // namespace qvenc

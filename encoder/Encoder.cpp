@@ -1,17 +1,17 @@
-#include "tools/qvenc/Encoder.h"
+#include "encoder/Encoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "decoder/CodeTables.h"
-#include "tools/qvenc/CodeBooks.h"
-#include "tools/qvenc/MacroblockCoder.h"
-#include "tools/qvenc/ModeDecision.h"
-#include "tools/qvenc/MotionSearch.h"
-#include "tools/qvenc/PictureHeaderWriter.h"
+#include "encoder/CodeBooks.h"
+#include "encoder/MacroblockCoder.h"
+#include "encoder/ModeDecision.h"
+#include "encoder/MotionSearch.h"
+#include "encoder/PictureHeaderWriter.h"
 
-namespace qv {
+namespace qvenc {
 
 bool ValidateConfig(const EncoderConfig& c, std::string* error) {
     if (c.quant < 1 || c.quant > 31)
@@ -33,7 +33,7 @@ bool ValidateConfig(const EncoderConfig& c, std::string* error) {
     return false;
 }
 
-double PlanePsnr(const uint8_t* a, int a_stride, const uint8_t* b, int b_stride, int width,
+double PlanePsnr(const uint8_t* a, ptrdiff_t a_stride, const uint8_t* b, int b_stride, int width,
                  int height) {
     int64_t sse = 0;
     for (int row = 0; row < height; ++row)
@@ -76,7 +76,7 @@ int Encoder::ChooseType(int requested) {
     return kPictureInter;
 }
 
-void Encoder::EncodeFrame(const YuvPicture& picture, std::vector<uint8_t>* frame,
+void Encoder::EncodeFrame(const PictureView& picture, std::vector<uint8_t>* frame,
                           FrameResult* result, int requested_type) {
     int type = ChooseType(requested_type);
     source_.Load(picture);
@@ -115,14 +115,10 @@ void Encoder::EncodeFrame(const YuvPicture& picture, std::vector<uint8_t>* frame
     result->type = type;
     result->quant = quant;
     result->bits = static_cast<int64_t>(frame->size()) * 8;
-    result->psnr[0] = PlanePsnr(picture.y.data(), picture.width, recon.origin(0),
-                                recon.luma_stride(), width_, height_);
-    result->psnr[1] = PlanePsnr(picture.u.data(), picture.chroma_width(), recon.origin(1),
-                                recon.chroma_stride(), picture.chroma_width(),
-                                picture.chroma_height());
-    result->psnr[2] = PlanePsnr(picture.v.data(), picture.chroma_width(), recon.origin(2),
-                                recon.chroma_stride(), picture.chroma_width(),
-                                picture.chroma_height());
+    for (int p = 0; p < 3; ++p)
+        result->psnr[p] = PlanePsnr(picture.planes[p], picture.strides[p], recon.origin(p),
+                                    recon.stride(p), p == 0 ? width_ : picture.chroma_width(),
+                                    p == 0 ? height_ : picture.chroma_height());
     ++frame_number_;
     ++coded_pictures_;
     since_key_ = type == kPictureIntra ? 1 : since_key_ + 1;
@@ -244,4 +240,4 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
                     });
 }
 
-}  // namespace qv
+}  // namespace qvenc

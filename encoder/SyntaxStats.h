@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qv {
+namespace qvenc {
 
 enum SyntaxElement : int {
     kSynPictureIntra,
@@ -63,4 +63,4 @@ struct SyntaxStats {
 
 const char* SyntaxElementName(int element);
 
-}  // namespace qv
+}  // namespace qvenc

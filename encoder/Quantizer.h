@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace qv {
+namespace qvenc {
 
 // Largest |LEVEL| an escape of the given version can carry: 8-bit two's
 // complement for version 0 (-128 is left out, as H.263 forbids it), 11-bit
@@ -22,4 +22,4 @@ int QuantizeIntraAc(const int32_t coefficients[64], int quant, int max_level, in
 // zone that keeps noise out of the residual. Returns the number of nonzero levels.
 int QuantizeInter(const int32_t coefficients[64], int quant, int max_level, int levels[64]);
 
-}  // namespace qv
+}  // namespace qvenc

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/qvenc/BitSink.h"
+#include "encoder/BitSink.h"
 
-namespace qv {
+namespace qvenc {
 
 struct PictureHeaderFields {
     int version = 0;       // 0 or 1: selects the escape format
@@ -25,4 +25,4 @@ int PictureSizeCode(int width, int height);
 
 void WritePictureHeader(const PictureHeaderFields& fields, BitSink* out);
 
-}  // namespace qv
+}  // namespace qvenc

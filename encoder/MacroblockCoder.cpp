@@ -1,4 +1,4 @@
-#include "tools/qvenc/MacroblockCoder.h"
+#include "encoder/MacroblockCoder.h"
 
 #include <cstddef>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include "decoder/CodeTables.h"
 #include "decoder/DecMotion.h"
 #include "decoder/ResidualLayout.h"
-#include "tools/qvenc/BlockCoder.h"
-#include "tools/qvenc/CodeBooks.h"
-#include "tools/qvenc/ForwardDct.h"
-#include "tools/qvenc/Quantizer.h"
+#include "encoder/BlockCoder.h"
+#include "encoder/CodeBooks.h"
+#include "encoder/ForwardDct.h"
+#include "encoder/Quantizer.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 // The six blocks of a macroblock: plane and offset in the plane in samples;
@@ -278,4 +278,4 @@ void RecordMacroblock(const MacroblockContext& ctx, const MacroblockCandidate& c
     }
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,11 +1,11 @@
-#include "tools/qvenc/BlockCoder.h"
+#include "encoder/BlockCoder.h"
 
 #include "decoder/CodeTables.h"
 #include "decoder/Dct.h"
 #include "decoder/DecompressBlock.h"
-#include "tools/qvenc/CodeBooks.h"
+#include "encoder/CodeBooks.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 void PutCode(const VlcCode& code, BitSink* out) {
@@ -101,4 +101,4 @@ void ReconstructInterBlock(const int levels[64], int quant, int16_t* dst, int st
         InvDct10FixedPoint(block, dst, stride);
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/Y4m.h"
+#include "encoder/PictureView.h"
 
-namespace qv {
+namespace qvenc {
 
 class BorderedPicture {
 public:
@@ -18,7 +18,7 @@ public:
 
     // Copies `source` into the visible area and repeats its last column and
     // row into the padding up to the padded size.
-    void Load(const YuvPicture& source);
+    void Load(const PictureView& source);
     // Fills the 16-sample borders from the padded area by edge replication,
     // as the decoder does to a reference before an inter picture.
     void FillBorders();
@@ -47,4 +47,4 @@ private:
     uint8_t* origin_[3] = {nullptr, nullptr, nullptr};
 };
 
-}  // namespace qv
+}  // namespace qvenc

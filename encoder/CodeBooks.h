@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qv {
+namespace qvenc {
 
 struct VlcCode {
     uint32_t code = 0;  // right-aligned
@@ -47,4 +47,4 @@ private:
 // Built on first use from the stored lists and the run/level tables.
 const EncoderCodeBooks& CodeBooks();
 
-}  // namespace qv
+}  // namespace qvenc

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qv {
+namespace qvenc {
 
 class BitSink {
 public:
@@ -24,4 +24,4 @@ private:
     size_t bits_ = 0;
 };
 
-}  // namespace qv
+}  // namespace qvenc

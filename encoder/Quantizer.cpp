@@ -1,8 +1,8 @@
-#include "tools/qvenc/Quantizer.h"
+#include "encoder/Quantizer.h"
 
 #include "decoder/DecompressBlock.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 int Clip(int value, int limit) { return value > limit ? limit : value; }
@@ -40,4 +40,4 @@ int QuantizeInter(const int32_t coefficients[64], int quant, int max_level, int 
     return nonzero;
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,6 +1,6 @@
-#include "tools/qvenc/SyntaxStats.h"
+#include "encoder/SyntaxStats.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 const char* const kNames[kSynElementCount] = {
@@ -66,4 +66,4 @@ std::string SyntaxStats::Report() const {
     return text;
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,12 +1,12 @@
-#include "tools/qvenc/MotionSearch.h"
+#include "encoder/MotionSearch.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 
-#include "tools/qvenc/CodeBooks.h"
+#include "encoder/CodeBooks.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 constexpr int kIntegerRange = 16;  // samples: vectors -16..15
@@ -127,4 +127,4 @@ MotionVector RefineHalfSample(const SearchArea& area, int bx, int by, int size,
     return best;
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-namespace qv {
+namespace qvenc {
 
 // `in`: 8 rows of 8 values (row r at in + r * stride); `out`: 64 coefficients
 // in raster order (8 * v + u), rounded to the nearest integer.
 void ForwardDct8x8(const int16_t* in, int stride, int32_t out[64]);
 
-}  // namespace qv
+}  // namespace qvenc

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qv {
+namespace qvenc {
 
 struct MotionVector {
     int x = 0;  // half samples, -32..31
@@ -50,4 +50,4 @@ int BlockSad(const SearchArea& area, int bx, int by, int size, MotionVector v);
 MotionVector RefineHalfSample(const SearchArea& area, int bx, int by, int size,
                               MotionVector start, MotionVector pred, int* cost);
 
-}  // namespace qv
+}  // namespace qvenc

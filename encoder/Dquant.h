@@ -2,7 +2,7 @@
 // clamped to 1..31 as the decoder clamps them.
 #pragma once
 
-namespace qv {
+namespace qvenc {
 
 struct QuantStep {
     int field = -1;  // 2-bit DQUANT field, -1 for none
@@ -13,4 +13,4 @@ struct QuantStep {
 // asks for a step that the clamp then cuts short.
 QuantStep StepTowards(int current, int desired);
 
-}  // namespace qv
+}  // namespace qvenc

@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "decoder/DecodeInstance.h"
-#include "tools/qvenc/BitSink.h"
-#include "tools/qvenc/BorderedPicture.h"
-#include "tools/qvenc/Dquant.h"
-#include "tools/qvenc/MotionSearch.h"
-#include "tools/qvenc/SyntaxStats.h"
+#include "encoder/BitSink.h"
+#include "encoder/BorderedPicture.h"
+#include "encoder/Dquant.h"
+#include "encoder/MotionSearch.h"
+#include "encoder/SyntaxStats.h"
 
-namespace qv {
+namespace qvenc {
 
 // Where the macroblock lies and what it reads and writes.
 struct MacroblockContext {
@@ -61,4 +61,4 @@ void CodeSkippedMacroblock(const MacroblockContext& ctx, int quant, MacroblockCa
 // leaves them after decoding `candidate`.
 void RecordMacroblock(const MacroblockContext& ctx, const MacroblockCandidate& candidate);
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,11 +1,11 @@
-#include "tools/qvenc/BorderedPicture.h"
+#include "encoder/BorderedPicture.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "decoder/H263Decoder.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 constexpr int kBorder = 16;
@@ -13,9 +13,10 @@ constexpr uintptr_t kAlignment = 32;
 
 // Copies a w x h plane into the origin of a bordered plane and replicates its
 // last column and row up to pw x ph.
-void LoadPlane(const uint8_t* src, int w, int h, uint8_t* dst, int stride, int pw, int ph) {
+void LoadPlane(const uint8_t* src, ptrdiff_t src_stride, int w, int h, uint8_t* dst, int stride,
+               int pw, int ph) {
     for (int row = 0; row < ph; ++row) {
-        const uint8_t* line = src + static_cast<ptrdiff_t>(row < h ? row : h - 1) * w;
+        const uint8_t* line = src + static_cast<ptrdiff_t>(row < h ? row : h - 1) * src_stride;
         uint8_t* out = dst + static_cast<ptrdiff_t>(row) * stride;
         std::memcpy(out, line, static_cast<size_t>(w));
         std::memset(out + w, line[w - 1], static_cast<size_t>(pw - w));
@@ -42,15 +43,14 @@ void BorderedPicture::Allocate(int width, int height) {
     }
 }
 
-void BorderedPicture::Load(const YuvPicture& source) {
-    LoadPlane(source.y.data(), source.width, source.height, origin_[0], luma_stride_,
-              padded_width_, padded_height_);
+void BorderedPicture::Load(const PictureView& source) {
+    LoadPlane(source.planes[0], source.strides[0], source.width, source.height, origin_[0],
+              luma_stride_, padded_width_, padded_height_);
     int cw = source.chroma_width();
     int ch = source.chroma_height();
-    LoadPlane(source.u.data(), cw, ch, origin_[1], chroma_stride_, padded_width_ / 2,
-              padded_height_ / 2);
-    LoadPlane(source.v.data(), cw, ch, origin_[2], chroma_stride_, padded_width_ / 2,
-              padded_height_ / 2);
+    for (int p = 1; p < 3; ++p)
+        LoadPlane(source.planes[p], source.strides[p], cw, ch, origin_[p], chroma_stride_,
+                  padded_width_ / 2, padded_height_ / 2);
 }
 
 void BorderedPicture::FillBorders() {
@@ -70,4 +70,4 @@ void BorderedPicture::CopyFrom(const BorderedPicture& other) {
     }
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,6 +1,6 @@
-#include "tools/qvenc/ForwardDct.h"
+#include "encoder/ForwardDct.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 // 8192 * cos(k pi / 16) for k = 0..8, rounded.
@@ -51,4 +51,4 @@ void ForwardDct8x8(const int16_t* in, int stride, int32_t out[64]) {
         }
 }
 
-}  // namespace qv
+}  // namespace qvenc

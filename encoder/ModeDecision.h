@@ -3,11 +3,11 @@
 // one with the lowest rate-distortion cost is kept.
 #pragma once
 
-#include "tools/qvenc/Dquant.h"
-#include "tools/qvenc/MacroblockCoder.h"
-#include "tools/qvenc/MotionSearch.h"
+#include "encoder/Dquant.h"
+#include "encoder/MacroblockCoder.h"
+#include "encoder/MotionSearch.h"
 
-namespace qv {
+namespace qvenc {
 
 struct ModeOptions {
     bool skip = true;
@@ -27,4 +27,4 @@ void CodeBestInterMode(const MacroblockContext& ctx, SearchArea area, int quant,
                        const ModeOptions& options, MacroblockCandidate* best,
                        MacroblockCandidate* trial);
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,6 +1,6 @@
-#include "tools/qvenc/RateControl.h"
+#include "encoder/RateControl.h"
 
-namespace qv {
+namespace qvenc {
 namespace {
 
 int ClampQuant(int q) { return q < 1 ? 1 : q > 31 ? 31 : q; }
@@ -62,4 +62,4 @@ void RateControl::EndPicture(int64_t bits) {
         q = picture_quant_;
 }
 
-}  // namespace qv
+}  // namespace qvenc

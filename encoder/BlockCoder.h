@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "tools/qvenc/BitSink.h"
-#include "tools/qvenc/SyntaxStats.h"
+#include "encoder/BitSink.h"
+#include "encoder/SyntaxStats.h"
 
-namespace qv {
+namespace qvenc {
 
 // INTRADC for a level of 1..254; level 128 is written as 255.
 void WriteIntraDc(int dc_level, BitSink* out, SyntaxStats* stats);
@@ -27,4 +27,4 @@ void ReconstructIntraBlock(int dc_level, const int levels[64], bool coded, int q
 // int16 at dst, with the transform the decoder picks for the last position.
 void ReconstructInterBlock(const int levels[64], int quant, int16_t* dst, int stride);
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,6 +1,6 @@
-#include "tools/qvenc/BitSink.h"
+#include "encoder/BitSink.h"
 
-namespace qv {
+namespace qvenc {
 
 void BitSink::Put(uint32_t value, int n) {
     while (n > 0) {
@@ -29,4 +29,4 @@ void BitSink::Clear() {
     bits_ = 0;
 }
 
-}  // namespace qv
+}  // namespace qvenc

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace qv {
+namespace qvenc {
 
 class RateControl {
 public:
@@ -33,4 +33,4 @@ private:
     int64_t budget_ = 0;
 };
 
-}  // namespace qv
+}  // namespace qvenc

@@ -1,11 +1,11 @@
-#include "tools/qvenc/CodeBooks.h"
+#include "encoder/CodeBooks.h"
 
 #include <cstddef>
 
 #include "decoder/CodeTables.h"
 #include "decoder/DecompressBlock.h"
 
-namespace qv {
+namespace qvenc {
 
 namespace {
 // TCOEF symbols 0..57 have LAST 0, 58..101 LAST 1.
@@ -55,4 +55,4 @@ const EncoderCodeBooks& CodeBooks() {
     return books;
 }
 
-}  // namespace qv
+}  // namespace qvenc
