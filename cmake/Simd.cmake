@@ -3,7 +3,11 @@
 # instruction set's flags for itself alone; everything else keeps the
 # baseline (SSE2 on x86-64, VFP without NEON on armhf), so no code outside
 # those units can use instructions the CPU may lack.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+# WebAssembly builds (whose toolchain calls the processor x86) make their
+# SIMD128 module apart, in web/.
+if(EMSCRIPTEN)
+  set(QV_SIMD_ARCH "")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
   set(QV_SIMD_ARCH x86)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|armv7.*|armhf)$")
   set(QV_SIMD_ARCH arm)

@@ -37,6 +37,8 @@ void ColorDspInit(ColorDsp* dsp, unsigned flags) {
     ColorDspInitX86(dsp, flags);
 #elif defined(__arm__) || defined(__aarch64__)
     ColorDspInitArm(dsp, flags);
+#elif defined(__wasm_simd128__)
+    ColorDspInitWasm(dsp, flags);
 #else
     (void)flags;
 #endif

@@ -1,6 +1,7 @@
 // The colour-conversion kernels of one decompress context, as a table of
 // function pointers filled once at open: the C reference first, then
-// whatever the CPU allows (ColorDspInitX86 / ColorDspInitArm).
+// whatever the CPU allows (ColorDspInitX86 / ColorDspInitArm /
+// ColorDspInitWasm).
 //
 // Input domain, for every entry and every level:
 // - `cc` is an opened colour converter; every Y, U and V sample value 0..255
@@ -63,6 +64,7 @@ void ColorDspInit(ColorDsp* dsp, unsigned flags);
 void ColorDspInitC(ColorDsp* dsp);
 void ColorDspInitX86(ColorDsp* dsp, unsigned flags);
 void ColorDspInitArm(ColorDsp* dsp, unsigned flags);
+void ColorDspInitWasm(ColorDsp* dsp, unsigned flags);
 
 // The C reference entries.
 void BgraRowsC(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,

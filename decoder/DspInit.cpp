@@ -34,6 +34,8 @@ void IdctDspInit(IdctDsp* dsp, unsigned flags) {
     IdctDspInitX86(dsp, flags);
 #elif defined(__arm__) || defined(__aarch64__)
     IdctDspInitArm(dsp, flags);
+#elif defined(__wasm_simd128__)
+    IdctDspInitWasm(dsp, flags);
 #else
     (void)flags;
 #endif
@@ -45,6 +47,8 @@ void McDspInit(McDsp* dsp, unsigned flags) {
     McDspInitX86(dsp, flags);
 #elif defined(__arm__) || defined(__aarch64__)
     McDspInitArm(dsp, flags);
+#elif defined(__wasm_simd128__)
+    McDspInitWasm(dsp, flags);
 #else
     (void)flags;
 #endif

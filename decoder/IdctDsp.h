@@ -1,6 +1,6 @@
 // The inverse-transform entry points of one decoder, as a table of function
 // pointers filled once at open: the C reference first, then whatever the CPU
-// allows (IdctDspInitX86 / IdctDspInitArm).
+// allows (IdctDspInitX86 / IdctDspInitArm / IdctDspInitWasm).
 //
 // Input domain, for every entry and every level:
 // - `block` is 64 int32 coefficients in raster order, 16-byte aligned, each
@@ -34,3 +34,4 @@ void IdctDspInit(IdctDsp* dsp, unsigned flags);
 void IdctDspInitC(IdctDsp* dsp);
 void IdctDspInitX86(IdctDsp* dsp, unsigned flags);
 void IdctDspInitArm(IdctDsp* dsp, unsigned flags);
+void IdctDspInitWasm(IdctDsp* dsp, unsigned flags);

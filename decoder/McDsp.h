@@ -1,6 +1,6 @@
 // The motion-compensation kernels of one decoder, as a table of function
 // pointers filled once at open: the C reference first, then whatever the CPU
-// allows (McDspInitX86 / McDspInitArm).
+// allows (McDspInitX86 / McDspInitArm / McDspInitWasm).
 //
 // Input domain, for every entry and every level:
 // - `src` is the top-left sample of an 8x8 prediction (16x16 for put16 and
@@ -38,3 +38,4 @@ void McDspInit(McDsp* dsp, unsigned flags);
 void McDspInitC(McDsp* dsp);
 void McDspInitX86(McDsp* dsp, unsigned flags);
 void McDspInitArm(McDsp* dsp, unsigned flags);
+void McDspInitWasm(McDsp* dsp, unsigned flags);

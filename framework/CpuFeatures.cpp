@@ -45,6 +45,12 @@ unsigned Detect() {
     return (getauxval(AT_HWCAP) & kHwcapNeon) != 0 ? unsigned{kCpuNeon} : 0u;
 }
 
+#elif defined(__wasm_simd128__)
+
+// A module built with SIMD128 is instantiated only by an engine that
+// validated its vector instructions, so the feature is given with the build.
+unsigned Detect() { return kCpuSimd128; }
+
 #else
 
 unsigned Detect() { return 0; }
@@ -61,6 +67,9 @@ const CpuLevel kCpuLevels[] = {
     {"sse41", kCpuSse2 | kCpuSse41},
     {"avx2", kCpuSse2 | kCpuSse41 | kCpuAvx2},
     {"neon", kCpuNeon},
+#if defined(__wasm__)
+    {"simd128", kCpuSimd128},
+#endif
 };
 const int kCpuLevelCount = sizeof kCpuLevels / sizeof kCpuLevels[0];
 

@@ -1,5 +1,7 @@
 // The SIMD features of the CPU the process runs on, found once from the CPU
-// itself (cpuid on x86, the kernel's hardware capabilities on ARM), and a
+// itself (cpuid on x86, the kernel's hardware capabilities on ARM; in
+// WebAssembly the module itself: a SIMD128 module runs only where the engine
+// validated it), and a
 // mask that can switch features off for every table filled afterwards.
 //
 // The mask is internal: tests, benchmarks and the command-line decoder use it
@@ -12,6 +14,7 @@ enum CpuFeature : unsigned {
     kCpuSse41 = 1u << 1,
     kCpuAvx2 = 1u << 2,
     kCpuNeon = 1u << 3,
+    kCpuSimd128 = 1u << 4,  // WebAssembly's 128-bit SIMD
 };
 
 // A kernel level: a name and the features it uses (each x86 level includes
@@ -21,7 +24,8 @@ struct CpuLevel {
     unsigned flags;
 };
 
-// Every level by name, C first: c, sse2, sse41, avx2, neon.
+// Every level by name, C first: c, sse2, sse41, avx2, neon, and simd128 in
+// WebAssembly builds.
 extern const CpuLevel kCpuLevels[];
 extern const int kCpuLevelCount;
 
