@@ -4,7 +4,8 @@
 #   QuorvanePlugin       the plug-in library, the licence and the changelog
 #   QuorvaneDevelopment  the public headers, pkg-config file, CMake package and
 #                        the integrator's guide (HOST.md)
-#   QuorvaneTools        qvdec and qvenc, and the GStreamer plug-in
+#   QuorvaneTools        qvdec and qvenc
+#   QuorvaneGStreamer    the GStreamer plug-in
 include(CMakePackageConfigHelpers)
 
 set(QV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/quorvane)
@@ -54,5 +55,5 @@ endif()
 # The GStreamer plug-in, in the folder where GStreamer looks for plug-ins.
 if(TARGET gstquorvane)
   install(TARGETS gstquorvane LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/gstreamer-1.0
-    COMPONENT QuorvaneTools)
+    COMPONENT QuorvaneGStreamer)
 endif()

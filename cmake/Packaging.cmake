@@ -3,6 +3,8 @@
 #   libplumeviddec-quorvane      the plug-in library (with licence and changelog)
 #   libplumeviddec-quorvane-dev  its public headers, pkg-config file and CMake package
 #   quorvane-tools               qvdec and qvenc
+#   gstreamer1.0-quorvane        the GStreamer plug-in (Debian's name for
+#                                GStreamer plug-in packages), when built
 # Configure with CMAKE_INSTALL_PREFIX=/usr, so that the library directory is
 # Debian's multiarch one (lib/x86_64-linux-gnu, lib/arm-linux-gnueabihf).
 # The dependencies are written out rather than worked out by dpkg-shlibdeps,
@@ -21,11 +23,15 @@ set(CPACK_COMPONENTS_ALL QuorvanePlugin QuorvaneDevelopment)
 if(TARGET qvdec AND TARGET qvenc)
   list(APPEND CPACK_COMPONENTS_ALL QuorvaneTools)
 endif()
+if(TARGET gstquorvane)
+  list(APPEND CPACK_COMPONENTS_ALL QuorvaneGStreamer)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvane developers <devel@quorvane.invalid>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_CONTACT}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QV_HOMEPAGE_URL}")
 
 # The target's Debian architecture: the cross build's, else the machine's.
 if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "arm-linux-gnueabihf")
@@ -35,7 +41,8 @@ elseif(CMAKE_CROSSCOMPILING)
 endif()
 
 set(QV_DEB_PLUGIN libplumeviddec-quorvane)
-set(QV_DEB_RUNTIME "libc6 (>= 2.34), libstdc++6 (>= 12)")
+# libgcc_s comes with every C++ program and library the toolchain links.
+set(QV_DEB_RUNTIME "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1")
 
 set(CPACK_DEBIAN_QUORVANEPLUGIN_PACKAGE_NAME ${QV_DEB_PLUGIN})
 set(CPACK_DEBIAN_QUORVANEPLUGIN_PACKAGE_SECTION libs)
@@ -56,17 +63,12 @@ The C++11 headers of the host interface, a pkg-config file and a CMake
 package (find_package(Quorvane)) that give a host the header and the
 plug-in's path.")
 
-set(QV_DEB_TOOLS_DEPENDS "${QV_DEB_PLUGIN} (= ${PROJECT_VERSION}), ${QV_DEB_RUNTIME}, libgcc-s1")
+set(QV_DEB_TOOLS_DEPENDS "${QV_DEB_PLUGIN} (= ${PROJECT_VERSION}), ${QV_DEB_RUNTIME}")
 if(TARGET qvdec_lib)
   get_target_property(QV_QVDEC_PNG qvdec_lib QV_PNG_OUTPUT)
   if(QV_QVDEC_PNG)
     string(APPEND QV_DEB_TOOLS_DEPENDS ", libdeflate0 (>= 1.14)")
   endif()
-endif()
-# The GStreamer plug-in comes with the tools when it is built.
-if(TARGET gstquorvane)
-  string(APPEND QV_DEB_TOOLS_DEPENDS
-    ", libglib2.0-0 (>= 2.62), libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
 endif()
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_NAME quorvane-tools)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_SECTION video)
@@ -75,8 +77,20 @@ set(CPACK_DEBIAN_QUORVANETOOLS_DESCRIPTION
   "Quorvane video decoder and encoder for the command line
 qvdec decodes Quorvane streams (IVF or raw) to Y4M, YUV, PNG, BGRA or MD5
 lines, through the decoder core or through the installed plug-in; qvenc
-encodes Y4M pictures into Quorvane streams for test content. When built with
-GStreamer, libgstquorvane.so, a GStreamer plug-in (IVF type finder,
-qvivfdemux, qvh3dec), lets every GStreamer application play Quorvane streams.")
+encodes Y4M pictures into Quorvane streams for test content. The GStreamer
+plug-in is in gstreamer1.0-quorvane.")
+
+# The GStreamer plug-in holds its own copy of the decoder core, so it
+# depends on GStreamer and the C++ runtime only.
+set(CPACK_DEBIAN_QUORVANEGSTREAMER_PACKAGE_NAME gstreamer1.0-quorvane)
+set(CPACK_DEBIAN_QUORVANEGSTREAMER_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_QUORVANEGSTREAMER_PACKAGE_DEPENDS
+  "${QV_DEB_RUNTIME}, libglib2.0-0 (>= 2.62), libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
+set(CPACK_DEBIAN_QUORVANEGSTREAMER_DESCRIPTION
+  "Quorvane video plug-in for GStreamer
+libgstquorvane.so: an IVF type finder, the demuxer qvivfdemux and the decoder
+qvh3dec, so that every GStreamer application (playbin, decodebin,
+gst-play-1.0, gst-discoverer-1.0) plays Quorvane streams in IVF, Matroska,
+AVI and QuickTime/MP4 files.")
 
 include(CPack)

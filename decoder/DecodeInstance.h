@@ -38,7 +38,10 @@ enum : int16_t {
 
 constexpr int kPlaneBorder = 16;
 constexpr int kCoefficientEntries = 64;
-constexpr unsigned kShortEventEntries = 256;
+// One entry per 13-bit pattern: the longest TCOEF table code (12 bits) with
+// its sign bit.
+constexpr unsigned kShortEventBits = 13;
+constexpr unsigned kShortEventEntries = 1u << kShortEventBits;
 // Largest width or height a decoder opens for; a header can announce up to
 // 65535 x 65535, and such a size would make one open take gigabytes.
 constexpr int kMaxPictureDimension = 4096;
@@ -65,10 +68,10 @@ struct DecodeInstance_t {
     // on a 32-byte boundary, in the residual's allocation after it. All zero
     // between blocks: each block decode clears what it stored.
     int32_t* coefficients;
-    // The TCOEF events of at most 8 bits with their sign bit, by the next 8
-    // bits of the stream, filled at open from the TCOEF tree (layout in
-    // DecompressBlock.cpp): the common events in one table step.
-    uint32_t short_events[kShortEventEntries];
+    // Every TCOEF table event with its sign bit, by the next 13 bits of the
+    // stream, filled at open from the TCOEF tree (layout in
+    // DecompressBlock.cpp): all but escapes in one table step.
+    uint16_t short_events[kShortEventEntries];
     // Kernels chosen for this decoder's CPU level when it opened.
     McDsp mc;
     IdctDsp idct;

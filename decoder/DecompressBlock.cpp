@@ -38,22 +38,23 @@ TcoefEvent TableEvent(int symbol, unsigned sign) {
             static_cast<int>(packed >> 8), -static_cast<int>(sign), -1};
 }
 
-// Short events: a table code of up to 7 bits and its sign bit, decoded in one
-// step from the first 8 bits of the window through the decoder's
-// short_events (see DecodeInstance.h): RUN in bits 0 to 5, LAST in bit 6,
-// |LEVEL| in bits 8 to 11, the sign in bit 12, and from bit 16 on the bits
-// the event takes; 0 where the 8 bits begin no short event.
-constexpr unsigned kShortEventBits = 8;
-constexpr unsigned kShortSignShift = 12;
-constexpr unsigned kShortTakenShift = 16;
+// Short events: a table code (at most 12 bits) and its sign bit, decoded in
+// one step from the first 13 bits of the window through the decoder's
+// short_events (see DecodeInstance.h), 16 bits an entry: RUN in bits 0 to 5,
+// LAST in bit 6, the sign in bit 7, |LEVEL| in bits 8 to 11 and from bit 12
+// on the bits the event takes; 0 where the 13 bits begin no table code (an
+// escape, or no code).
+constexpr unsigned kShortSignShift = 7;
+constexpr unsigned kShortTakenShift = 12;
 
-uint32_t ShortEventEntry(HuffDecodeEntry e, unsigned window) {
-    if (e.next != 0 || e.length == 0 || e.length >= kShortEventBits || e.symbol < 0 ||
-        e.symbol >= kTcoefEscape)
+uint16_t ShortEventEntry(const HuffDecodeEntry* tree, unsigned pattern) {
+    const HuffDecodeEntry e = HuffFind(tree, pattern << (32 - kShortEventBits));
+    if (e.length == 0 || e.length >= kShortEventBits || e.symbol < 0 || e.symbol >= kTcoefEscape)
         return 0;
-    const unsigned sign = (window >> (kShortEventBits - 1 - e.length)) & 1u;
-    return kEvents.packed[e.symbol] | sign << kShortSignShift |
-           (e.length + 1u) << kShortTakenShift;
+    const unsigned sign = (pattern >> (kShortEventBits - 1 - e.length)) & 1u;
+    const unsigned packed = kEvents.packed[e.symbol];
+    return static_cast<uint16_t>((packed & 127u) | sign << kShortSignShift |
+                                 (packed >> 8) << 8 | (e.length + 1u) << kShortTakenShift);
 }
 
 // The Take functions below read one event from the window `w` at the reader
@@ -63,7 +64,7 @@ constexpr uint32_t kNoEnd = 0xffffffffu;
 
 // A short event: advances past it, stores its entry and returns true;
 // otherwise consumes nothing and returns false.
-inline bool TakeShortEvent(fifo_t* f, const uint32_t* short_events, uint32_t w, uint32_t room,
+inline bool TakeShortEvent(fifo_t* f, const uint16_t* short_events, uint32_t w, uint32_t room,
                            uint32_t* entry) {
     const uint32_t e = short_events[w >> (32 - kShortEventBits)];
     const uint32_t taken = e >> kShortTakenShift;
@@ -102,7 +103,7 @@ inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t roo
 // returns false. Code, sign bit and escape fields all come from one window:
 // TCOEF codes are at most 12 bits and the longest escape is the 7-bit code
 // and 19 bits of fields, inside the 32 bits peeked.
-inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint32_t* short_events,
+inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint16_t* short_events,
                       int version, TcoefEvent* ev, HuffDecodeEntry* e) {
     const uint32_t w = FifoPeek32(f);
     const uint32_t room = FifoBitsLeft(f);
@@ -146,25 +147,27 @@ struct Step {
     int value;      // the dequantised coefficient
 };
 
-// An event that is no short event, from the window `w` at the local reader
-// `f`: a longer table code, an escape, or (on the reader `fifo` itself, with
-// every failure rule) whatever is left.
-inline Step LongStep(fifo_t* f, fifo_t* fifo, const HuffDecodeEntry* tree, uint32_t w,
-                     uint32_t room, int version, int quant, int odd_part) {
+// An event that is no short event (an escape, or on the reader `fifo`
+// itself, with every failure rule, whatever is left) from the local reader
+// `f`, with the reader as it is after the event. Out of line and taking the
+// reader by value, so that the block loop keeps its reader and its other
+// values in registers, spending none on this rare path's needs.
+struct LongResult {
+    fifo_t f;
+    Step step;
+};
+
+[[gnu::noinline]] LongResult LongStep(fifo_t f, fifo_t* fifo, const HuffDecodeEntry* tree,
+                                      uint32_t room, int version, int quant) {
+    const uint32_t w = FifoPeek32(&f);
     const HuffDecodeEntry e = HuffFind(tree, w);
-    unsigned sign;
-    if (TakeTableCode(f, e, w, room, &sign)) {
-        const unsigned packed = kEvents.packed[e.symbol];
-        return {static_cast<int>(packed & 63u), packed & 64u,
-                TableCoefficient(packed >> 8, sign, 2 * quant, odd_part)};
-    }
     TcoefEvent ev;
-    if (!TakeEscape(f, e, w, room, version, &ev)) {
-        *fifo = *f;
+    if (!TakeEscape(&f, e, w, room, version, &ev)) {
+        *fifo = f;
         ev = ReadEventCarefully(fifo, e, version);
-        *f = *fifo;
+        f = *fifo;
     }
-    return {ev.run, static_cast<unsigned>(ev.last), Dequantize(ev, quant, odd_part)};
+    return {f, {ev.run, static_cast<unsigned>(ev.last), Dequantize(ev, quant, OddPart(quant))}};
 }
 
 // The most bits one block's events can take: 65 events (64 that store, as
@@ -178,17 +181,15 @@ constexpr uint32_t kMaxBlockBits = 65 * 26;
 // Returns the scan position after the last coefficient, or 0 when a RUN
 // carries the position past the end of the block. The reader is worked on
 // as a local copy, so that its position and cache stay in registers while
-// coefficients are stored; events near the end of the data are read on the
-// reader itself, so that the copy's address never escapes. Short events,
-// the common case, take one table step; the rest go the longer way. With
-// kNearEnd false the caller has seen kMaxBlockBits of data left, so no event
-// of the block can reach the end and none is checked against it. Each
-// instantiation has one caller, in which compilers expand it.
+// coefficients are stored. Table events, all but escapes, take one table
+// step; the rest go the longer way, out of line. With kNearEnd false the
+// caller has seen kMaxBlockBits of data left, so no event of the block can
+// reach the end and none is checked against it. Each instantiation has one
+// caller, in which compilers expand it.
 template <bool kNearEnd, int kFirst>
 int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int* block) {
     int pos = kFirst;
-    const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
-    const uint32_t* short_events = decoder->short_events;
+    const uint16_t* short_events = decoder->short_events;
     const int odd_part = OddPart(quant);
     const int twice_quant = 2 * quant;
     fifo_t f = *fifo;
@@ -197,12 +198,18 @@ int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, 
         const uint32_t room = kNearEnd ? FifoBitsLeft(&f) : kNoEnd;
         uint32_t entry;
         Step step;
-        if (TakeShortEvent(&f, short_events, w, room, &entry))
+        if (TakeShortEvent(&f, short_events, w, room, &entry)) {
             step = {static_cast<int>(entry & 63u), entry & 64u,
                     TableCoefficient(ShortMagnitude(entry), ShortSign(entry), twice_quant,
                                      odd_part)};
-        else
-            step = LongStep(&f, fifo, tree, w, room, version, quant, odd_part);
+        } else {
+            const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
+            // The quantiser from twice_quant, so that the loop keeps only the
+            // two values it multiplies and adds with.
+            const LongResult r = LongStep(f, fifo, tree, room, version, twice_quant >> 1);
+            f = r.f;
+            step = r.step;
+        }
         pos += step.run;
         if (pos > kLastPosition)
             break;
@@ -276,7 +283,7 @@ void ClearCoefficients(int* block, int n) {
 void BuildShortEvents(DecodeInstance_t* decoder) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     for (unsigned i = 0; i < kShortEventEntries; ++i)
-        decoder->short_events[i] = ShortEventEntry(tree[i], i);
+        decoder->short_events[i] = ShortEventEntry(tree, i);
 }
 
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,

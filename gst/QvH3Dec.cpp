@@ -1,3 +1,29 @@
+/**
+ * SECTION:element-qvh3dec
+ * @title: qvh3dec
+ *
+ * Decodes Quorvane video (a variant of ITU-T H.263) into I420 pictures, or
+ * into BGRA or BGRx through the decoder's own colour conversion when
+ * downstream asks for them. It takes the frames of qvivfdemux and of
+ * GStreamer's Matroska, AVI and QuickTime/MP4 demuxers. The picture size
+ * comes from each frame, so the output is renegotiated when it changes.
+ *
+ * A frame that cannot be decoded is dropped with a warning on the bus
+ * (counted against #GstVideoDecoder:max-errors, and in #GstQvH3Dec:stats);
+ * with #GstQvH3Dec:conceal it is shown as far as it could be decoded.
+ *
+ * ## Example pipelines
+ * |[
+ * gst-launch-1.0 filesrc location=clip.ivf ! qvivfdemux ! qvh3dec ! videoconvert ! autovideosink
+ * ]| Plays an IVF file.
+ * |[
+ * gst-launch-1.0 filesrc location=clip.mkv ! matroskademux ! qvh3dec ! videoconvert ! autovideosink
+ * ]| Plays the video of a Matroska file.
+ * |[
+ * gst-launch-1.0 filesrc location=clip.avi ! avidemux ! qvh3dec conceal=true ! \
+ *     video/x-raw,format=BGRA ! fakesink
+ * ]| Decodes an AVI file into BGRA, showing damaged frames instead of dropping them.
+ */
 #include "gst/QvH3Dec.h"
 
 #include <gst/video/video.h>
@@ -14,9 +40,10 @@ struct _GstQvH3Dec {
     StreamDecoder* decoder;  // between start and stop
     GstVideoCodecState* input_state;
     GstVideoCodecState* output_state;
-    // After a flush, delta frames are dropped until the next key frame: their
-    // reference picture is not the one they were coded against.
-    gboolean need_key;
+    // Frames dropped and concealed since start, for the "stats" property
+    // (under the object lock).
+    guint64 dropped;
+    guint64 concealed;
     // The "conceal" property (under the object lock): a frame that fails is
     // shown as the decoder can make it up instead of being dropped.
     gboolean conceal;
@@ -24,14 +51,27 @@ struct _GstQvH3Dec {
 
 namespace {
 
-enum { kPropertyNone, kPropertyConceal };
+enum { kPropertyNone, kPropertyConceal, kPropertyStats };
 
-GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-                                                             GST_STATIC_CAPS("video/x-quorvane"));
+// Our own caps, and the caps GStreamer's demuxers give a stream they hold
+// but know no name for: AVI's and Matroska's fourcc QVH3 (0x33485651 as
+// AVI's little-endian number), Matroska's own codec ID, and the QuickTime
+// sample entry. Nothing else of those generic forms is claimed.
+GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("video/x-quorvane; "
+                    "video/x-avi-unknown, fourcc = (int) 860378705; "
+                    "video/x-unknown, codec-id = (string) V_QUORVANE; "
+                    "video/x-unknown, codec-id = (string) V_MS/VFW/FOURCC, "
+                    "fourcc = (string) QVH3; "
+                    "video/x-gst-fourcc-QVH3"));
 
-GstStaticPadTemplate src_template =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
-                            GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("{ I420, BGRA, BGRx }")));
+// Pictures of 1 to 4096 samples on a side, the decoder's limit.
+GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("video/x-raw, format = (string) { I420, BGRA, BGRx }, "
+                    "width = (int) [ 1, 4096 ], height = (int) [ 1, 4096 ], "
+                    "framerate = (fraction) [ 0/1, MAX ]"));
 
 }  // namespace
 
@@ -49,7 +89,9 @@ void ClearState(GstVideoCodecState** state) {
 gboolean Start(GstVideoDecoder* base) {
     GstQvH3Dec* dec = GST_QV_H3_DEC(base);
     dec->decoder = new StreamDecoder();
-    dec->need_key = FALSE;
+    GST_OBJECT_LOCK(dec);
+    dec->dropped = dec->concealed = 0;
+    GST_OBJECT_UNLOCK(dec);
     if (!dec->decoder->Open()) {
         GST_ELEMENT_ERROR(dec, LIBRARY, INIT, ("Could not open a Quorvane decoder."),
                           ("out of memory"));
@@ -67,19 +109,31 @@ gboolean Stop(GstVideoDecoder* base) {
     return TRUE;
 }
 
+// The codec's name for players and tag readers, once per stream.
+void PostCodecTags(GstQvH3Dec* dec) {
+    GstTagList* tags =
+        gst_tag_list_new(GST_TAG_VIDEO_CODEC, "Quorvane video (an H.263 variant)", nullptr);
+    gst_video_decoder_merge_tags(GST_VIDEO_DECODER(dec), tags, GST_TAG_MERGE_REPLACE);
+    gst_tag_list_unref(tags);
+}
+
 // The picture size comes from each frame's header, so the output is
 // negotiated when the first picture is decoded, not here.
 gboolean SetFormat(GstVideoDecoder* base, GstVideoCodecState* state) {
     GstQvH3Dec* dec = GST_QV_H3_DEC(base);
     ClearState(&dec->input_state);
     dec->input_state = gst_video_codec_state_ref(state);
+    PostCodecTags(dec);
     return TRUE;
 }
 
-gboolean Flush(GstVideoDecoder* base) {
-    GST_QV_H3_DEC(base)->need_key = TRUE;
-    return TRUE;
-}
+// The decoder keeps no frame: every frame is output or dropped before
+// handle_frame returns, so there is nothing to drain or to throw away. After
+// a flush the base class drops delta frames until the next key frame (their
+// reference picture is not the one they were coded against).
+gboolean Flush(GstVideoDecoder*) { return TRUE; }
+
+GstFlowReturn Drain(GstVideoDecoder*) { return GST_FLOW_OK; }
 
 // I420 unless downstream prefers one of the BGRA layouts.
 GstVideoFormat ChooseFormat(GstQvH3Dec* dec) {
@@ -133,10 +187,18 @@ void WritePicture(GstQvH3Dec* dec, GstVideoFrame* frame) {
     dec->decoder->CopyI420(planes);
 }
 
-// A frame that fails is dropped; the base class counts it against
-// max-errors and posts a warning, or an error once too many come in a row.
-// With concealment the failed frame is pushed as the decoder made it up,
-// with a warning; it is not lost, so it does not count against max-errors.
+void CountFrame(GstQvH3Dec* dec, guint64* counter) {
+    GST_OBJECT_LOCK(dec);
+    ++*counter;
+    GST_OBJECT_UNLOCK(dec);
+}
+
+// A frame that fails is dropped. The base class counts it against
+// max-errors and posts an error once too many come in a row; before that
+// each dropped frame is a warning on the bus, so that an application sees
+// what it loses. Dropping posts a QoS message and counts in "stats". With
+// concealment the failed frame is pushed as the decoder made it up, with a
+// warning; it is not lost, so it does not count against max-errors.
 GstFlowReturn DropFailedFrame(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int status,
                               const StreamFrame_t& attributes) {
     GstFlowReturn ret = GST_FLOW_OK;
@@ -145,6 +207,11 @@ GstFlowReturn DropFailedFrame(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int st
         ("frame %u (%ux%u, type %u): %s (code %d)", frame->system_frame_number, attributes.width,
          attributes.height, attributes.type, DecompressResultWords(status), status),
         ret);
+    if (ret == GST_FLOW_OK)
+        GST_ELEMENT_WARNING(dec, STREAM, DECODE, ("Dropped a damaged Quorvane frame."),
+                            ("frame %u: %s (code %d); dropped", frame->system_frame_number,
+                             DecompressResultWords(status), status));
+    CountFrame(dec, &dec->dropped);
     gst_video_decoder_drop_frame(GST_VIDEO_DECODER(dec), frame);
     return ret;
 }
@@ -160,7 +227,9 @@ void WarnConcealed(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int status) {
     GST_ELEMENT_WARNING(dec, STREAM, DECODE, ("Concealed a damaged Quorvane frame."),
                         ("frame %u: %s (code %d); concealed", frame->system_frame_number,
                          DecompressResultWords(status), status));
+    CountFrame(dec, &dec->concealed);
 }
+
 
 GstFlowReturn OutputPicture(GstQvH3Dec* dec, GstVideoCodecFrame* frame) {
     GstVideoDecoder* base = GST_VIDEO_DECODER(dec);
@@ -188,12 +257,6 @@ GstFlowReturn OutputPicture(GstQvH3Dec* dec, GstVideoCodecFrame* frame) {
 
 GstFlowReturn HandleFrame(GstVideoDecoder* base, GstVideoCodecFrame* frame) {
     GstQvH3Dec* dec = GST_QV_H3_DEC(base);
-    if (dec->need_key && !GST_VIDEO_CODEC_FRAME_IS_SYNC_POINT(frame)) {
-        GST_DEBUG_OBJECT(dec, "dropping delta frame %u while waiting for a key frame",
-                         frame->system_frame_number);
-        return gst_video_decoder_drop_frame(base, frame);
-    }
-    dec->need_key = FALSE;
     GstMapInfo map;
     if (!gst_buffer_map(frame->input_buffer, &map, GST_MAP_READ)) {
         gst_video_decoder_release_frame(base, frame);
@@ -211,6 +274,15 @@ GstFlowReturn HandleFrame(GstVideoDecoder* base, GstVideoCodecFrame* frame) {
     return OutputPicture(dec, frame);
 }
 
+GstStructure* Stats(GstQvH3Dec* dec) {
+    GST_OBJECT_LOCK(dec);
+    GstStructure* stats = gst_structure_new("application/x-qvh3dec-stats", "dropped",
+                                            G_TYPE_UINT64, dec->dropped, "concealed",
+                                            G_TYPE_UINT64, dec->concealed, nullptr);
+    GST_OBJECT_UNLOCK(dec);
+    return stats;
+}
+
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* property) {
     GstQvH3Dec* dec = GST_QV_H3_DEC(object);
     if (id != kPropertyConceal) {
@@ -223,11 +295,17 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pro
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* property) {
-    if (id != kPropertyConceal) {
+    switch (id) {
+    case kPropertyConceal:
+        g_value_set_boolean(value, Concealing(GST_QV_H3_DEC(object)));
+        break;
+    case kPropertyStats:
+        g_value_take_boxed(value, Stats(GST_QV_H3_DEC(object)));
+        break;
+    default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
-        return;
+        break;
     }
-    g_value_set_boolean(value, Concealing(GST_QV_H3_DEC(object)));
 }
 
 }  // namespace
@@ -248,24 +326,33 @@ static void gst_qv_h3_dec_class_init(GstQvH3DecClass* klass) {
                              FALSE,
                              static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                                       GST_PARAM_MUTABLE_PLAYING)));
+    g_object_class_install_property(
+        object_class, kPropertyStats,
+        g_param_spec_boxed("stats", "Statistics",
+                           "Frames dropped and frames concealed since the element started "
+                           "(fields \"dropped\" and \"concealed\")",
+                           GST_TYPE_STRUCTURE,
+                           static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
     gst_element_class_add_static_pad_template(element_class, &sink_template);
     gst_element_class_add_static_pad_template(element_class, &src_template);
     gst_element_class_set_static_metadata(
         element_class, "Quorvane video decoder", "Codec/Decoder/Video",
         "Decodes Quorvane video (a variant of ITU-T H.263) into I420, BGRA or BGRx pictures",
-        "Quorvane developers");
+        QV_GST_AUTHOR);
     decoder_class->start = Start;
     decoder_class->stop = Stop;
     decoder_class->set_format = SetFormat;
     decoder_class->flush = Flush;
+    decoder_class->drain = Drain;
     decoder_class->handle_frame = HandleFrame;
 }
 
 static void gst_qv_h3_dec_init(GstQvH3Dec* dec) {
     gst_video_decoder_set_packetized(GST_VIDEO_DECODER(dec), TRUE);
+    gst_video_decoder_set_needs_sync_point(GST_VIDEO_DECODER(dec), TRUE);
     dec->decoder = nullptr;
     dec->input_state = nullptr;
     dec->output_state = nullptr;
-    dec->need_key = FALSE;
+    dec->dropped = dec->concealed = 0;
     dec->conceal = FALSE;
 }

@@ -1,5 +1,25 @@
 // The demuxer element: pads, activation, state changes, and the source
 // pad's seek events and queries.
+
+/**
+ * SECTION:element-qvivfdemux
+ * @title: qvivfdemux
+ *
+ * Splits an IVF file of Quorvane video (fourcc QVH3) into its frames, each
+ * with its time stamp and key-frame flag, for qvh3dec. The file's frame rate
+ * and picture size go into the caps, the container format into the tags.
+ * Seeks in time are answered in pull mode by reading from the key frame at
+ * or before the target, and in push mode by a seek in bytes upstream to that
+ * key frame, found through the frames read so far or by reading on to it.
+ *
+ * ## Example pipelines
+ * |[
+ * gst-launch-1.0 filesrc location=clip.ivf ! qvivfdemux ! qvh3dec ! videoconvert ! autovideosink
+ * ]| Plays an IVF file.
+ * |[
+ * gst-launch-1.0 filesrc location=clip.ivf ! qvivfdemux ! qvh3dec ! y4menc ! filesink location=clip.y4m
+ * ]| Decodes an IVF file into a YUV4MPEG2 file.
+ */
 #include "gst/QvIvfDemux.h"
 
 #include "gst/QvIvfDemuxState.h"
@@ -14,8 +34,10 @@ namespace {
 GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("application/x-quorvane-ivf"));
 
+// Named as a demuxer's stream pads are, so that auto-pluggers and
+// gst-discoverer-1.0 see a container with its streams.
 GstStaticPadTemplate src_template =
-    GST_STATIC_PAD_TEMPLATE("video", GST_PAD_SRC, GST_PAD_SOMETIMES,
+    GST_STATIC_PAD_TEMPLATE("video_%u", GST_PAD_SRC, GST_PAD_SOMETIMES,
                             GST_STATIC_CAPS("video/x-quorvane, "
                                             "width = (int) [ 0, 65535 ], "
                                             "height = (int) [ 0, 65535 ], "
@@ -34,7 +56,8 @@ gboolean QuerySeeking(GstQvIvfDemux* demux, GstQuery* query) {
     if (format != GST_FORMAT_TIME)
         return FALSE;
     const DemuxState& state = *demux->state;
-    bool seekable = state.pull_mode && qvgst::DemuxHasTimeBase(state);
+    bool seekable = qvgst::DemuxHasTimeBase(state) &&
+                    (state.pull_mode || qvgst::DemuxUpstreamSeekable(demux));
     GstClockTime duration = qvgst::DemuxDuration(state);
     gst_query_set_seeking(query, GST_FORMAT_TIME, seekable, 0,
                           GST_CLOCK_TIME_IS_VALID(duration) ? static_cast<gint64>(duration) : -1);
@@ -67,11 +90,8 @@ gboolean SrcEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
     GstQvIvfDemux* demux = GST_QV_IVF_DEMUX(parent);
     if (GST_EVENT_TYPE(event) != GST_EVENT_SEEK)
         return gst_pad_event_default(pad, parent, event);
-    gboolean done = FALSE;
-    if (demux->state->pull_mode)
-        done = qvgst::DemuxHandleSeek(demux, event);
-    else
-        GST_DEBUG_OBJECT(demux, "seeking needs pull mode");
+    gboolean done = demux->state->pull_mode ? qvgst::DemuxHandleSeek(demux, event)
+                                            : qvgst::DemuxHandlePushSeek(demux, event);
     gst_event_unref(event);
     return done;
 }
@@ -98,6 +118,7 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 void Finalize(GObject* object) {
     GstQvIvfDemux* demux = GST_QV_IVF_DEMUX(object);
     g_object_unref(demux->state->adapter);
+    qvgst::ClearHeldFrames(demux->state);
     delete demux->state;
     demux->state = nullptr;
     G_OBJECT_CLASS(gst_qv_ivf_demux_parent_class)->finalize(object);
@@ -114,7 +135,7 @@ static void gst_qv_ivf_demux_class_init(GstQvIvfDemuxClass* klass) {
     gst_element_class_add_static_pad_template(element_class, &src_template);
     gst_element_class_set_static_metadata(
         element_class, "Quorvane IVF demuxer", "Codec/Demuxer",
-        "Splits IVF files of Quorvane video (fourcc QVH3) into frames", "Quorvane developers");
+        "Splits IVF files of Quorvane video (fourcc QVH3) into frames", QV_GST_AUTHOR);
 }
 
 static void gst_qv_ivf_demux_init(GstQvIvfDemux* demux) {
@@ -135,7 +156,7 @@ namespace qvgst {
 // The source pad is made from the class's template with the element's
 // handlers; StartDemuxStream adds it.
 GstPad* NewDemuxSourcePad() {
-    GstPad* pad = gst_pad_new_from_static_template(&src_template, "video");
+    GstPad* pad = gst_pad_new_from_static_template(&src_template, "video_0");
     gst_pad_set_event_function(pad, SrcEvent);
     gst_pad_set_query_function(pad, SrcQuery);
     gst_pad_use_fixed_caps(pad);

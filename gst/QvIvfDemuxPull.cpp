@@ -152,25 +152,20 @@ void ScanTo(GstQvIvfDemux* demux, uint64_t timestamp) {
     }
 }
 
-// The frame to restart at for a seek to `target`; with key-unit seeks the
-// segment snaps to it.
+// The frame to restart at for a seek: the frames up to the target are
+// indexed first, so the choice is made on what the file holds.
 size_t ChooseSeekFrame(GstQvIvfDemux* demux, GstSegment* segment, GstSeekFlags flags) {
     DemuxState* state = demux->state;
-    uint64_t target = DemuxTicks(*state, segment->position);
-    ScanTo(demux, target);
-    size_t frame = state->index.KeyAtOrBefore(target);
-    size_t after = 0;
-    if ((flags & GST_SEEK_FLAG_SNAP_AFTER) && (flags & GST_SEEK_FLAG_KEY_UNIT) &&
-        state->index.KeyAtOrAfter(target, &after))
-        frame = after;
-    if (state->index.size() == 0)
-        return 0;
-    bool snap = (flags & GST_SEEK_FLAG_KEY_UNIT) && !(flags & GST_SEEK_FLAG_ACCURATE);
-    if (snap) {
+    ScanTo(demux, DemuxTicks(*state, segment->position));
+    size_t frame = 0;
+    ChooseKnownSeekFrame(state, segment, flags, &frame);
+    if (state->index.size() > 0 && (flags & GST_SEEK_FLAG_KEY_UNIT) &&
+        !(flags & GST_SEEK_FLAG_ACCURATE)) {
+        // Snap to the chosen frame also where the file ends before the target.
         GstClockTime key_time = DemuxTime(*state, state->index[frame].timestamp);
         segment->start = segment->position = segment->time = key_time;
     }
-    return frame;
+    return state->index.size() == 0 ? 0 : frame;
 }
 
 void RestartAt(DemuxState* state, size_t frame) {

@@ -26,6 +26,35 @@ GstCaps* StreamCaps(const qv::IvfHeader& header) {
     return caps;
 }
 
+// The file's mean bit rate of frame data, from its size upstream and its
+// duration; 0 when either is unknown.
+guint MeanBitrate(GstQvIvfDemux* demux) {
+    const DemuxState& state = *demux->state;
+    GstClockTime duration = DemuxDuration(state);
+    gint64 bytes = 0;
+    if (!GST_CLOCK_TIME_IS_VALID(duration) || duration == 0 ||
+        !gst_pad_peer_query_duration(demux->sinkpad, GST_FORMAT_BYTES, &bytes))
+        return 0;
+    uint64_t overhead =
+        qv::kIvfFileHeaderSize + uint64_t{qv::kIvfFrameHeaderSize} * state.header.frame_count;
+    if (bytes <= 0 || static_cast<uint64_t>(bytes) <= overhead)
+        return 0;
+    guint64 bits = (static_cast<uint64_t>(bytes) - overhead) * 8;
+    guint64 rate = gst_util_uint64_scale(bits, GST_SECOND, duration);
+    return rate > G_MAXUINT ? G_MAXUINT : static_cast<guint>(rate);
+}
+
+// The container's name for the whole file, and the stream's bit rate.
+void PushTags(GstQvIvfDemux* demux, GstPad* pad) {
+    GstTagList* global = gst_tag_list_new(GST_TAG_CONTAINER_FORMAT, "IVF", nullptr);
+    gst_tag_list_set_scope(global, GST_TAG_SCOPE_GLOBAL);
+    gst_pad_push_event(pad, gst_event_new_tag(global));
+    guint bitrate = MeanBitrate(demux);
+    if (bitrate != 0)
+        gst_pad_push_event(pad, gst_event_new_tag(gst_tag_list_new(GST_TAG_BITRATE, bitrate,
+                                                                   nullptr)));
+}
+
 void AnnounceStream(GstQvIvfDemux* demux) {
     GstPad* pad = NewDemuxSourcePad();
     demux->srcpad = pad;
@@ -36,6 +65,7 @@ void AnnounceStream(GstQvIvfDemux* demux) {
     GstCaps* caps = StreamCaps(demux->state->header);
     gst_pad_set_caps(pad, caps);
     gst_caps_unref(caps);
+    PushTags(demux, pad);
     gst_element_add_pad(GST_ELEMENT(demux), pad);
     gst_element_no_more_pads(GST_ELEMENT(demux));
 }
@@ -104,6 +134,9 @@ void ResetDemuxStream(GstQvIvfDemux* demux) {
     state->discont = true;
     state->seqnum = 0;
     gst_adapter_clear(state->adapter);
+    ClearHeldFrames(state);
+    state->scanning = false;
+    state->push_seek = PushSeek();
 }
 
 bool StartDemuxStream(GstQvIvfDemux* demux, const uint8_t* bytes, size_t size) {
@@ -140,9 +173,7 @@ void PostFrameSizeError(GstQvIvfDemux* demux, uint32_t size) {
     demux->state->error_posted = true;
 }
 
-GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t timestamp,
-                             size_t frame_bytes) {
-    DemuxState* state = demux->state;
+bool IndexDemuxFrame(DemuxState* state, GstBuffer* frame, uint64_t timestamp, size_t frame_bytes) {
     GstMapInfo map;
     bool key = false;
     if (gst_buffer_map(frame, &map, GST_MAP_READ)) {
@@ -151,12 +182,48 @@ GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t ti
     }
     state->index.Add(state->next_frame, IvfFrameEntry{state->next_offset, timestamp,
                                                       static_cast<uint32_t>(frame_bytes), key});
-    StampFrame(demux, frame, timestamp, key);
-    if (state->need_segment)
-        gst_pad_push_event(demux->srcpad, SegmentEvent(state));
     state->next_offset += qv::kIvfFrameHeaderSize + frame_bytes;
     ++state->next_frame;
-    return gst_pad_push(demux->srcpad, frame);
+    return key;
+}
+
+GstFlowReturn SendDemuxFrame(GstQvIvfDemux* demux, const HeldFrame& frame) {
+    DemuxState* state = demux->state;
+    StampFrame(demux, frame.buffer, frame.timestamp, frame.key);
+    GST_BUFFER_OFFSET(frame.buffer) = frame.number;
+    if (state->need_segment)
+        gst_pad_push_event(demux->srcpad, SegmentEvent(state));
+    return gst_pad_push(demux->srcpad, frame.buffer);
+}
+
+GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t timestamp,
+                             size_t frame_bytes) {
+    size_t number = demux->state->next_frame;
+    bool key = IndexDemuxFrame(demux->state, frame, timestamp, frame_bytes);
+    return SendDemuxFrame(demux, HeldFrame{frame, timestamp, number, key});
+}
+
+bool ChooseKnownSeekFrame(DemuxState* state, GstSegment* segment, GstSeekFlags flags,
+                          size_t* frame) {
+    uint64_t target = DemuxTicks(*state, segment->position);
+    *frame = state->index.KeyAtOrBefore(target);
+    bool reached = state->index.Reaches(target);
+    size_t after = 0;
+    bool snap_after = (flags & GST_SEEK_FLAG_SNAP_AFTER) && (flags & GST_SEEK_FLAG_KEY_UNIT);
+    if (snap_after) {
+        if (state->index.KeyAtOrAfter(target, &after))
+            *frame = after;
+        else
+            reached = false;
+    }
+    if (state->index.size() == 0)
+        return false;
+    bool snap = (flags & GST_SEEK_FLAG_KEY_UNIT) && !(flags & GST_SEEK_FLAG_ACCURATE);
+    if (reached && snap) {
+        GstClockTime key_time = DemuxTime(*state, state->index[*frame].timestamp);
+        segment->start = segment->position = segment->time = key_time;
+    }
+    return reached;
 }
 
 }  // namespace qvgst

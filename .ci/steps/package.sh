@@ -5,7 +5,9 @@
 # per-frame MD5s and the sample (the main command's PNG frames, and through
 # the installed plug-in), then they are removed again. The armhf packages are
 # unpacked into a scratch folder, and their qvdec does the same under the
-# emulator; its plug-in's pictures must equal the amd64 ones.
+# emulator; its plug-in's pictures must equal the amd64 ones. Every
+# installed program and library needs only libraries of the packages its own
+# package depends on, and the tools depend on no GStreamer library.
 set -euo pipefail
 # (No grep -q after a pipe: it would end the writer early, and pipefail
 # would count that as a failure.)
@@ -20,8 +22,8 @@ scratch=$(mktemp -d)
 installed=0
 cleanup() {
   if [ $installed = 1 ]; then
-    apt-get -o DPkg::Lock::Timeout=900 remove -y -qq quorvane-tools \
-      libplumeviddec-quorvane-dev libplumeviddec-quorvane >/dev/null || true
+    apt-get -o DPkg::Lock::Timeout=900 remove -y -qq quorvane-tools gstreamer1.0-quorvane \
+      libplumeviddec-quorvane-dev libplumeviddec-quorvane >/dev/null 2>&1 || true
   fi
   rm -rf "$scratch"
 }
@@ -48,11 +50,10 @@ check_packages() {
 ./usr/bin/qvenc
 ./usr/share/man/man1/qvdec.1
 ./usr/share/man/man1/qvenc.1")
-  # The GStreamer plug-in joins the tools where its development files were
-  # found: natively in CI, never in the cross build.
+  # The GStreamer plug-in has a package of its own where its development
+  # files were found: natively in CI, never in the cross build.
   if [ "$arch" = amd64 ] && pkg-config --exists gstreamer-video-1.0; then
-    files[quorvane-tools]+="
-./usr/lib/$ma/gstreamer-1.0/libgstquorvane.so"
+    files[gstreamer1.0-quorvane]="./usr/lib/$ma/gstreamer-1.0/libgstquorvane.so"
   fi
   local name deb
   for name in "${!files[@]}"; do
@@ -107,6 +108,37 @@ plugin=$(pkg-config --variable=plugin plumeviddec_quorvane)
 /usr/bin/qvdec --version |
   grep -x "plug-in $version ('/usr/lib/x86_64-linux-gnu/libplumeviddec_quorvane.so')" >/dev/null ||
   fail "installed qvdec --version does not name the installed plug-in"
+# check_needs DEB: each ELF file the installed package holds needs only
+# libraries that belong to the packages its Depends field names.
+check_needs() {
+  local deb=$1 depends file lib path owner
+  depends=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g') "
+  for file in $(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}'); do
+    readelf -h "$file" >/dev/null 2>&1 || continue
+    for lib in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      path=$(ldd "$file" | awk -v lib="$lib" '$1 == lib {print $3}')
+      [ -n "$path" ] && [ "$path" != "not" ] || fail "$file: $lib not found"
+      # dpkg knows a library by the path it installed, before or after the
+      # merged /usr's links are followed.
+      owner=$( { dpkg -S "$path" || dpkg -S "$(realpath "$path")"; } 2>/dev/null |
+               awk -F: 'NR == 1 {print $1}') || true
+      case "$depends" in
+        *" $owner "*) ;;
+        *) fail "$file needs $lib of $owner, which $(basename "$deb") does not depend on" ;;
+      esac
+    done
+  done
+}
+for deb in ./build/package/*_"${version}"_amd64.deb; do check_needs "$deb"; done
+tools_deb=./build/package/quorvane-tools_"${version}"_amd64.deb
+case "$(dpkg-deb -f "$tools_deb" Depends)" in
+  *gstreamer*|*glib*) fail "quorvane-tools depends on GStreamer: $(dpkg-deb -f "$tools_deb" Depends)" ;;
+esac
+if ldd /usr/bin/qvdec /usr/bin/qvenc | grep -i -E 'gst|glib' >/dev/null; then
+  fail "the installed tools load GStreamer libraries"
+fi
+echo "installed packages: each file needs only its package's dependencies; the tools no GStreamer"
+
 amd64=$(decode amd64 /usr/bin/qvdec)
 echo "installed amd64 qvdec: corpus MD5s, 60 PNG frames; through the plug-in $amd64"
 

@@ -4,11 +4,26 @@
 # (downloaded and unpacked), and libyuv built from its Debian source with
 # NEON (Debian's armhf build has no NEON: its baseline is VFPv3-D16).
 
+# apt downloads armhf packages only when dpkg knows the architecture: it is
+# added (with a note) when missing, as the armhf build's prerequisites do.
+arm_enable_armhf() {
+    dpkg --print-foreign-architectures | grep -qx armhf && return 0
+    echo "bench/arm: the armhf peers need the armhf architecture in dpkg;" \
+        "adding it (dpkg --add-architecture armhf && apt-get update)" >&2
+    dpkg --add-architecture armhf
+    apt-get "${arm_apt[@]}" update >/dev/null
+}
+
 arm_fetch_debs() {
-    local debs=$arm_out/src/debs
+    local debs=$arm_out/src/debs log=$arm_out/download.log
     mkdir -p "$debs/root" "$arm_out/peers/include" "$arm_out/peers/lib"
-    (cd "$debs" && apt-get "${arm_apt[@]}" download libmpeg2-4:armhf libmpeg2-4-dev:armhf \
-        libturbojpeg0:armhf libturbojpeg0-dev:armhf >/dev/null 2>&1)
+    arm_enable_armhf
+    if ! (cd "$debs" && apt-get "${arm_apt[@]}" download libmpeg2-4:armhf libmpeg2-4-dev:armhf \
+        libturbojpeg0:armhf libturbojpeg0-dev:armhf) >"$log" 2>&1; then
+        echo "bench/arm: downloading the armhf peers failed:" >&2
+        cat "$log" >&2
+        return 1
+    fi
     local deb
     for deb in "$debs"/*.deb; do dpkg -x "$deb" "$debs/root"; done
     cp -r "$debs/root/usr/include/." "$arm_out/peers/include/"
@@ -18,7 +33,11 @@ arm_fetch_debs() {
 arm_build_libyuv() {
     local source build=$arm_out/src/libyuv-build
     arm_enable_deb_src
-    (cd "$arm_out/src" && apt-get "${arm_apt[@]}" source libyuv >/dev/null 2>&1)
+    if ! (cd "$arm_out/src" && apt-get "${arm_apt[@]}" source libyuv) >"$arm_out/source.log" 2>&1; then
+        echo "bench/arm: fetching libyuv's source package failed:" >&2
+        cat "$arm_out/source.log" >&2
+        return 1
+    fi
     source=$(find "$arm_out/src" -maxdepth 1 -type d -name 'libyuv-*' | head -n 1)
     # Debian's flags for the library (-O2), with NEON.
     cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armhf-toolchain.cmake" \

@@ -42,25 +42,26 @@ while read -r kind label ours peer; do
         row "intra-only" "$label" "$(per_item qv_insn_ours decode c "$media/$ours")" \
             "$(per_item qv_insn_ours decode neon "$media/$ours")" libjpeg-turbo \
             "$(per_item qv_insn_peers jpeg c "$media/clip.y4m" "$media/$ours")" \
-            "$(per_item qv_insn_peers jpeg neon "$media/clip.y4m" "$media/$ours")" 1 \
+            "$(per_item qv_insn_peers jpeg neon "$media/clip.y4m" "$media/$ours")" 0.5 \
             "$(grep -o 'JPEG quality.*' "$arm_out/last.log")"
         ;;
     esac
 done <"$media/manifest.txt"
 
 # The colour step on the same decoded planes, then decode plus BGRA against
-# a copy of the BGRA picture, on the Q16 and Q8 streams.
-for q in 16 8; do
-    stream=$media/ours_q$q.ivf
-    row "BGRA step" "Q$q picture" "$(per_item qv_insn_ours bgra c "$stream")" \
+# a copy of the BGRA picture, on the continuous streams at 0.15 and 0.30
+# bits per pixel.
+for bpp in 0.15 0.30; do
+    stream=$media/ours_$bpp.ivf
+    row "BGRA step" "$bpp bpp picture" "$(per_item qv_insn_ours bgra c "$stream")" \
         "$(per_item qv_insn_ours bgra neon "$stream")" "libyuv I420ToARGB" \
         "$(per_item qv_insn_peers libyuv c "$stream")" \
         "$(per_item qv_insn_peers libyuv neon "$stream")" 1.25 "the same planes"
 done
-for q in 16 8; do
-    stream=$media/ours_q$q.ivf
+for bpp in 0.15 0.30; do
+    stream=$media/ours_$bpp.ivf
     copy=$(per_item qv_insn_ours memcpy neon "$stream")
-    row "decode+BGRA" "Q$q" "$(per_item qv_insn_ours decode-bgra c "$stream")" \
+    row "decode+BGRA" "$bpp bpp" "$(per_item qv_insn_ours decode-bgra c "$stream")" \
         "$(per_item qv_insn_ours decode-bgra neon "$stream")" "memcpy of the BGRA picture" \
         "$copy" "$copy" 8 "the C library's"
 done

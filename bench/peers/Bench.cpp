@@ -6,6 +6,7 @@
 
 bool Bench::LoadStream(const std::string& path, const std::string& label, OurStream* stream) {
     stream->label = label;
+    stream->clip = &clips_.back();
     if (!LoadIvfFrames(folder_ + path, &stream->frames, &stream->width, &stream->height)) {
         std::fprintf(stderr, "qv_peers: cannot read %s%s\n", folder_.c_str(), path.c_str());
         return false;
@@ -40,17 +41,24 @@ bool Bench::Load(const std::string& manifest) {
         std::istringstream words(line);
         std::string kind, a, b, c;
         words >> kind >> a >> b >> c;
-        if (kind == "clip")
-            ok = LoadClip(folder_ + a, &clip_);
-        else if (kind == "decode")
+        if (kind == "clip") {
+            ok = LoadClip(folder_ + a, &(clips_.emplace_back(), clips_.back()));
+            if (!ok)
+                std::fprintf(stderr, "qv_peers: cannot read the clip %s%s\n", folder_.c_str(),
+                             a.c_str());
+        } else if (clips_.empty() && !kind.empty()) {
+            std::fprintf(stderr, "qv_peers: %s: a stream before the first clip line\n",
+                         manifest.c_str());
+            ok = false;
+        } else if (kind == "decode")
             ok = AddDecodePair(a, b, c);
         else if (kind == "intra")
             ok = LoadStream(b, a, &(intra_.emplace_back(), intra_.back()));
         else if (kind == "ladder")
             ok = LoadStream(a, a, &(ladder_.emplace_back(), ladder_.back()));
     }
-    if (ok && clip_.empty()) {
-        std::fprintf(stderr, "qv_peers: the manifest names no readable clip\n");
+    if (ok && clips_.empty()) {
+        std::fprintf(stderr, "qv_peers: the manifest names no clip\n");
         ok = false;
     }
     return ok;
@@ -62,7 +70,7 @@ bool Bench::Prepare() {
             std::fprintf(stderr, "qv_peers: libmpeg2: %s\n", mpeg2_[simd].error().c_str());
             return false;
         }
-        if (!jpeg_[simd].Load(simd != 0, clip_)) {
+        if (!jpeg_[simd].Load(simd != 0, clips_.front())) {
             std::fprintf(stderr, "qv_peers: libturbojpeg: %s\n", jpeg_[simd].error().c_str());
             return false;
         }
@@ -81,8 +89,9 @@ void Bench::Run(int rounds, double seconds_per_task) {
     PrintComparisons(rows_, times, "µs");
     if (ladder_tasks_.empty())
         return;
-    std::printf("\nSize ladder: our whole-stream decode (the clip scaled), %d interleaved rounds\n\n",
+    std::printf("\nSize ladder: our whole-stream decode and the BGRA step at the best levels "
+                "(the continuous clip made at each size), %d interleaved rounds\n\n",
                 rounds);
     std::fflush(stdout);
-    PrintLadder(ladder_rows_, RunRounds(ladder_tasks_, rounds, seconds_per_task));
+    PrintLadder(ladder_rows_, RunRounds(ladder_tasks_, rounds, seconds_per_task), "1920 x 1080");
 }

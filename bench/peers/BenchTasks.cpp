@@ -43,10 +43,24 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
 
 const char* kLevelNames[2] = {"C", "SIMD"};
 
+// libyuv's BGRA (its ARGB: B, G, R, A in memory) of the decoder's planes.
+void LibyuvBgra(OurDecoder* d) {
+    libyuv::I420ToARGB(d->y(), d->luma_stride(), d->u(), d->chroma_stride(), d->v(),
+                       d->chroma_stride(), d->bgra(), 4 * d->width(), d->width(), d->height());
+}
+
+// Sets libyuv's level before a task's passes: libyuv keeps one process-wide
+// mask, and setting it runs CPUID, which a virtual machine traps (about 10 µs
+// each), so it stays out of the timed passes. -1: every feature it detects.
+std::function<void()> MaskLibyuv(int mask) {
+    return [mask] { libyuv::MaskCpuFlags(mask); };
+}
+
 }  // namespace
 
-size_t Bench::AddTask(const std::string& name, std::function<void()> pass, double items) {
-    tasks_.push_back(Task{name, std::move(pass), items});
+size_t Bench::AddTask(const std::string& name, std::function<void()> pass, double items,
+                      std::function<void()> enter, bool fastest) {
+    tasks_.push_back(Task{name, std::move(pass), items, std::move(enter), fastest});
     return tasks_.size() - 1;
 }
 
@@ -67,7 +81,8 @@ bool Bench::AddDecodeTasks() {
     for (size_t i = 0; i < decode_ours_.size(); ++i) {
         const OurStream& stream = decode_ours_[i];
         const std::vector<uint8_t>& peer = decode_peer_[i];
-        LumaError peer_error(clip_);
+        const Clip& clip = *stream.clip;
+        LumaError peer_error(clip);
         const int pictures = mpeg2_[1].DecodePass(peer, &peer_error);
         if (pictures != static_cast<int>(stream.frames.size())) {
             std::fprintf(stderr, "qv_peers: the MPEG-2 stream of %s gave %d pictures, not %zu\n",
@@ -83,10 +98,14 @@ bool Bench::AddDecodeTasks() {
                 return false;
             const std::string note =
                 Format("bpp %.3f / %.3f", our_bpp, peer_bpp) +
-                Format(", luma %.2f / %.2f dB", ours->Psnr(clip_), peer_error.Psnr());
+                Format(", luma %.2f / %.2f dB", ours->Psnr(clip), peer_error.Psnr()) +
+                Format(", %zu pictures", stream.frames.size());
             Comparison row{"decode " + stream.label, kLevelNames[simd], note};
-            // At matched quality the SIMD goal is 1.5 times the peer's rate.
-            row.goal = simd && stream.label.find("PSNR") != std::string::npos ? 1 / 1.5 : 1;
+            // At the same bits: no slower than the peer, at C as with SIMD; at
+            // the same PSNR (the peer spends more bits): 0.6 of its time with
+            // SIMD.
+            const bool same_psnr = stream.label.find("PSNR") != std::string::npos;
+            row.goal = same_psnr ? (simd ? 0.6 : 0) : 1;
             row.ours = AddTask(
                 "ours", [ours] { ours->DecodePass(false); }, stream.frames.size());
             Mpeg2Peer* mpeg2 = &mpeg2_[simd];
@@ -100,9 +119,10 @@ bool Bench::AddDecodeTasks() {
 
 bool Bench::AddIntraTasks() {
     const unsigned best = GetDetectedCpuFeatures();
+    const Clip& clip = clips_.front();
     for (const OurStream& stream : intra_) {
-        const int quality = jpeg_[1].QualityForSize(clip_, stream.bytes);
-        jpegs_.push_back(jpeg_[1].Encode(clip_, quality));
+        const int quality = jpeg_[1].QualityForSize(clip, stream.bytes);
+        jpegs_.push_back(jpeg_[1].Encode(clip, quality));
         const JpegSet* jpegs = &jpegs_.back();
         if (jpegs->size() != stream.frames.size()) {
             std::fprintf(stderr, "qv_peers: %s: %zu JPEGs for %zu frames\n", stream.label.c_str(),
@@ -117,10 +137,10 @@ bool Bench::AddIntraTasks() {
             if (ours == nullptr)
                 return false;
             if (simd == 0)
-                note += Format(", luma %.2f / %.2f dB", ours->Psnr(clip_),
-                               jpeg_[1].Psnr(*jpegs, clip_));
+                note += Format(", luma %.2f / %.2f dB", ours->Psnr(clip),
+                               jpeg_[1].Psnr(*jpegs, clip));
             Comparison row{"intra " + stream.label, kLevelNames[simd], note};
-            row.goal = simd ? 1 : 0;
+            row.goal = simd ? 0.7 : 0;
             row.ours = AddTask(
                 "ours", [ours] { ours->DecodePass(false); }, stream.frames.size());
             JpegPeer* jpeg = &jpeg_[simd];
@@ -145,7 +165,7 @@ bool Bench::AddColourTasks() {
     };
     const bool avx2 = (best & kCpuAvx2) && libyuv::TestCpuFlag(libyuv::kCpuHasAVX2);
     const Level levels[] = {
-        {avx2 ? "ours avx2, libyuv AVX2" : "ours best, libyuv all", best, -1, 1.25},
+        {avx2 ? "ours avx2, libyuv AVX2" : "ours best, libyuv all", best, -1, 0.8},
         {"ours sse2, libyuv SSSE3", LevelFlags("sse2"),
          libyuv::kCpuInitialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 |
              libyuv::kCpuHasSSSE3,
@@ -161,29 +181,24 @@ bool Bench::AddColourTasks() {
         row.goal = level.goal;
         row.ours = AddTask(
             "ours BGRA", [d] { d->BgraStep(); }, 1);
-        const int mask = level.libyuv;
-        row.peer = AddTask(
-            "libyuv I420ToARGB",
-            [d, mask] {
-                libyuv::MaskCpuFlags(mask);
-                libyuv::I420ToARGB(d->y(), d->luma_stride(), d->u(), d->chroma_stride(), d->v(),
-                                   d->chroma_stride(), d->bgra(), 4 * d->width(), d->width(),
-                                   d->height());
-                libyuv::MaskCpuFlags(-1);
-            },
-            1);
+        row.peer = AddTask("libyuv I420ToARGB", [d] { LibyuvBgra(d); }, 1, MaskLibyuv(level.libyuv));
         rows_.push_back(row);
     }
-    // Decode plus BGRA against the floor: a copy of the BGRA picture.
+    // Decode plus BGRA against the floor: a copy of the BGRA picture, between
+    // two page-aligned buffers of its own, warmed by the calibration pass and
+    // taken as the fastest copy of each round.
     OurDecoder* best_decoder = decoders_.back().get();
-    copy_target_.assign(static_cast<size_t>(stream.width) * stream.height * 4, 0);
+    best_decoder->BgraStep();
+    const size_t bytes = static_cast<size_t>(stream.width) * stream.height * 4;
+    copy_source_.assign(best_decoder->bgra(), best_decoder->bgra() + bytes);
+    copy_target_.assign(bytes, 0);
     const size_t memcpy_task = AddTask(
         "memcpy BGRA",
-        [this, best_decoder] {
-            std::memcpy(copy_target_.data(), best_decoder->bgra(), copy_target_.size());
+        [this] {
+            std::memcpy(copy_target_.data(), copy_source_.data(), copy_target_.size());
             Touch(copy_target_.data());
         },
-        1);
+        1, nullptr, true);
     for (int simd = 0; simd < 2; ++simd) {
         OurDecoder* d = OpenOurs(stream, simd ? best : 0);
         if (d == nullptr)
@@ -201,6 +216,11 @@ bool Bench::AddColourTasks() {
 
 bool Bench::AddLadderTasks() {
     const unsigned best = GetDetectedCpuFeatures();
+    auto add = [this](const std::string& name, std::function<void()> pass, double items,
+                      std::function<void()> enter) {
+        ladder_tasks_.push_back(Task{name, std::move(pass), items, std::move(enter), false});
+        return ladder_tasks_.size() - 1;
+    };
     for (const OurStream& stream : ladder_) {
         LadderRow row;
         row.size = std::to_string(stream.width) + " x " + std::to_string(stream.height);
@@ -211,8 +231,14 @@ bool Bench::AddLadderTasks() {
             OurDecoder* d = OpenOurs(stream, simd ? best : 0);
             if (d == nullptr)
                 return false;
-            ladder_tasks_.push_back(Task{row.size, [d] { d->DecodePass(false); }, pixels});
-            (simd ? row.simd_task : row.c_task) = ladder_tasks_.size() - 1;
+            (simd ? row.simd_task : row.c_task) =
+                add(row.size, [d] { d->DecodePass(false); }, pixels, nullptr);
+            if (simd == 0)
+                continue;
+            const double picture = static_cast<double>(stream.width) * stream.height;
+            row.bgra_task = add(row.size + " BGRA", [d] { d->BgraStep(); }, picture, nullptr);
+            row.libyuv_task = add(row.size + " libyuv", [d] { LibyuvBgra(d); }, picture,
+                                  MaskLibyuv(-1));
         }
         ladder_rows_.push_back(row);
     }

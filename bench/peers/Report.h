@@ -26,6 +26,11 @@ struct LadderRow {
     double bpp = 0;
     size_t c_task = 0;
     size_t simd_task = 0;
+    size_t bgra_task = 0;    // ours at the best level, one picture
+    size_t libyuv_task = 0;  // I420ToARGB at its best level, the same planes
 };
 
-void PrintLadder(const std::vector<LadderRow>& rows, const RoundTimes& times);
+// With each size's SIMD decode cost per pixel over that of the size named
+// `reference` ("1920 x 1080").
+void PrintLadder(const std::vector<LadderRow>& rows, const RoundTimes& times,
+                 const std::string& reference);

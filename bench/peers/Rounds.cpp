@@ -5,12 +5,32 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    return elapsed.count();
+}
+
+// Seconds per pass: the mean over `passes`, or the fastest for a task so
+// marked.
 double TimePasses(const Task& task, int passes) {
-    const auto start = std::chrono::steady_clock::now();
+    if (task.enter)
+        task.enter();
+    if (task.fastest) {
+        double fastest = 0;
+        for (int i = 0; i < passes; ++i) {
+            const auto start = Clock::now();
+            task.pass();
+            const double once = Seconds(start);
+            fastest = i == 0 || once < fastest ? once : fastest;
+        }
+        return fastest;
+    }
+    const auto start = Clock::now();
     for (int i = 0; i < passes; ++i)
         task.pass();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count();
+    return Seconds(start) / passes;
 }
 
 }  // namespace
@@ -24,8 +44,7 @@ RoundTimes RunRounds(const std::vector<Task>& tasks, int rounds, double seconds_
     RoundTimes times(tasks.size());
     for (int r = 0; r < rounds; ++r)
         for (size_t t = 0; t < tasks.size(); ++t)
-            times[t].push_back(TimePasses(tasks[t], passes[t]) /
-                               (passes[t] * tasks[t].items_per_pass));
+            times[t].push_back(TimePasses(tasks[t], passes[t]) / tasks[t].items_per_pass);
     return times;
 }
 

@@ -2,6 +2,10 @@
 // round, so that the machine's changing load falls on all of them alike.
 // A task is one pass (a whole stream, one picture); each round times a
 // calibrated number of passes of each task and keeps the time per item.
+// A task's `enter` (a peer's CPU mask, say) runs before its passes and
+// outside the timed region; a task marked `fastest` is timed pass by pass
+// and keeps the fastest pass of the round (an anchor such as a memcpy, whose
+// mean swings with what else ran in the process).
 #pragma once
 
 #include <functional>
@@ -12,6 +16,8 @@ struct Task {
     std::string name;
     std::function<void()> pass;
     double items_per_pass = 1;  // frames or pixels one pass handles
+    std::function<void()> enter = nullptr;
+    bool fastest = false;
 };
 
 // Seconds per item, one value per round, for each task in order.

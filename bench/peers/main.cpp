@@ -5,6 +5,8 @@
 //   qv_peers MANIFEST [--rounds N] [--seconds S]
 //   qv_peers --probe CLIP STREAM     bits per pixel and luma PSNR of a stream
 //                                    (.ivf ours, anything else MPEG-2)
+//   qv_peers --synth STILL WxH N OUT the continuous clip: N pictures of a pan
+//                                    and zoom over STILL's first picture
 #include <sched.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "bench/peers/Bench.h"
+#include "bench/peers/Synth.h"
 #include "framework/CpuFeatures.h"
 
 namespace {
@@ -72,14 +75,24 @@ int Probe(const char* clip_path, const std::string& path) {
     return 0;
 }
 
+int Synth(const char* still, const char* size, const char* pictures, const char* out) {
+    int width = 0, height = 0;
+    if (std::sscanf(size, "%dx%d", &width, &height) != 2)
+        return 1;
+    return WriteSynthClip(still, width, height, std::atoi(pictures), out) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--probe") == 0)
         return Probe(argv[2], argv[3]);
+    if (argc == 6 && std::strcmp(argv[1], "--synth") == 0)
+        return Synth(argv[2], argv[3], argv[4], argv[5]);
     if (argc < 2) {
         std::fprintf(stderr, "usage: qv_peers MANIFEST [--rounds N] [--seconds S]\n"
-                             "       qv_peers --probe CLIP STREAM\n");
+                             "       qv_peers --probe CLIP STREAM\n"
+                             "       qv_peers --synth STILL WxH PICTURES OUT.y4m\n");
         return 1;
     }
     int rounds = 21;

@@ -152,20 +152,102 @@ TEST(Decoder, RestartsAtTheNextKeyFrameAfterAFlush) {
         EXPECT_TRUE(pictures[n - 3] == all[n]) << n;
 }
 
-// A frame that fails is dropped with a warning; max-errors failures in a
-// row end the stream with an error.
+// The decoder claims the generic caps of GStreamer's demuxers for our
+// stream only, never for another fourcc or codec ID in the same form.
+TEST(Decoder, ClaimsOnlyOurStreamInTheDemuxersGenericCaps) {
+    qvgst_test::InitGStreamer();
+    GstElementFactory* factory = gst_element_factory_find("qvh3dec");
+    ASSERT_NE(factory, nullptr);
+    struct Case {
+        const char* caps;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"video/x-quorvane, width=(int)352, height=(int)288", true},
+        {"video/x-avi-unknown, fourcc=(int)860378705, width=(int)352", true},
+        {"video/x-unknown, codec-id=(string)V_QUORVANE, width=(int)352", true},
+        {"video/x-unknown, codec-id=(string)V_MS/VFW/FOURCC, fourcc=(string)QVH3", true},
+        {"video/x-gst-fourcc-QVH3, width=(int)352", true},
+        {"video/x-avi-unknown, fourcc=(int)808466521", false},
+        {"video/x-unknown, codec-id=(string)V_MS/VFW/FOURCC, fourcc=(string)XVID", false},
+        {"video/x-unknown, codec-id=(string)V_OTHER", false},
+        {"video/x-unknown, codec-id=(string)V_MS/VFW/FOURCC", false},
+        {"video/x-gst-fourcc-QVH4", false},
+        {"video/x-h263", false},
+    };
+    for (const Case& c : cases) {
+        GstCaps* caps = gst_caps_from_string(c.caps);
+        ASSERT_NE(caps, nullptr) << c.caps;
+        // What decodebin asks of a factory for fixed caps: that they are a
+        // subset of its sink template.
+        EXPECT_EQ(gst_element_factory_can_sink_all_caps(factory, caps) == TRUE, c.ours) << c.caps;
+        gst_caps_unref(caps);
+    }
+    gst_object_unref(factory);
+}
+
+// The element's "stats" field `name`.
+guint64 Stat(GstElement* element, const char* name) {
+    GstStructure* stats = nullptr;
+    g_object_get(element, "stats", &stats, nullptr);
+    guint64 value = G_MAXUINT64;
+    if (stats != nullptr)
+        gst_structure_get_uint64(stats, name, &value);
+    if (stats != nullptr)
+        gst_structure_free(stats);
+    return value;
+}
+
+// The texts of the warnings and errors on `bus`, each prefixed with its kind.
+std::vector<std::string> Messages(GstBus* bus) {
+    std::vector<std::string> texts;
+    while (GstMessage* message = gst_bus_pop(bus)) {
+        GError* error = nullptr;
+        gchar* debug = nullptr;
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
+            gst_message_parse_warning(message, &error, &debug);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+            gst_message_parse_error(message, &error, &debug);
+        if (error != nullptr)
+            texts.push_back(std::string(GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR
+                                            ? "error: "
+                                            : "warning: ") +
+                            error->message + " " + (debug != nullptr ? debug : ""));
+        g_clear_error(&error);
+        g_free(debug);
+        gst_message_unref(message);
+    }
+    return texts;
+}
+
+// A frame that fails is dropped with a warning on the bus that names it and
+// counts in "stats"; max-errors failures in a row end the stream with an
+// error.
 TEST(Decoder, CountsFailedFramesAgainstMaxErrors) {
     std::vector<Frame> frames = SizesFrames();
     ASSERT_FALSE(frames.empty());
     Frame broken = frames[0];
     broken.data.assign(broken.data.size(), 0xff);  // no start code
     Harness harness("video/x-raw,format=BGRA");
+    GstBus* bus = gst_bus_new();
+    gst_element_set_bus(harness.element(), bus);
     g_object_set(harness.element(), "max-errors", 2, nullptr);
     ASSERT_EQ(harness.Push(frames[0]), GST_FLOW_OK);
+    EXPECT_EQ(Stat(harness.element(), "dropped"), 0u);
     EXPECT_EQ(harness.Push(broken), GST_FLOW_OK);
     EXPECT_EQ(harness.Push(broken), GST_FLOW_OK);
     EXPECT_EQ(harness.Push(broken), GST_FLOW_ERROR);
     EXPECT_EQ(harness.Pictures().size(), 1u);
+    EXPECT_EQ(Stat(harness.element(), "dropped"), 3u);
+    EXPECT_EQ(Stat(harness.element(), "concealed"), 0u);
+    std::vector<std::string> messages = Messages(bus);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].rfind("warning: Dropped a damaged Quorvane frame.", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("frame 1:"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[1].find("frame 2:"), std::string::npos) << messages[1];
+    EXPECT_EQ(messages[2].rfind("error: ", 0), 0u) << messages[2];
+    gst_element_set_bus(harness.element(), nullptr);
+    gst_object_unref(bus);
 }
 
 // The luma rows [first, first + count) of an I420 picture `width` wide.
@@ -217,6 +299,8 @@ TEST(Decoder, ConcealsFailedFramesOnlyWhenAsked) {
             ASSERT_EQ(harness.Push(*c.damaged), GST_FLOW_OK) << c.what;
             std::vector<std::vector<uint8_t>> pictures = harness.Pictures();
             ASSERT_EQ(pictures.size(), conceal ? 2u : 1u) << c.what;
+            EXPECT_EQ(Stat(harness.element(), "concealed"), conceal ? 1u : 0u) << c.what;
+            EXPECT_EQ(Stat(harness.element(), "dropped"), conceal ? 0u : 1u) << c.what;
             EXPECT_TRUE(pictures[0] == undamaged[0]) << c.what;
             if (!conceal)
                 continue;

@@ -1,12 +1,18 @@
-// The elements driven in-process: seeking in pull mode against a straight
-// decode, damaged input in both modes, and the demuxer's frame index.
+// The elements driven in-process: seeking in pull and push mode against a
+// straight decode, damaged input in both modes, and the demuxer's frame
+// index.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,14 +30,20 @@ using qvgst_test::Seek;
 const std::string kSample = QV_SOURCE_DIR "/samples/astronaut.ivf";
 const std::string kSizes = QV_SOURCE_DIR "/tests/streams/sizes.ivf";
 
-std::string DecodeToAppsink(const std::string& path, const std::string& before_demux = "") {
-    return "filesrc location=\"" + path + "\" ! " + before_demux +
-           "qvivfdemux ! qvh3dec ! video/x-raw,format=BGRA ! appsink name=sink";
+std::string DecodeToAppsink(const std::string& path, const std::string& before_demux = "",
+                            const std::string& after_demux = "") {
+    return "filesrc location=\"" + path + "\" ! " + before_demux + "qvivfdemux ! " + after_demux +
+           "qvh3dec ! video/x-raw,format=BGRA ! appsink name=sink";
 }
 
 std::string Describe(const RunResult& result) {
     return std::string(result.eos ? "eos" : "") + (result.error ? " error: " : "") +
            result.error_text + (result.timed_out ? " timed out" : "");
+}
+
+std::vector<char> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // ---- seeking ------------------------------------------------------------
@@ -45,15 +57,27 @@ struct SeekCase {
     GstClockTime first_pts;  // its timestamp after the seek
 };
 
-class SeekTest : public ::testing::TestWithParam<SeekCase> {};
+// Each case in pull mode and in push mode (a queue before the demuxer).
+// There the seek becomes a seek in bytes upstream. Made while the demuxer
+// has read only the first frames (the sink holds the pipeline at its first
+// picture), the demuxer reads on to find the target; with a queue after the
+// demuxer as well, it has usually read the whole file by then and finds
+// the target among the frames it knows.
+enum class SeekMode { kPull, kPush, kPushAhead };
+
+class SeekTest : public ::testing::TestWithParam<std::tuple<SeekCase, SeekMode>> {};
 
 TEST_P(SeekTest, DeliversTheStraightDecodeFromTheRightFrame) {
-    const SeekCase& c = GetParam();
+    const SeekCase& c = std::get<0>(GetParam());
+    const SeekMode mode = std::get<1>(GetParam());
     RunResult straight = RunPipeline(DecodeToAppsink(*c.stream));
     ASSERT_TRUE(straight.eos) << Describe(straight);
     ASSERT_GT(straight.pictures.size(), c.first_frame);
 
-    RunResult sought = RunPipeline(DecodeToAppsink(*c.stream), Seek{c.target, c.flags});
+    RunResult sought = RunPipeline(
+        DecodeToAppsink(*c.stream, mode == SeekMode::kPull ? "" : "queue ! ",
+                        mode == SeekMode::kPushAhead ? "queue max-size-buffers=0 ! " : ""),
+        Seek{c.target, c.flags});
     ASSERT_TRUE(sought.eos) << Describe(sought);
     ASSERT_EQ(sought.pictures.size(), straight.pictures.size() - c.first_frame);
     EXPECT_EQ(sought.pictures[0].pts, c.first_pts);
@@ -91,24 +115,46 @@ const SeekCase kSeekCases[] = {
      7, FrameTime(7)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Streams, SeekTest, ::testing::ValuesIn(kSeekCases),
-                         [](const ::testing::TestParamInfo<SeekCase>& param) {
-                             return std::string(param.param.name);
-                         });
+std::string SeekTestName(const ::testing::TestParamInfo<std::tuple<SeekCase, SeekMode>>& info) {
+    static const char* const kModes[] = {"Pull", "Push", "PushAhead"};
+    return std::string(std::get<0>(info.param).name) +
+           kModes[static_cast<int>(std::get<1>(info.param))];
+}
 
-TEST(SeekTest, IsRefusedInPushMode) {
-    RunResult result =
-        RunPipeline(DecodeToAppsink(kSample, "queue ! "), Seek{GST_SECOND, GST_SEEK_FLAG_FLUSH});
+INSTANTIATE_TEST_SUITE_P(
+    Streams, SeekTest,
+    ::testing::Combine(::testing::ValuesIn(kSeekCases),
+                       ::testing::Values(SeekMode::kPull, SeekMode::kPush, SeekMode::kPushAhead)),
+    SeekTestName);
+
+// A push-mode source that cannot seek in bytes (a pipe) refuses the seek
+// with a clear result instead of hanging.
+TEST(SeekTest, IsRefusedWhereUpstreamCannotSeek) {
+    std::vector<char> bytes = ReadFile(kSample);
+    ASSERT_FALSE(bytes.empty());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::signal(SIGPIPE, SIG_IGN);  // the pipeline stops before it has read everything
+    std::thread writer([&bytes, fd = fds[1]] {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
+    std::string pipeline = "fdsrc fd=" + std::to_string(fds[0]) +
+                           " ! qvivfdemux ! qvh3dec ! video/x-raw,format=BGRA ! appsink name=sink";
+    RunResult result = RunPipeline(pipeline, Seek{GST_SECOND, GST_SEEK_FLAG_FLUSH});
+    close(fds[0]);
+    writer.join();
     EXPECT_TRUE(result.error);
     EXPECT_EQ(result.error_text, "seek refused");
 }
 
 // ---- damaged input ------------------------------------------------------
-
-std::vector<char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string WriteDamaged(const std::vector<char>& bytes, const std::string& name) {
     std::string path = qvtest::ScratchDir() + "/" + name + ".ivf";

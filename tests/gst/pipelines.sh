@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The GStreamer plug-in in GStreamer's own programs, as a user runs them.
 #
-#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal
+#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux|encode
 #
 # Environment: GST_PLUGIN_PATH (the folder of the built plug-in), QVDEC (the
-# qvdec program), Y4M_CHECK (qv_gst_y4m_check), SOURCE_DIR (the repository),
+# qvdec program), Y4M_CHECK (qv_gst_y4m_check), PSNR_CHECK (qv_gst_psnr),
+# SOURCE_DIR (the repository),
 # OUT (a folder for the outputs), and for a sanitized plug-in QV_GST_PRELOAD,
 # the sanitizer runtimes GStreamer's programs load first. The registry is
 # made in a temporary folder of its own, so neither the user's registry nor
 # an installed plug-in is involved.
 set -euo pipefail
 
-for var in GST_PLUGIN_PATH QVDEC Y4M_CHECK SOURCE_DIR OUT; do
+for var in GST_PLUGIN_PATH QVDEC Y4M_CHECK PSNR_CHECK SOURCE_DIR OUT; do
   [ -n "${!var:-}" ] || { echo "pipelines.sh: $var is not set" >&2; exit 2; }
 done
 registry_dir=$(mktemp -d)
@@ -29,18 +30,22 @@ expect() {  # expect TEXT PATTERN WHAT
 }
 
 check_inspect() {
-  local plugin demux dec find
+  local plugin demux dec enc find
   plugin=$(gst gst-inspect-1.0 quorvane)
   expect "$plugin" 'qvivfdemux: Quorvane IVF demuxer' "plug-in lists the demuxer"
   expect "$plugin" 'qvh3dec: Quorvane video decoder' "plug-in lists the decoder"
   expect "$plugin" 'qvivf: ivf' "plug-in lists the type finder"
-  expect "$plugin" '2 elements' "element count"
+  expect "$plugin" 'qvivfmux: Quorvane IVF muxer' "plug-in lists the muxer"
+  expect "$plugin" 'qvh3enc: Quorvane video encoder' "plug-in lists the encoder"
+  expect "$plugin" '4 elements' "element count"
   expect "$plugin" '1 typefinders' "type finder count"
   expect "$plugin" 'License +BSD' "the project's licence"
+  expect "$plugin" 'Binary package +gstreamer1.0-quorvane' "the package it ships in"
+  expect "$plugin" 'Origin URL +https?://' "origin is a URL"
   demux=$(gst gst-inspect-1.0 qvivfdemux)
   expect "$demux" "SINK template: 'sink'" "demuxer sink pad"
   expect "$demux" 'application/x-quorvane-ivf' "demuxer sink caps"
-  expect "$demux" "SRC template: 'video'" "demuxer source pad"
+  expect "$demux" "SRC template: 'video_%u'" "demuxer source pad"
   expect "$demux" 'Availability: Sometimes' "demuxer source pad made on demand"
   expect "$demux" 'video/x-quorvane' "demuxer source caps"
   dec=$(gst gst-inspect-1.0 qvh3dec)
@@ -50,6 +55,21 @@ check_inspect() {
   expect "$dec" 'format: \{ \(string\)I420, \(string\)BGRA, \(string\)BGRx \}' "decoder formats"
   expect "$dec" 'max-errors' "decoder max-errors property"
   expect "$dec" 'conceal +: ' "decoder conceal property"
+  expect "$dec" 'stats +: ' "decoder stats property"
+  expect "$dec" 'Author +.*<.*@.*>' "decoder author with a contact"
+  expect "$dec" 'video/x-avi-unknown' "decoder takes AVI's caps"
+  expect "$dec" 'V_QUORVANE' "decoder takes Matroska's caps"
+  expect "$dec" 'video/x-gst-fourcc-QVH3' "decoder takes QuickTime's caps"
+  expect "$dec" 'width: \[ 1, 4096 \]' "decoder output sizes"
+  if grep -q -E '(width|height): \[ 1, 2147483647' <<<"$dec"; then
+    fail "decoder output sizes beyond the limit"
+  fi
+  enc=$(gst gst-inspect-1.0 qvh3enc)
+  expect "$enc" 'GstVideoEncoder' "encoder class"
+  expect "$enc" 'quantizer +: .*' "encoder quantiser property"
+  expect "$enc" 'Range: 1 - 31 Default: 8' "encoder quantiser range and qvenc's default"
+  expect "$enc" 'bitrate +: ' "encoder bitrate property"
+  expect "$enc" 'key-int-max +: ' "encoder key-frame interval property"
   find=$(gst gst-inspect-1.0 qvivf)
   expect "$find" 'Rank +primary \+ 1' "type finder rank"
   expect "$find" 'Caps +application/x-quorvane-ivf' "type finder caps"
@@ -108,6 +128,32 @@ check_autoplug() {
   expect "$discovered" 'Width: 352' "discovered width"
   expect "$discovered" 'Height: 288' "discovered height"
   expect "$discovered" 'Frame rate: 30/1' "discovered frame rate"
+  expect "$discovered" 'container #0: ' "discovered as a container with its stream"
+  expect "$discovered" 'Bitrate: 3[0-9]{5}$' "discovered bit rate"
+  discovered=$(gst gst-discoverer-1.0 -v "$sample")
+  expect "$discovered" 'container format: IVF' "container named in the tags"
+  expect "$discovered" 'video codec: Quorvane video \(an H.263 variant\)' "codec named in the tags"
+}
+
+# The caps GStreamer's Matroska, AVI and QuickTime demuxers give our stream
+# reach the decoder through decodebin, which decodes them as qvdec does
+# (that other fourccs of the same forms are left alone is checked in-process,
+# on the decoder's template).
+check_caps() {
+  local caps out
+  "$QVDEC" "$sample" -q --muxer framemd5 -o "$OUT/sample.framemd5"
+  while IFS= read -r caps; do
+    out="$OUT/caps.y4m"
+    launch filesrc location="$sample" ! qvivfdemux ! capssetter join=false replace=true caps="$caps" \
+      ! decodebin ! video/x-raw,format=I420 ! y4menc ! filesink location="$out"
+    "$Y4M_CHECK" "$out" "$OUT/sample.framemd5" >/dev/null || fail "$caps: pictures differ"
+    echo "$caps: identical"
+  done <<'CAPS'
+video/x-avi-unknown,fourcc=(int)860378705,width=352,height=288
+video/x-unknown,codec-id=(string)V_QUORVANE,width=352,height=288
+video/x-unknown,codec-id=(string)V_MS/VFW/FOURCC,fourcc=(string)QVH3
+video/x-gst-fourcc-QVH3,width=352,height=288
+CAPS
 }
 
 # The README's thumbnail pipeline writes a PNG of the stream's size, which
@@ -144,12 +190,59 @@ check_conceal() {
     fail "without conceal the pictures are not qvdec's"
 }
 
+# qvivfmux writes back the file qvivfdemux read, byte for byte, for every
+# stream of the corpus and the sample; into a pipe (no seeking back for the
+# frame count) the file still decodes as the original does.
+check_mux() {
+  local stream name
+  for stream in "$SOURCE_DIR"/tests/streams/*.ivf "$sample"; do
+    name=$(basename "$stream" .ivf)
+    launch filesrc location="$stream" ! qvivfdemux ! qvivfmux ! filesink location="$OUT/$name.ivf"
+    cmp -s "$stream" "$OUT/$name.ivf" || fail "$name: qvivfmux wrote another file"
+  done
+  gst gst-launch-1.0 -q filesrc location="$sample" ! qvivfdemux ! qvivfmux ! fdsink fd=1 \
+    >"$OUT/piped.ivf" || fail "qvivfmux into a pipe"
+  "$QVDEC" "$OUT/piped.ivf" -q --muxer framemd5 -o "$OUT/piped.framemd5"
+  "$QVDEC" "$sample" -q --muxer framemd5 -o "$OUT/sample.framemd5"
+  cmp -s "$OUT/piped.framemd5" "$OUT/sample.framemd5" || fail "the piped file decodes otherwise"
+  echo "qvivfmux: every stream written back byte for byte"
+}
+
+# qvh3enc on videotestsrc's moving ball into qvivfmux: qvdec decodes the file
+# to the pictures qvh3dec makes of it, near the source (PSNR printed and
+# checked); a key frame every key-int-max pictures; the bit rate asked for is
+# about the one reached.
+check_encode() {
+  local size=176x144 ivf="$OUT/ball.ivf" types bytes
+  launch videotestsrc num-buffers=30 pattern=ball ! video/x-raw,format=I420,width=176,height=144,framerate=30/1 \
+    ! tee name=t ! queue ! filesink location="$OUT/ball.source.yuv" \
+    t. ! queue ! qvh3enc key-int-max=10 ! qvivfmux ! filesink location="$ivf"
+  "$QVDEC" "$ivf" -q --muxer framemd5 -o "$OUT/ball.framemd5"
+  types=$(sed -n 's/.* type=\([A-Z]\) .*/\1/p' "$OUT/ball.framemd5" | tr -d '\n')
+  [ "$types" = "IPPPPPPPPPIPPPPPPPPPIPPPPPPPPP" ] || fail "frame types $types"
+  "$QVDEC" "$ivf" -q -o "$OUT/ball.decoded.yuv"
+  "$PSNR_CHECK" "$OUT/ball.source.yuv" "$OUT/ball.decoded.yuv" 176 144 30 ||
+    fail "qvh3enc's pictures are far from their sources"
+  launch filesrc location="$ivf" ! qvivfdemux ! qvh3dec ! video/x-raw,format=I420 ! y4menc \
+    ! filesink location="$OUT/ball.y4m"
+  "$Y4M_CHECK" "$OUT/ball.y4m" "$OUT/ball.framemd5" >/dev/null || fail "qvh3dec and qvdec differ"
+  launch videotestsrc num-buffers=60 pattern=ball ! video/x-raw,format=I420,width=176,height=144,framerate=30/1 \
+    ! qvh3enc bitrate=100000 ! qvivfmux ! filesink location="$OUT/rate.ivf"
+  bytes=$(stat -c %s "$OUT/rate.ivf")
+  # 100 kbit/s for 2 s is 25,000 bytes; rate control keeps within a third.
+  [ "$bytes" -gt 16000 ] && [ "$bytes" -lt 34000 ] || fail "bitrate=100000 gave $bytes bytes for 2 s"
+  echo "qvh3enc: $size, key frames every 10, $bytes bytes for 2 s at 100 kbit/s"
+}
+
 case "${1:-}" in
   inspect) check_inspect ;;
   corpus) check_corpus ;;
   autoplug) check_autoplug ;;
   thumbnail) check_thumbnail ;;
   conceal) check_conceal ;;
-  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal" >&2; exit 2 ;;
+  caps) check_caps ;;
+  mux) check_mux ;;
+  encode) check_encode ;;
+  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux|encode" >&2; exit 2 ;;
 esac
 echo "pipelines.sh $1: passed"
