@@ -6,15 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/CpuLevelArgs.h"
+#include "bench/FileBytes.h"
 #include "color/BgraImage.h"
+#include "formats/Ivf.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
-#include "tools/common/Ivf.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ struct Stream {
 
 bool LoadStream(const std::string& path, Stream* stream) {
     qv::IvfReader reader;
-    if (!reader.Open(path))
+    std::vector<uint8_t> bytes;
+    if (!LoadFile(path, &bytes) || !reader.Open(std::make_unique<qv::MemorySource>(bytes)))
         return false;
     stream->header = reader.header();
     std::vector<uint8_t> frame;

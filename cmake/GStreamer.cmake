@@ -1,7 +1,6 @@
 # Whether the GStreamer plug-in is built: QV_BUILD_GSTREAMER is AUTO (when
 # pkg-config finds GStreamer's development files for the target), ON (they
-# are required) or OFF. The plug-in uses the tools' IVF parsing, so it needs
-# the tools. Sets QV_GSTREAMER_FOUND and the imported targets PkgConfig::QV_GST
+# are required) or OFF. Sets QV_GSTREAMER_FOUND and the imported targets PkgConfig::QV_GST
 # (and PkgConfig::QV_GST_TEST, appsink and the test harness, for the tests).
 set(QV_GSTREAMER_FOUND FALSE)
 string(TOUPPER "${QV_BUILD_GSTREAMER}" qv_gst_mode)
@@ -19,12 +18,12 @@ endif()
 
 set(QV_GST_USABLE FALSE)
 find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND AND QV_BUILD_TOOLS)
+if(PKG_CONFIG_FOUND)
   pkg_check_modules(QV_GST QUIET IMPORTED_TARGET
     gstreamer-1.0>=1.20 gstreamer-base-1.0>=1.20 gstreamer-video-1.0>=1.20)
   set(QV_GST_USABLE ${QV_GST_FOUND})
 endif()
-qv_optional_part(QV_BUILD_GSTREAMER QV_GST_USABLE "GStreamer (with the tools)"
+qv_optional_part(QV_BUILD_GSTREAMER QV_GST_USABLE "GStreamer"
                  "the GStreamer plug-in and its tests"
                  "apt-get install libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev")
 set(QV_GSTREAMER_FOUND ${QV_BUILD_GSTREAMER_RESOLVED})

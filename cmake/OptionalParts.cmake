@@ -46,10 +46,10 @@ endif()
 qv_optional_part(QV_BUILD_TESTS QV_GTEST_FOUND GoogleTest "the tests" "${QV_GTEST_HINT}")
 set(QV_WITH_TESTS ${QV_BUILD_TESTS_RESOLVED})
 
-# The benchmarks read IVF files through the tools' shared module and run on
-# the build machine only.
+# The benchmarks read IVF files through the formats library and run on the
+# build machine only.
 set(QV_BENCH_POSSIBLE FALSE)
-if(QV_BUILD_TOOLS AND NOT CMAKE_CROSSCOMPILING)
+if(NOT CMAKE_CROSSCOMPILING)
   set(QV_BENCH_POSSIBLE TRUE)
 endif()
 set(QV_WITH_BENCH FALSE)
@@ -61,8 +61,8 @@ if(QV_BENCH_POSSIBLE AND NOT QV_BUILD_BENCH STREQUAL "OFF")
 endif()
 
 # bench/peers (qv_peers) compares the decoder with libmpeg2, libjpeg-turbo
-# and libyuv; bench/peers/run.sh installs their Debian packages. It needs
-# the tools' shared module, runs on the build machine and is no use under a
+# and libyuv; bench/peers/run.sh installs their Debian packages. It runs on
+# the build machine and is no use under a
 # sanitizer. libmpeg2 and libturbojpeg are loaded at run time (a private
 # copy per SIMD level), so only their headers are needed here; libyuv is
 # linked.

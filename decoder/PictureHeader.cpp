@@ -9,18 +9,7 @@ namespace {
 
 constexpr unsigned kStartCodeBits = 17;
 constexpr unsigned kVersionBits = 5;
-constexpr int kSizeCodeReserved = 7;
 constexpr unsigned kMaxFrameBytes = 0x1fffffffu;
-
-struct StandardSize {
-    int32_t width;
-    int32_t height;
-};
-
-// Size codes 2 to 6.
-constexpr StandardSize kStandardSizes[] = {
-    {352, 288}, {176, 144}, {128, 96}, {320, 240}, {160, 120},
-};
 
 // PEI / PSPARE-like repetition: each 1 flag is followed by 8 skipped bits.
 void SkipExtraInformation(fifo_t* fifo) {
@@ -49,11 +38,12 @@ int GetPictureHeader(fifo_t* fifo, Picture_t* picture) {
         unsigned bits = size_code == 0 ? 8 : 16;
         picture->width = static_cast<int32_t>(FifoRead(fifo, bits));
         picture->height = static_cast<int32_t>(FifoRead(fifo, bits));
-    } else if (size_code == kSizeCodeReserved) {
+    } else if (size_code == kReservedSizeCode) {
         return kDecodeInvalid;
     } else {
-        picture->width = kStandardSizes[size_code - 2].width;
-        picture->height = kStandardSizes[size_code - 2].height;
+        const StandardPictureSize& size = kStandardPictureSizes[size_code - kFirstStandardSizeCode];
+        picture->width = size.width;
+        picture->height = size.height;
     }
     picture->padded_width = (picture->width + 15) & ~15;
     picture->padded_height = (picture->height + 15) & ~15;

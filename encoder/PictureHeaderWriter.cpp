@@ -1,25 +1,10 @@
 #include "encoder/PictureHeaderWriter.h"
 
+#include "decoder/PictureHeader.h"
+
 namespace qvenc {
-namespace {
 
-struct StandardSize {
-    int code;
-    int width;
-    int height;
-};
-constexpr StandardSize kStandardSizes[] = {
-    {2, 352, 288}, {3, 176, 144}, {4, 128, 96}, {5, 320, 240}, {6, 160, 120},
-};
-
-}  // namespace
-
-int PictureSizeCode(int width, int height) {
-    for (const StandardSize& s : kStandardSizes)
-        if (s.width == width && s.height == height)
-            return s.code;
-    return width <= 255 && height <= 255 ? 0 : 1;
-}
+int PictureSizeCode(int width, int height) { return PictureSizeCodeOf(width, height); }
 
 void WritePictureHeader(const PictureHeaderFields& f, BitSink* out) {
     out->Put(1, 17);  // sixteen 0 bits, then a 1

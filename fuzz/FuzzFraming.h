@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "decoder/PictureHeader.h"
+
 namespace qvfuzz {
 
 class ByteSource {
@@ -70,10 +72,6 @@ struct PictureSize {
     int height;
 };
 
-constexpr PictureSize kFixedSizes[] = {
-    {0, 0}, {0, 0}, {352, 288}, {176, 144}, {128, 96}, {320, 240}, {160, 120}, {176, 144},
-};
-
 inline int WideDimension(uint16_t v) { return (v & 0x8000) ? v : v % 1024; }
 
 inline PictureSize ReadPictureSize(ByteSource* in) {
@@ -86,17 +84,19 @@ inline PictureSize ReadPictureSize(ByteSource* in) {
         int w = WideDimension(in->U16());
         return {w, WideDimension(in->U16())};
     }
-    return kFixedSizes[selector];
+    // Selector 7 (the reserved size code) stands for 176 x 144.
+    const StandardPictureSize& fixed =
+        kStandardPictureSizes[(selector == 7 ? 3 : selector) - kFirstStandardSizeCode];
+    return {fixed.width, fixed.height};
 }
 
 inline void AppendPictureSize(std::vector<uint8_t>* out, PictureSize size) {
-    for (unsigned code = 2; code <= 6; ++code) {
-        if (kFixedSizes[code].width == size.width && kFixedSizes[code].height == size.height) {
-            out->push_back(static_cast<uint8_t>(code));
-            return;
-        }
+    const int32_t code = PictureSizeCodeOf(size.width, size.height);
+    if (code >= kFirstStandardSizeCode) {
+        out->push_back(static_cast<uint8_t>(code));
+        return;
     }
-    if (size.width < 256 && size.height < 256) {
+    if (code == 0) {
         out->push_back(0);
         out->push_back(static_cast<uint8_t>(size.width));
         out->push_back(static_cast<uint8_t>(size.height));

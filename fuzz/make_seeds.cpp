@@ -9,12 +9,15 @@
 // the context holds). Every run becomes one seed per target, written as
 // <stream name>_<run>.
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/Ivf.h"
 #include "fuzz/FuzzFraming.h"
-#include "tools/common/Ivf.h"
 
 namespace {
 
@@ -182,7 +185,14 @@ std::string StemOf(const std::string& path) {
 
 bool ReadStream(const std::string& path, qvfuzz::PictureSize* size, std::vector<Frame>* frames) {
     qv::IvfReader reader;
-    if (!reader.Open(path)) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "fuzz_seeds: cannot open %s\n", path.c_str());
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    if (!reader.Open(std::make_unique<qv::MemorySource>(std::move(bytes)))) {
         std::fprintf(stderr, "fuzz_seeds: %s: %s\n", path.c_str(), reader.error().c_str());
         return false;
     }

@@ -129,11 +129,11 @@ void PullLoop(gpointer data) {
 // Indexes frames from the end of the index until one stamped after
 // `timestamp` or the end of the file, reading only headers and picture types.
 void ScanTo(GstQvIvfDemux* demux, uint64_t timestamp) {
-    IvfIndex& index = demux->state->index;
+    qv::IvfIndex& index = demux->state->index;
     while (!index.Reaches(timestamp)) {
         uint64_t offset = qv::kIvfFileHeaderSize;
         if (index.size() > 0) {
-            const IvfFrameEntry& last = index[index.size() - 1];
+            const qv::IvfFrameEntry& last = index[index.size() - 1];
             offset = last.offset + qv::kIvfFrameHeaderSize + last.size;
         }
         uint32_t size = 0;
@@ -148,7 +148,7 @@ void ScanTo(GstQvIvfDemux* demux, uint64_t timestamp) {
         uint8_t bytes[kScanBytes];
         gst_buffer_extract(start, 0, bytes, want);
         gst_buffer_unref(start);
-        index.Add(index.size(), IvfFrameEntry{offset, stamp, size, IsKeyFrame(bytes, want)});
+        index.Add(index.size(), qv::IvfFrameEntry{offset, stamp, size, IsKeyFrame(bytes, want)});
     }
 }
 

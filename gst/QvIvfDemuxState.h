@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "gst/IvfIndex.h"
+#include "formats/Ivf.h"
+#include "formats/IvfIndex.h"
 #include "gst/QvIvfDemux.h"
-#include "tools/common/Ivf.h"
 
 GST_DEBUG_CATEGORY_EXTERN(qv_ivf_demux_debug);
 
@@ -46,7 +46,7 @@ struct DemuxState {
     bool have_header = false;
     bool error_posted = false;  // the element has posted its own error
     qv::IvfHeader header;
-    IvfIndex index;
+    qv::IvfIndex index;
     uint64_t next_offset = 0;  // file offset of the next frame header
     size_t next_frame = 0;     // number of the next frame
     GstSegment segment;

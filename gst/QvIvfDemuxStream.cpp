@@ -180,7 +180,7 @@ bool IndexDemuxFrame(DemuxState* state, GstBuffer* frame, uint64_t timestamp, si
         key = IsKeyFrame(map.data, map.size);
         gst_buffer_unmap(frame, &map);
     }
-    state->index.Add(state->next_frame, IvfFrameEntry{state->next_offset, timestamp,
+    state->index.Add(state->next_frame, qv::IvfFrameEntry{state->next_offset, timestamp,
                                                       static_cast<uint32_t>(frame_bytes), key});
     state->next_offset += qv::kIvfFrameHeaderSize + frame_bytes;
     ++state->next_frame;

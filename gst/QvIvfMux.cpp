@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "tools/common/Ivf.h"
+#include "formats/Ivf.h"
 
 GST_DEBUG_CATEGORY_STATIC(qv_ivf_mux_debug);
 #define GST_CAT_DEFAULT qv_ivf_mux_debug

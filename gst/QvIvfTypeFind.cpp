@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/common/Ivf.h"
+#include "formats/Ivf.h"
 
 namespace {
 

@@ -372,8 +372,13 @@ player.openMd5 = (text) => {
   enable(player.frames.length > 0);
 };
 player.ask = ask;
-// Decodes and draws frame n at once, whatever the clock (the speed script).
-player.showFrameNow = async (n) => present(await decode(n));
+// Decodes and draws every frame as fast as they come, the worker decoding
+// ahead as in playback but without the clock (the speed script).
+player.drawAll = async () => {
+  pause();
+  const answers = player.frames.map((f) => decode(f.number));
+  for (const answer of answers) present(await answer);
+};
 player.play = play;
 player.pause = pause;
 player.step = step;

@@ -109,7 +109,7 @@ class CanvasRenderer {
 // `wanted` is 'webgl' (falling back to 2D when there is no WebGL) or '2d'.
 export function makeRenderer(canvas, wanted) {
   if (wanted !== '2d') {
-    const gl = canvas.getContext('webgl', { preserveDrawingBuffer: true, antialias: false });
+    const gl = canvas.getContext('webgl', { antialias: false });
     if (gl) return new GlRenderer(canvas, gl);
   }
   return new CanvasRenderer(canvas, canvas.getContext('2d'));

@@ -1,13 +1,14 @@
 #include "bench/peers/Media.h"
 
 #include <cmath>
-#include <cstdio>
+#include <memory>
 
-#include "tools/common/Ivf.h"
+#include "formats/Ivf.h"
 
 bool LoadClip(const std::string& path, Clip* clip) {
     qv::Y4mReader reader;
-    if (!reader.Open(path))
+    std::vector<uint8_t> bytes;
+    if (!LoadFile(path, &bytes) || !reader.Open(std::make_unique<qv::MemorySource>(bytes)))
         return false;
     qv::YuvPicture picture;
     while (reader.ReadFrame(&picture) == qv::Y4mStatus::kOk)
@@ -18,7 +19,8 @@ bool LoadClip(const std::string& path, Clip* clip) {
 bool LoadIvfFrames(const std::string& path, std::vector<std::vector<uint8_t>>* frames, int* width,
                    int* height) {
     qv::IvfReader reader;
-    if (!reader.Open(path))
+    std::vector<uint8_t> bytes;
+    if (!LoadFile(path, &bytes) || !reader.Open(std::make_unique<qv::MemorySource>(bytes)))
         return false;
     *width = reader.header().width;
     *height = reader.header().height;
@@ -27,18 +29,6 @@ bool LoadIvfFrames(const std::string& path, std::vector<std::vector<uint8_t>>* f
     while (reader.ReadFrame(&frame, &timestamp) == qv::IvfStatus::kOk)
         frames->push_back(frame);
     return !frames->empty();
-}
-
-bool LoadFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    std::fclose(file);
-    return !bytes->empty();
 }
 
 void LumaError::Add(size_t index, const uint8_t* y, ptrdiff_t stride) {

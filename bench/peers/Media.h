@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/Y4m.h"
+#include "bench/FileBytes.h"
+#include "formats/Y4m.h"
 
 using Clip = std::vector<qv::YuvPicture>;
 
@@ -16,7 +17,6 @@ bool LoadClip(const std::string& path, Clip* clip);
 // The frames of an IVF file, and its picture size.
 bool LoadIvfFrames(const std::string& path, std::vector<std::vector<uint8_t>>* frames, int* width,
                    int* height);
-bool LoadFile(const std::string& path, std::vector<uint8_t>* bytes);
 
 // Squared luma error summed over pictures, against the clip.
 class LumaError {

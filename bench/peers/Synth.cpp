@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench/FileBytes.h"
 
 namespace {
 
@@ -89,7 +93,9 @@ bool WriteSynthClip(const std::string& still_path, int width, int height, int pi
                     const std::string& out_path) {
     qv::Y4mReader reader;
     qv::YuvPicture still;
-    if (!reader.Open(still_path) || reader.ReadFrame(&still) != qv::Y4mStatus::kOk) {
+    std::vector<uint8_t> bytes;
+    if (!LoadFile(still_path, &bytes) || !reader.Open(std::make_unique<qv::MemorySource>(bytes)) ||
+        reader.ReadFrame(&still) != qv::Y4mStatus::kOk) {
         std::fprintf(stderr, "qv_peers: cannot read a picture from %s\n", still_path.c_str());
         return false;
     }
@@ -97,7 +103,9 @@ bool WriteSynthClip(const std::string& still_path, int width, int height, int pi
     qv::Y4mInfo info;
     info.width = width;
     info.height = height;
-    if (width <= 0 || height <= 0 || width % 2 || height % 2 || !writer.Open(out_path, info)) {
+    std::vector<uint8_t> clip;
+    if (width <= 0 || height <= 0 || width % 2 || height % 2 ||
+        !writer.Open(std::make_unique<qv::MemorySink>(&clip), info)) {
         std::fprintf(stderr, "qv_peers: cannot write %dx%d to %s\n", width, height,
                      out_path.c_str());
         return false;
@@ -108,5 +116,5 @@ bool WriteSynthClip(const std::string& still_path, int width, int height, int pi
         if (!writer.WriteFrame(picture))
             return false;
     }
-    return writer.Close();
+    return writer.Close() && SaveFile(out_path, clip);
 }

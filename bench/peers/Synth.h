@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/common/Y4m.h"
+#include "formats/Y4m.h"
 
 // The path is fixed per picture number, not per clip length: picture t of a
 // 10-picture clip is picture t of a 60-picture one.

@@ -11,7 +11,7 @@
 // baseline; the best of N runs, from its summary line). Needs the wasm
 // build (build/wasm/site) and a native qvdec (build/native by default), and
 // the test driver of tests/web (npm ci --prefix tests/web).
-import { execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -31,13 +31,16 @@ const modules = [
   { module: 'baseline', native: 'c' },
 ];
 
-// The best of `rounds` runs of qvdec's own decode time, in milliseconds.
+// The best of `rounds` runs of qvdec's own decode time, in milliseconds,
+// from its summary line (frames over frames per second, which has more
+// digits than its seconds).
 function nativeMs(stream, cpu) {
   let best = Infinity;
   for (let i = 0; i < rounds; ++i) {
-    const out = execFileSync(values.qvdec, [join(sourceDir, stream), '--muxer', 'null', '--cpu', cpu], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-    const m = /(\d+) frames, \d+ failed, ([\d.]+) s/.exec(out) || [];
-    best = Math.min(best, Number(m[2]) * 1000);
+    const run = spawnSync(values.qvdec, [join(sourceDir, stream), '--muxer', 'null', '--cpu', cpu], { encoding: 'utf8' });
+    const m = /(\d+) frames, \d+ failed, [\d.]+ s, ([\d.]+) fps/.exec(run.stderr);
+    if (!m) throw new Error(`qvdec gave no summary: ${run.stderr}`);
+    best = Math.min(best, (Number(m[1]) / Number(m[2])) * 1000);
   }
   return best;
 }
@@ -48,9 +51,10 @@ const rows = [];
 try {
   for (const { module, native } of modules) {
     const page = await openPlayer(browser.context, server.url, `?module=${module}`);
+    const canvasPage = await openPlayer(browser.context, server.url, `?module=${module}&renderer=2d`);
     for (const stream of streams) {
       await openTreeFile(page, stream);
-      const measured = await page.evaluate(async (n) => {
+      const measure = (p) => p.evaluate(async (n) => {
         const p = window.qvPlayer;
         let decode = Infinity;
         for (let i = 0; i < n; ++i) decode = Math.min(decode, (await p.ask('time')).ms);
@@ -58,29 +62,34 @@ try {
         let drawn = Infinity;
         for (let i = 0; i < Math.max(3, n / 3); ++i) {
           const start = performance.now();
-          for (let k = 0; k < p.frames.length; ++k) await p.showFrameNow(k);
+          await p.drawAll();
           drawn = Math.min(drawn, performance.now() - start);
         }
         const f = p.frames[0];
         return { decode, drawn, frames: p.frames.length, rate: p.rate, size: `${f.width}x${f.height}`, renderer: p.renderer, level: p.level };
       }, rounds);
+      const measured = await measure(page);
+      await openTreeFile(canvasPage, stream);
+      measured.drawn2d = (await measure(canvasPage)).drawn;
       const nativeTime = nativeMs(stream, native);
       const seconds = measured.frames / measured.rate;
       rows.push({ module: `${module} (${measured.level})`, stream, ...measured, native, nativeTime, seconds });
     }
     await page.close();
+    await canvasPage.close();
   }
 } finally {
   await browser.close();
   await server.close();
 }
 
-console.log('| module | content | wasm decode | native qvdec --muxer null | wasm / native | decode + draw | real-time factor |');
-console.log('|---|---|---|---|---|---|---|');
+console.log('| module | content | wasm decode | native qvdec --muxer null | wasm / native | decode + draw, WebGL | real-time factor | decode + draw, 2D canvas | real-time factor |');
+console.log('|---|---|---|---|---|---|---|---|---|');
 for (const r of rows) {
   console.log(
     `| ${r.module} | ${r.stream} (${r.size}, ${r.frames} frames) | ${r.decode.toFixed(1)} ms | ${r.nativeTime.toFixed(1)} ms (${r.native}) | ` +
-      `${(r.decode / r.nativeTime).toFixed(2)} | ${r.drawn.toFixed(1)} ms (${r.renderer}) | ${((r.seconds * 1000) / r.drawn).toFixed(1)} |`,
+      `${(r.decode / r.nativeTime).toFixed(2)} | ${r.drawn.toFixed(1)} ms | ${((r.seconds * 1000) / r.drawn).toFixed(1)} | ` +
+      `${r.drawn2d.toFixed(1)} ms | ${((r.seconds * 1000) / r.drawn2d).toFixed(1)} |`,
   );
 }
 const sizes = ['qvcore.wasm', 'qvcore-simd.wasm'].map((f) => [f, statSync(join(siteDir, f)).size]);

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "color/BgraImage.h"
+#include "formats/Ivf.h"
+#include "formats/Md5.h"
 #include "plugin/DecompressDispatch.h"
 #include "tests/checkasm/Checkasm.h"
 #include "tests/support/CountingAllocator.h"
-#include "tools/common/Ivf.h"
-#include "tools/common/Md5.h"
+#include "tools/common/FileSink.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ namespace fs = std::filesystem;
 // frame of another size opens one of its size, as the adapter does.
 std::string DecodeDigest(const std::string& path) {
     qv::IvfReader reader;
-    if (!reader.Open(path))
-        return "unreadable: " + reader.error();
+    std::string error;
+    if (!qv::OpenFileReader(path, &reader, &error))
+        return "unreadable: " + error;
     CountingAllocator alloc;
     qv::Md5 md5;
     std::vector<uint8_t> frame, pixels;

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/FrameMd5.h"
+#include "formats/Ivf.h"
 #include "tests/support/CpuLevels.h"
-#include "tools/common/FrameMd5.h"
-#include "tools/common/Ivf.h"
+#include "tools/common/FileSink.h"
 #include "tools/qvenc/ContextDecoder.h"
 #include "tools/qvenc/Corpus.h"
 
@@ -40,10 +41,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
 bool ReadStream(const std::string& path, qv::IvfHeader* header,
                 std::vector<std::vector<uint8_t>>* frames, std::string* error) {
     qv::IvfReader reader;
-    if (!reader.Open(path)) {
-        *error = reader.error();
+    if (!qv::OpenFileReader(path, &reader, error))
         return false;
-    }
     *header = reader.header();
     std::vector<uint8_t> frame;
     for (;;) {
@@ -80,7 +79,7 @@ TEST_P(CorpusAtLevel, EveryStreamDecodesToItsMd5File) {
             qv::DecodedFrame d = decoder.Decode(frames[i].data(), frames[i].size());
             qv::FrameMd5Entry got;
             got.frame = static_cast<int>(i);
-            got.status = d.status;
+            got.status = std::to_string(d.status);
             got.width = d.width;
             got.height = d.height;
             got.type = d.type;

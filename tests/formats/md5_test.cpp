@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/FrameMd5.h"
-#include "tools/common/PictureTypes.h"
-#include "tools/common/Md5.h"
+#include "formats/FrameMd5.h"
+#include "formats/Md5.h"
+#include "formats/PictureTypes.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST(FrameMd5, CoversOnlyTheVisibleAreaInPlaneOrder) {
 TEST(FrameMd5, LineFormatRoundTrips) {
     qv::FrameMd5Entry e;
     e.frame = 7;
-    e.status = 0;
+    e.status = "0";
     e.width = 352;
     e.height = 288;
     e.type = 2;
@@ -106,9 +106,12 @@ TEST(FrameMd5, LineFormatRoundTrips) {
     ASSERT_TRUE(qv::ParseFrameMd5(line, &parsed));
     EXPECT_EQ(qv::FormatFrameMd5(parsed), line);
     ASSERT_TRUE(qv::ParseFrameMd5("frame=3 status=12 size=0x0 type=- md5=-", &parsed));
-    EXPECT_EQ(parsed.status, 12);
+    EXPECT_EQ(parsed.status, "12");
     EXPECT_EQ(parsed.type, qv::kUnknownPictureType);
     EXPECT_EQ(parsed.md5, "-");
+    // Programs without a decoder code name the outcome in a word.
+    ASSERT_TRUE(qv::ParseFrameMd5("frame=4 status=concealed size=16x16 type=P md5=-", &parsed));
+    EXPECT_EQ(parsed.status, "concealed");
 }
 
 TEST(FrameMd5, RejectsMalformedLines) {
@@ -123,6 +126,8 @@ TEST(FrameMd5, RejectsMalformedLines) {
         "frame=1 status=0 size=16*16 type=I md5=-",
         "frame=1 status=0 size=16x16 type=0 md5=-",
         "frame=1 status=0 size=16x16 type=X md5=-",
+        "frame=1 status= size=16x16 type=I md5=-",
+        "frame=1 status=Failed size=16x16 type=I md5=-",
     };
     qv::FrameMd5Entry parsed;
     for (const char* line : lines)

@@ -4,7 +4,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "tools/common/Y4m.h"
+#include "formats/Y4m.h"
+#include "tools/common/FileSink.h"
 
 namespace {
 
@@ -92,13 +93,14 @@ TEST(Y4mFile, WriterAndReaderRoundTripAwkwardSizes) {
         }
         {
             qv::Y4mWriter writer;
-            ASSERT_TRUE(writer.Open(path, info));
+            ASSERT_TRUE(qv::CreateFileWriter(path, info, &writer));
             ASSERT_TRUE(writer.WriteFrame(pictures[0]));
             ASSERT_TRUE(writer.WriteFrame(pictures[1]));
             ASSERT_TRUE(writer.Close());
         }
         qv::Y4mReader reader;
-        ASSERT_TRUE(reader.Open(path)) << reader.error();
+        std::string error;
+        ASSERT_TRUE(qv::OpenFileReader(path, &reader, &error)) << error;
         EXPECT_EQ(reader.info().width, w);
         EXPECT_EQ(reader.info().height, h);
         EXPECT_EQ(reader.info().rate, 25u);
@@ -134,7 +136,8 @@ TEST(Y4mFile, ReaderChecksFrames) {
         const std::string path = TempPath("frames");
         WriteFile(path, "YUV4MPEG2 W2 H2 C420\n" + c.body);
         qv::Y4mReader reader;
-        ASSERT_TRUE(reader.Open(path)) << c.name;
+        std::string error;
+        ASSERT_TRUE(qv::OpenFileReader(path, &reader, &error)) << c.name;
         qv::YuvPicture picture;
         EXPECT_EQ(reader.ReadFrame(&picture), c.first) << c.name;
         if (c.first == qv::Y4mStatus::kOk) {
@@ -152,14 +155,15 @@ TEST(Y4mFile, ReaderChecksFrames) {
 
 TEST(Y4mFile, OpenReportsMissingFileAndBadHeader) {
     qv::Y4mReader missing;
-    EXPECT_FALSE(missing.Open("/nonexistent/dir/file.y4m"));
-    EXPECT_NE(missing.error().find("cannot open"), std::string::npos);
+    std::string error;
+    EXPECT_FALSE(qv::OpenFileReader("/nonexistent/dir/file.y4m", &missing, &error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
 
     const std::string path = TempPath("badheader");
     WriteFile(path, "YUV4MPEG2 W16 H16 C444\nFRAME\n");
     qv::Y4mReader reader;
-    EXPECT_FALSE(reader.Open(path));
-    EXPECT_NE(reader.error().find("C444"), std::string::npos);
+    EXPECT_FALSE(qv::OpenFileReader(path, &reader, &error));
+    EXPECT_NE(error.find("C444"), std::string::npos);
     std::remove(path.c_str());
 }
 

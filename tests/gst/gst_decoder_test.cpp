@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/Ivf.h"
 #include "tests/gst/PipelineRun.h"
-#include "tools/common/Ivf.h"
+#include "tools/common/FileSink.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ std::vector<Frame> SizesFrames() {
     const bool keys[] = {true, false, true, false, false, true, false, true, false, true, false};
     qv::IvfReader reader;
     std::vector<Frame> frames;
-    if (!reader.Open(QV_SOURCE_DIR "/tests/streams/sizes.ivf"))
+    std::string error;
+    if (!qv::OpenFileReader(QV_SOURCE_DIR "/tests/streams/sizes.ivf", &reader, &error))
         return frames;
     Frame frame;
     while (reader.ReadFrame(&frame.data, &frame.timestamp) == qv::IvfStatus::kOk) {

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/common/FrameMd5.h"
+#include "formats/FrameMd5.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         qv::FrameMd5Entry entry;
         if (!qv::ParseFrameMd5(line, &entry))
             return Fail("cannot parse '" + line + "'");
-        if (entry.status != 0)
+        if (entry.status != "0")
             continue;
         if (!CheckPicture(file, &at, entry, &why))
             return Fail("frame " + std::to_string(entry.frame) + ": " + why);

@@ -29,12 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/Ivf.h"
+#include "formats/Md5.h"
 #include "plugin/QuorvaneHostInterface.h"
 #include "tests/host/LoadedFactory.h"
 #include "tests/host/TestFrames.h"
 #include "tests/support/CountingAllocator.h"
-#include "tools/common/Ivf.h"
-#include "tools/common/Md5.h"
+#include "tools/common/FileSink.h"
 
 namespace {
 
@@ -123,8 +124,9 @@ private:
 bool ReadFrames(const char* path, std::vector<std::vector<uint8_t>>* frames,
                 qv::IvfHeader* header) {
     qv::IvfReader reader;
-    if (!reader.Open(path)) {
-        std::fprintf(stderr, "%s: %s\n", path, reader.error().c_str());
+    std::string error;
+    if (!qv::OpenFileReader(path, &reader, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path, error.c_str());
         return false;
     }
     *header = reader.header();
@@ -175,7 +177,7 @@ int MakeFailing(const char* in, const char* out) {
     frames.insert(frames.begin() + static_cast<std::ptrdiff_t>(third + 1), huge);
     header.frame_count = static_cast<uint32_t>(frames.size());
     qv::IvfWriter writer;
-    if (!writer.Open(out, header))
+    if (!qv::CreateFileWriter(out, header, &writer))
         return 1;
     for (size_t i = 0; i < frames.size(); ++i)
         if (!writer.WriteFrame(frames[i].data(), frames[i].size(), i))

@@ -13,10 +13,11 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/Ivf.h"
 #include "plugin/QuorvaneHostInterface.h"
 #include "tests/host/LoadedFactory.h"
 #include "tests/support/CountingAllocator.h"
-#include "tools/common/Ivf.h"
+#include "tools/common/FileSink.h"
 
 namespace {
 
@@ -76,8 +77,9 @@ bool DecodeFrame(IVideoDecompressorInstance* instance, const std::vector<uint8_t
 
 bool DecodeStream(IVideoDecompressorInstance* instance, const char* path) {
     qv::IvfReader reader;
-    if (!reader.Open(path)) {
-        std::fprintf(stderr, "%s: %s\n", path, reader.error().c_str());
+    std::string error;
+    if (!qv::OpenFileReader(path, &reader, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path, error.c_str());
         return false;
     }
     StreamCounts counts;

@@ -7,9 +7,10 @@
 #include <filesystem>
 
 #include "decoder/CodeTables.h"
+#include "formats/Ivf.h"
 #include "tests/support/BitWriter.h"
 #include "tests/support/ScratchDir.h"
-#include "tools/common/Ivf.h"
+#include "tools/common/FileSink.h"
 #include "tools/qvdec/Run.h"
 
 namespace qvdec_test {
@@ -89,8 +90,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 Frames ReadIvfFrames(const std::string& path, int* width, int* height) {
     Frames frames;
     qv::IvfReader reader;
-    if (!reader.Open(path)) {
-        ADD_FAILURE() << reader.error();
+    std::string error;
+    if (!qv::OpenFileReader(path, &reader, &error)) {
+        ADD_FAILURE() << error;
         return frames;
     }
     if (width != nullptr)
@@ -108,7 +110,7 @@ void WriteIvf(const std::string& path, const Frames& frames, int width, int heig
     header.width = static_cast<uint16_t>(width);
     header.height = static_cast<uint16_t>(height);
     qv::IvfWriter writer;
-    ASSERT_TRUE(writer.Open(path, header)) << path;
+    ASSERT_TRUE(qv::CreateFileWriter(path, header, &writer)) << path;
     for (size_t i = 0; i < frames.size(); ++i)
         ASSERT_TRUE(writer.WriteFrame(frames[i].data(), frames[i].size(), i));
     ASSERT_TRUE(writer.Close());

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/Md5.h"
 #include "tests/qvdec/QvdecHarness.h"
-#include "tools/common/Md5.h"
 
 #ifdef QVDEC_TEST_PNG
 #include <png.h>

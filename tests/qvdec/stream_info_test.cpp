@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/PictureHeaderInfo.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
 #include "tests/qvdec/QvdecHarness.h"
 #include "tests/support/BitWriter.h"
-#include "tools/common/PictureHeaderInfo.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/StreamInspector.h"
 

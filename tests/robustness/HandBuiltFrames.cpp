@@ -1,6 +1,7 @@
 #include "tests/robustness/HandBuiltFrames.h"
 
 #include "decoder/CodeTables.h"
+#include "decoder/PictureHeader.h"
 #include "tests/support/BitWriter.h"
 
 namespace qvtest {
@@ -12,17 +13,7 @@ namespace {
 constexpr int kMcbpcInterIntra = 3 << 2;
 
 unsigned SizeCode(int width, int height) {
-    struct Fixed {
-        int width, height;
-        unsigned code;
-    };
-    static const Fixed kFixed[] = {
-        {352, 288, 2}, {176, 144, 3}, {128, 96, 4}, {320, 240, 5}, {160, 120, 6},
-    };
-    for (const Fixed& f : kFixed)
-        if (f.width == width && f.height == height)
-            return f.code;
-    return (width < 256 && height < 256) ? 0u : 1u;
+    return static_cast<unsigned>(PictureSizeCodeOf(width, height));
 }
 
 void PutHeader(BitWriter* w, const HeaderFields& h) {

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "formats/Ivf.h"
 #include "tests/robustness/HandBuiltFrames.h"
-#include "tools/common/Ivf.h"
+#include "tools/common/FileSink.h"
 
 namespace qvtest {
 
@@ -30,10 +31,8 @@ std::vector<std::string> IvfFilesIn(const std::filesystem::path& dir) {
 
 bool ReadIvfStream(const std::string& path, Stream* stream, std::string* error) {
     qv::IvfReader reader;
-    if (!reader.Open(path)) {
-        *error = reader.error();
+    if (!qv::OpenFileReader(path, &reader, error))
         return false;
-    }
     stream->name = std::filesystem::path(path).stem().string();
     stream->width = reader.header().width;
     stream->height = reader.header().height;

@@ -19,10 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "formats/Ivf.h"
 #include "framework/CpuFeatures.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tools/ProcessRunner.h"
-#include "tools/common/Ivf.h"
+#include "tools/common/FileSink.h"
 
 namespace qv_test {
 namespace {
@@ -140,7 +141,8 @@ TEST(ToolsInput, PipesFifosAndStandardInputReadLikeFiles) {
     std::string raw = dir + "/sample.raw";
     {
         qv::IvfReader reader;
-        ASSERT_TRUE(reader.Open(Sample())) << reader.error();
+        std::string error;
+        ASSERT_TRUE(qv::OpenFileReader(Sample(), &reader, &error)) << error;
         Bytes frame, bytes;
         while (reader.ReadFrame(&frame, nullptr) == qv::IvfStatus::kOk) {
             uint32_t size = static_cast<uint32_t>(frame.size());
@@ -511,7 +513,8 @@ TEST(ToolsSignals, QvencFinishesItsStream) {
     int frames = SummaryFrames(r.err, "qvenc");
     EXPECT_EQ(frames, 4) << r.err;
     qv::IvfReader reader;
-    ASSERT_TRUE(reader.Open(dir + "/out.ivf")) << reader.error();
+    std::string error;
+    ASSERT_TRUE(qv::OpenFileReader(dir + "/out.ivf", &reader, &error)) << error;
     EXPECT_EQ(reader.header().frame_count, static_cast<uint32_t>(frames));
     ProcessResult decoded = RunProgram(Qvdec(), {dir + "/out.ivf"});
     EXPECT_EQ(decoded.status, 0) << decoded.err;

@@ -68,6 +68,22 @@ for (const module of ['simd', 'baseline']) {
       });
     }
 
+    test('decodes raw frames (each after its 4-byte length) as qvdec does', async () => {
+      // The sample's IVF frames re-framed: a length before each, no file header.
+      const ivf = readTree('samples/astronaut.ivf');
+      const parts = [];
+      for (let at = 32; at < ivf.length; ) {
+        const size = ivf.readUInt32LE(at);
+        const length = Buffer.alloc(4);
+        length.writeUInt32LE(size);
+        parts.push(length, ivf.subarray(at + 12, at + 12 + size));
+        at += 12 + size;
+      }
+      await openBytes(page, 'astronaut.raw', Buffer.concat(parts));
+      const lines = await page.evaluate(async () => (await window.qvPlayer.ask('digests')).lines);
+      assert.deepEqual(lines, expectedLines('tests/web/fixtures/astronaut.md5'));
+    });
+
     test('gives the memory of 1,000 closed streams back', async () => {
       const sizes = await page.evaluate(async () => {
         const { loadDecoder } = await import('./qvdecoder.js');
@@ -136,15 +152,26 @@ describe('the page', () => {
     assert.ok(s.playEnded - s.playStarted >= (59 / 30) * 1000 - 20, `${s.playEnded - s.playStarted} ms`);
   });
 
-  test('verifies the pictures against a .md5 file', async () => {
-    await openTreeFile(page, 'tests/streams/coffee_v0.ivf');
-    await page.evaluate((text) => window.qvPlayer.openMd5(text), readTree('tests/streams/coffee_v0.md5').toString());
+  test('verifies the pictures against the .md5 file opened with them', async () => {
+    await page.setInputFiles('#file', [`${sourceDir}/tests/streams/coffee_v0.ivf`, `${sourceDir}/tests/streams/coffee_v0.md5`]);
+    await page.waitForFunction(() => window.qvPlayer.name === 'coffee_v0.ivf' && window.qvPlayer.current === 0);
     await page.click('#verify');
     await page.waitForFunction(() => window.qvPlayer.verdict !== '');
-    assert.match((await state()).verdict, /^verified: all \d+ frames match$/);
-    await page.evaluate((text) => window.qvPlayer.openMd5(text), readTree('tests/streams/coffee_v1_dquant.md5').toString());
+    assert.match((await state()).verdict, /^verified: all 5 frames match$/);
+    await page.setInputFiles('#file', [`${sourceDir}/tests/streams/coffee_v1_dquant.md5`]);
     await page.click('#verify');
     await page.waitForFunction(() => window.qvPlayer.verdict.includes('differ'));
+  });
+
+  test('opens a dropped file', async () => {
+    const bytes = Array.from(readTree('tests/streams/sizes.ivf'));
+    await page.evaluate((b) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(b)], 'dropped.ivf'));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, bytes);
+    await page.waitForFunction(() => window.qvPlayer.name === 'dropped.ivf' && window.qvPlayer.current === 0);
+    assert.equal((await state()).frames, 11);
   });
 
   test('plays the damaged sample to the end with its frames marked', async () => {

@@ -9,14 +9,15 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/ByteIo.h"
 #include "tools/common/FileIdentity.h"
 
 namespace qv {
 
-class InputStream {
+class InputStream : public ByteSource {
 public:
     InputStream() = default;
-    ~InputStream();
+    ~InputStream() override;
     InputStream(InputStream&& other) noexcept;
     InputStream& operator=(InputStream&& other) noexcept;
     InputStream(const InputStream&) = delete;
@@ -29,13 +30,13 @@ public:
     size_t Peek(uint8_t* out, size_t size);
     // Reads up to `size` bytes; fewer only at the end of the input or on an
     // error (failed() then tells).
-    size_t Read(void* out, size_t size);
-    bool failed() const { return failed_; }
+    size_t Read(void* out, size_t size) override;
+    bool failed() const override { return failed_; }
     // Bytes consumed so far: the offset of the next byte in the file.
-    uint64_t offset() const { return offset_; }
+    uint64_t offset() const override { return offset_; }
     const std::string& name() const { return name_; }
     // The error of the last failed read in words.
-    std::string ReadError() const;
+    std::string ReadError() const override;
     const FileId& id() const { return id_; }
 
 private:

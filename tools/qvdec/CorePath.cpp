@@ -6,9 +6,9 @@
 
 #include "color/BgraImage.h"
 #include "decoder/H263Decoder.h"
+#include "formats/PictureTypes.h"
 #include "plugin/ResultWords.h"
 #include "plugin/StreamDecoder.h"
-#include "tools/common/PictureTypes.h"
 #include "tools/qvdec/DecodePath.h"
 
 namespace qvdec {

@@ -1,7 +1,8 @@
 // IVF input through the shared container reader.
+#include <memory>
 #include <utility>
 
-#include "tools/common/Ivf.h"
+#include "formats/Ivf.h"
 #include "tools/qvdec/FrameSource.h"
 
 namespace qvdec {
@@ -14,7 +15,9 @@ class IvfSource : public FrameSource {
 public:
     bool Open(qv::InputStream&& input) {
         name_ = input.name() == "-" ? "standard input" : "'" + input.name() + "'";
-        return reader_.Open(std::move(input));
+        auto stream = std::make_unique<qv::InputStream>(std::move(input));
+        input_ = stream.get();
+        return reader_.Open(std::move(stream));
     }
 
     ReadStatus Read(std::vector<uint8_t>* frame, FrameMeta* meta) override {
@@ -40,10 +43,11 @@ public:
     uint32_t announced_frames() const override { return reader_.header().frame_count; }
     uint32_t file_header_bytes() const override { return kIvfFileHeaderBytes; }
     const char* kind() const override { return "ivf"; }
-    const qv::FileId& id() const override { return reader_.id(); }
+    const qv::FileId& id() const override { return input_->id(); }
 
 private:
     qv::IvfReader reader_;
+    qv::InputStream* input_ = nullptr;  // the reader's
     std::string name_;
 };
 

@@ -1,6 +1,8 @@
 // Checksums of the decoded pictures: one line per frame (framemd5), or one
 // digest over every picture of the stream (md5).
-#include "tools/common/Md5.h"
+#include "formats/FrameMd5.h"
+#include "formats/Md5.h"
+#include "formats/PictureTypes.h"
 #include "tools/common/OutputFile.h"
 #include "tools/qvdec/Muxer.h"
 
@@ -52,10 +54,10 @@ private:
 }  // namespace
 
 void HashPicture(const Picture& picture, qv::Md5* md5) {
-    ForEachRow(picture, [md5](const uint8_t* row, size_t size) {
-        md5->Update(row, size);
-        return true;
-    });
+    for (int p = 0; p < PlaneCount(picture); ++p)
+        qv::HashPlaneRows({picture.plane[p], picture.stride[p], PlaneRowBytes(picture, p),
+                           PlaneRows(picture, p)},
+                          md5);
 }
 
 void StreamDigest::Add(const DecodedFrame& frame) {
@@ -67,15 +69,20 @@ std::string StreamDigest::Hex() { return md5_.FinalHex(); }
 
 std::string FrameMd5Line(const DecodedFrame& frame) {
     const FrameInfo& info = frame.info;
-    std::string md5 = "-";
+    qv::FrameMd5Entry entry;
+    entry.frame = static_cast<int>(info.index);
+    entry.status = info.status;
+    entry.width = static_cast<int>(info.width);
+    entry.height = static_cast<int>(info.height);
+    if (!qv::PictureTypeFromLetter(info.type.c_str(), &entry.type))
+        entry.type = qv::kUnknownPictureType;
+    entry.md5 = "-";
     if (frame.HasPicture()) {
         qv::Md5 digest;
         HashPicture(frame.Decoded(), &digest);
-        md5 = digest.FinalHex();
+        entry.md5 = digest.FinalHex();
     }
-    return "frame=" + std::to_string(info.index) + " status=" + info.status +
-           " size=" + std::to_string(info.width) + "x" + std::to_string(info.height) +
-           " type=" + info.type + " md5=" + md5 + "\n";
+    return qv::FormatFrameMd5(entry) + "\n";
 }
 
 std::unique_ptr<Muxer> CreateFrameMd5Muxer(const MuxerOptions&) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "formats/Md5.h"
 #include "tools/common/FileIdentity.h"
-#include "tools/common/Md5.h"
 #include "tools/qvdec/Frame.h"
 
 namespace qvdec {

@@ -3,8 +3,8 @@
 // first, and it is decoded straight into a BGRA buffer of that size.
 #include <vector>
 
-#include "tools/common/PictureHeaderInfo.h"
-#include "tools/common/PictureTypes.h"
+#include "formats/PictureHeaderInfo.h"
+#include "formats/PictureTypes.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/PluginHost.h"
 

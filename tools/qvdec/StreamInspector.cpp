@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "tools/common/PictureTypes.h"
+#include "formats/PictureTypes.h"
 
 namespace qvdec {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/PictureHeaderInfo.h"
+#include "formats/PictureHeaderInfo.h"
 #include "tools/qvdec/FrameSource.h"
 
 namespace qvdec {

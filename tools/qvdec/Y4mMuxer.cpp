@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "formats/Y4m.h"
+#include "tools/common/FileSink.h"
 #include "tools/common/OutputFile.h"
-#include "tools/common/Y4m.h"
 #include "tools/qvdec/Muxer.h"
 
 namespace qvdec {
@@ -70,7 +71,7 @@ private:
                         " samples on a side, not " + SizeText(picture.width, picture.height));
         if (!file_.Open(path_, info_.input))
             return Fail(file_.error());
-        if (!writer_.Open(file_.file(), header))
+        if (!writer_.Open(std::make_unique<qv::FileSink>(file_.file(), false, false), header))
             return Fail("cannot write '" + path_ + "': " + std::strerror(errno));
         return true;
     }

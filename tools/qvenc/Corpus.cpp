@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "encoder/Encoder.h"
+#include "tools/common/FileSink.h"
 #include "tools/qvenc/YuvView.h"
 
 namespace qv {
@@ -116,8 +117,8 @@ bool LoadPictures(const PictureSource& source, int frames, const std::string& me
     }
     Y4mReader reader;
     std::string path = media_dir + "/" + source.clip;
-    if (!reader.Open(path)) {
-        *error = path + ": " + reader.error();
+    if (!OpenFileReader(path, &reader, error)) {
+        *error = path + ": " + *error;
         return false;
     }
     YuvPicture skipped;
@@ -179,7 +180,7 @@ bool WriteCorpusStream(const CorpusStream& stream, const EncodedStream& encoded,
                        const std::string& dir, std::string* error) {
     std::string ivf_path = dir + "/" + stream.name + ".ivf";
     IvfWriter writer;
-    if (!writer.Open(ivf_path, encoded.header)) {
+    if (!CreateFileWriter(ivf_path, encoded.header, &writer)) {
         *error = "cannot create " + ivf_path;
         return false;
     }

@@ -10,8 +10,8 @@
 
 #include "encoder/StreamEncoder.h"
 #include "encoder/SyntaxStats.h"
-#include "tools/common/FrameMd5.h"
-#include "tools/common/Ivf.h"
+#include "formats/FrameMd5.h"
+#include "formats/Ivf.h"
 #include "tools/qvenc/SyntheticSource.h"
 
 namespace qv {

@@ -7,12 +7,13 @@
 
 #include "encoder/StreamEncoder.h"
 #include "encoder/SyntaxStats.h"
+#include "formats/Ivf.h"
+#include "formats/PictureTypes.h"
+#include "formats/Y4m.h"
+#include "tools/common/FileSink.h"
 #include "tools/common/Interrupt.h"
-#include "tools/common/Ivf.h"
 #include "tools/common/OutputFile.h"
-#include "tools/common/PictureTypes.h"
 #include "tools/common/ToolOptions.h"
-#include "tools/common/Y4m.h"
 #include "tools/qvenc/ContextDecoder.h"
 #include "tools/qvenc/YuvView.h"
 
@@ -29,6 +30,7 @@ void Say(const std::string& text) { std::fprintf(stderr, "qvenc: %s\n", text.c_s
 
 // The files of one run; outputs take their names only when complete.
 struct Files {
+    InputStream* input = nullptr;  // the reader's
     Y4mReader reader;
     OutputFile out;
     IvfWriter writer;
@@ -37,10 +39,14 @@ struct Files {
 };
 
 bool OpenFiles(const EncoderOptions& options, Files* f) {
-    if (!f->reader.Open(options.input)) {
-        // A file that cannot be opened is named in the reader's message.
-        Say(f->reader.is_open() ? InputName(options.input) + ": " + f->reader.error()
-                                : f->reader.error());
+    auto input = std::make_unique<InputStream>();
+    if (!input->Open(options.input)) {
+        Say("cannot open '" + options.input + "': " + input->ReadError());
+        return false;
+    }
+    f->input = input.get();
+    if (!f->reader.Open(std::move(input))) {
+        Say(InputName(options.input) + ": " + f->reader.error());
         return false;
     }
     const Y4mInfo& info = f->reader.info();
@@ -49,16 +55,17 @@ bool OpenFiles(const EncoderOptions& options, Files* f) {
     header.height = static_cast<uint16_t>(info.height);
     header.rate = info.rate;
     header.scale = info.scale;
-    if (!f->out.Open(options.output, f->reader.id()) ||
-        !f->writer.Open(f->out.file(), f->out.seekable(), header)) {
+    if (!f->out.Open(options.output, f->input->id()) ||
+        !f->writer.Open(std::make_unique<FileSink>(f->out.file(), f->out.seekable(), false),
+                        header)) {
         Say(f->out.error().empty() ? "cannot write " + OutputName(options.output)
                                    : f->out.error());
         return false;
     }
     if (options.recon.empty())
         return true;
-    if (!f->recon_out.Open(options.recon, f->reader.id()) ||
-        !f->recon.Open(f->recon_out.file(), info)) {
+    if (!f->recon_out.Open(options.recon, f->input->id()) ||
+        !f->recon.Open(std::make_unique<FileSink>(f->recon_out.file(), false, false), info)) {
         Say(f->recon_out.error().empty() ? "cannot write " + OutputName(options.recon)
                                          : f->recon_out.error());
         return false;

@@ -15,7 +15,7 @@
 //   kFlat: a uniform mid-grey picture with a bright spot (level 128 DC).
 #pragma once
 
-#include "tools/common/Y4m.h"
+#include "formats/Y4m.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "encoder/PictureView.h"
-#include "tools/common/Y4m.h"
+#include "formats/Y4m.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "tools/common/Ivf.h"
-#include "tools/common/PictureHeaderInfo.h"
+#include "formats/Ivf.h"
+#include "formats/PictureHeaderInfo.h"
 
 namespace qvweb {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "color/BgraImage.h"
 #include "decoder/H263Decoder.h"
+#include "formats/FrameMd5.h"
 #include "plugin/ResultWords.h"
-#include "tools/common/FrameMd5.h"
 
 namespace qvweb {
 

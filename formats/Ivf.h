@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/common/InputStream.h"
+#include "formats/ByteIo.h"
 
 namespace qv {
 
@@ -34,21 +34,16 @@ public:
     IvfWriter(const IvfWriter&) = delete;
     IvfWriter& operator=(const IvfWriter&) = delete;
 
-    // Opens `path` and writes a header; frame_count is patched on Close.
-    bool Open(const std::string& path, const IvfHeader& header);
-    // Writes to an open file that stays the caller's. Only a `seekable` one
-    // gets its frame_count patched; a pipe keeps the header's count.
-    bool Open(std::FILE* file, bool seekable, const IvfHeader& header);
+    // Writes the header into `sink`. A sink that can patch gets the header's
+    // frame_count on Close; a pipe keeps the count it was opened with.
+    bool Open(std::unique_ptr<ByteSink> sink, const IvfHeader& header);
     bool WriteFrame(const uint8_t* data, size_t size, uint64_t timestamp);
+    // Patches the frame count and finishes the sink.
     bool Close();
     uint32_t frames() const { return frames_; }
 
 private:
-    bool WriteHeader();
-
-    std::FILE* file_ = nullptr;
-    bool owns_file_ = false;
-    bool seekable_ = false;
+    std::unique_ptr<ByteSink> sink_;
     IvfHeader header_;
     uint32_t frames_ = 0;
 };
@@ -64,22 +59,19 @@ public:
     IvfReader(const IvfReader&) = delete;
     IvfReader& operator=(const IvfReader&) = delete;
 
-    // Opens and checks the file header; on failure error() says why.
-    bool Open(const std::string& path);
-    // The same on an input already open (its signature may have been peeked).
-    bool Open(InputStream&& input);
+    // Reads and checks the file header; on failure error() says why.
+    bool Open(std::unique_ptr<ByteSource> source);
     // Reads the next frame into `frame`; kEnd at a clean end of file.
     IvfStatus ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp);
     const IvfHeader& header() const { return header_; }
     const std::string& error() const { return error_; }
     // File offset of the last frame's 12-byte frame header.
     uint64_t frame_offset() const { return frame_offset_; }
-    const FileId& id() const { return input_.id(); }
 
 private:
     IvfStatus Truncated(const std::string& what);
 
-    InputStream input_;
+    std::unique_ptr<ByteSource> input_;
     uint64_t frame_offset_ = 0;
     IvfHeader header_;
     std::string error_;

@@ -1,6 +1,5 @@
-#include "tools/common/Ivf.h"
+#include "formats/Ivf.h"
 
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -73,93 +72,70 @@ void DecodeIvfFrameHeader(const uint8_t in[12], uint32_t* size, uint64_t* timest
 
 IvfWriter::~IvfWriter() { Close(); }
 
-bool IvfWriter::Open(const std::string& path, const IvfHeader& header) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = Open(file, true, header);
-    owns_file_ = true;
-    return ok;
-}
-
-bool IvfWriter::Open(std::FILE* file, bool seekable, const IvfHeader& header) {
-    file_ = file;
-    owns_file_ = false;
-    seekable_ = seekable;
+bool IvfWriter::Open(std::unique_ptr<ByteSink> sink, const IvfHeader& header) {
+    sink_ = std::move(sink);
     header_ = header;
     frames_ = 0;
-    return WriteHeader();
-}
-
-bool IvfWriter::WriteHeader() {
     uint8_t bytes[kFileHeaderSize];
     EncodeIvfHeader(header_, bytes);
-    return std::fwrite(bytes, 1, sizeof bytes, file_) == sizeof bytes;
+    return sink_->Write(bytes, sizeof bytes);
 }
 
 bool IvfWriter::WriteFrame(const uint8_t* data, size_t size, uint64_t timestamp) {
+    if (size > kMaxFrameSize)
+        return false;
     uint8_t head[kFrameHeaderSize];
     Put32(head, static_cast<uint32_t>(size));
     Put64(head + 4, timestamp);
-    if (std::fwrite(head, 1, sizeof head, file_) != sizeof head)
+    if (!sink_->Write(head, sizeof head))
         return false;
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size)
+    if (size != 0 && !sink_->Write(data, size))
         return false;
     ++frames_;
     return true;
 }
 
 bool IvfWriter::Close() {
-    if (file_ == nullptr)
+    if (sink_ == nullptr)
         return true;
     bool ok = true;
-    if (seekable_) {
+    if (sink_->CanPatch()) {
         header_.frame_count = frames_;
-        ok = std::fseek(file_, 0, SEEK_SET) == 0 && WriteHeader() &&
-             std::fseek(file_, 0, SEEK_END) == 0;
+        uint8_t bytes[kFileHeaderSize];
+        EncodeIvfHeader(header_, bytes);
+        ok = sink_->Patch(0, bytes, sizeof bytes);
     }
-    ok = std::fflush(file_) == 0 && ok;
-    if (owns_file_)
-        ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
+    ok = sink_->Finish() && ok;
+    sink_.reset();
     return ok;
 }
 
 IvfReader::~IvfReader() = default;
 
-bool IvfReader::Open(const std::string& path) {
-    InputStream input;
-    if (!input.Open(path)) {
-        error_ = "cannot open '" + path + "': " + input.ReadError();
-        return false;
-    }
-    return Open(std::move(input));
-}
-
-bool IvfReader::Open(InputStream&& input) {
-    input_ = std::move(input);
+bool IvfReader::Open(std::unique_ptr<ByteSource> source) {
+    input_ = std::move(source);
     uint8_t bytes[kFileHeaderSize];
-    if (input_.Read(bytes, sizeof bytes) != sizeof bytes) {
-        error_ = input_.failed() ? "cannot read: " + input_.ReadError()
-                                 : std::string("truncated IVF file header");
+    if (input_->Read(bytes, sizeof bytes) != sizeof bytes) {
+        error_ = input_->failed() ? "cannot read: " + input_->ReadError()
+                                  : std::string("truncated IVF file header");
         return false;
     }
     return DecodeIvfHeader(bytes, &header_, &error_);
 }
 
 IvfStatus IvfReader::Truncated(const std::string& what) {
-    error_ = input_.failed() ? "read error at frame " + std::to_string(index_) + ": " +
-                                   input_.ReadError()
+    error_ = input_->failed() ? "read error at frame " + std::to_string(index_) + ": " +
+                                   input_->ReadError()
                              : what + " at frame " + std::to_string(index_);
     ++index_;
-    return input_.failed() ? IvfStatus::kError : IvfStatus::kTruncated;
+    return input_->failed() ? IvfStatus::kError : IvfStatus::kTruncated;
 }
 
 IvfStatus IvfReader::ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp) {
     uint8_t head[kFrameHeaderSize];
-    frame_offset_ = input_.offset();
-    size_t got = input_.Read(head, sizeof head);
-    if (got == 0 && !input_.failed())
+    frame_offset_ = input_->offset();
+    size_t got = input_->Read(head, sizeof head);
+    if (got == 0 && !input_->failed())
         return IvfStatus::kEnd;
     if (got != sizeof head) {
         frame->clear();
@@ -176,7 +152,7 @@ IvfStatus IvfReader::ReadFrame(std::vector<uint8_t>* frame, uint64_t* timestamp)
     if (timestamp != nullptr)
         *timestamp = stamp;
     frame->resize(size);
-    size_t data = size != 0 ? input_.Read(frame->data(), size) : 0;
+    size_t data = size != 0 ? input_->Read(frame->data(), size) : 0;
     if (data != size) {
         frame->resize(data);
         return Truncated("truncated IVF frame data (" + std::to_string(data) + " of " +

@@ -1,4 +1,4 @@
-#include "tools/common/Md5.h"
+#include "formats/Md5.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/common/PictureTypes.h"
+#include "formats/PictureTypes.h"
 
 #include <cstring>
 

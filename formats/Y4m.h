@@ -7,11 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/common/FileIdentity.h"
+#include "formats/ByteIo.h"
 
 namespace qv {
 
@@ -52,21 +52,17 @@ public:
     Y4mReader(const Y4mReader&) = delete;
     Y4mReader& operator=(const Y4mReader&) = delete;
 
-    // Opens `path` ("-" is standard input) and reads its header.
-    bool Open(const std::string& path);
+    // Reads the header from `source`.
+    bool Open(std::unique_ptr<ByteSource> source);
     // Reads the next picture; kEnd at a clean end of the file.
     Y4mStatus ReadFrame(YuvPicture* picture);
     const Y4mInfo& info() const { return info_; }
     const std::string& error() const { return error_; }
-    // Whether the file could be opened; when not, error() names it.
-    bool is_open() const { return file_ != nullptr; }
-    FileId id() const { return FileIdOfStream(file_); }
 
 private:
     bool ReadLine(std::string* line, size_t limit);
 
-    std::FILE* file_ = nullptr;
-    bool owns_file_ = false;
+    std::unique_ptr<ByteSource> source_;
     Y4mInfo info_;
     std::string error_;
     int index_ = 0;
@@ -79,21 +75,19 @@ public:
     Y4mWriter(const Y4mWriter&) = delete;
     Y4mWriter& operator=(const Y4mWriter&) = delete;
 
-    // Creates `path` ("-" is standard output) and writes the header.
-    bool Open(const std::string& path, const Y4mInfo& info);
-    // Writes the header to an open file that stays the caller's.
-    bool Open(std::FILE* file, const Y4mInfo& info);
+    // Writes the header into `sink`.
+    bool Open(std::unique_ptr<ByteSink> sink, const Y4mInfo& info);
     bool WriteFrame(const YuvPicture& picture);
     // Writes the visible info().width x info().height area of planes given by
     // their first sample and row strides.
     bool WritePlanes(const uint8_t* y, int luma_stride, const uint8_t* u, const uint8_t* v,
                      int chroma_stride);
+    // Finishes the sink.
     bool Close();
     const Y4mInfo& info() const { return info_; }
 
 private:
-    std::FILE* file_ = nullptr;
-    bool owns_file_ = false;
+    std::unique_ptr<ByteSink> sink_;
     Y4mInfo info_;
 };
 

@@ -1,6 +1,6 @@
-#include "gst/IvfIndex.h"
+#include "formats/IvfIndex.h"
 
-namespace qvgst {
+namespace qv {
 
 void IvfIndex::Add(size_t number, const IvfFrameEntry& entry) {
     if (number == entries_.size())
@@ -32,4 +32,4 @@ bool IvfIndex::KeyAtOrAfter(uint64_t timestamp, size_t* number) const {
     return false;
 }
 
-}  // namespace qvgst
+}  // namespace qv

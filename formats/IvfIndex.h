@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qvgst {
+namespace qv {
 
 struct IvfFrameEntry {
     uint64_t offset = 0;     // of the frame's 12-byte header in the file
@@ -39,4 +39,4 @@ private:
     std::vector<IvfFrameEntry> entries_;
 };
 
-}  // namespace qvgst
+}  // namespace qv

@@ -1,6 +1,6 @@
-#include "tools/common/Y4m.h"
+#include "formats/Y4m.h"
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -107,59 +107,45 @@ bool ParseY4mHeader(const std::string& line, Y4mInfo* info, std::string* error) 
     return true;
 }
 
-Y4mReader::~Y4mReader() {
-    if (file_ != nullptr && owns_file_)
-        std::fclose(file_);
-}
+Y4mReader::~Y4mReader() = default;
 
 bool Y4mReader::ReadLine(std::string* line, size_t limit) {
-    line->clear();
     for (;;) {
-        int c = std::fgetc(file_);
-        if (c == EOF)
+        char c = 0;
+        if (source_->Read(&c, 1) != 1)
             return false;
         if (c == '\n')
             return true;
         if (line->size() >= limit)
             return false;
-        line->push_back(static_cast<char>(c));
+        line->push_back(c);
     }
 }
 
-bool Y4mReader::Open(const std::string& path) {
-    if (path == "-") {
-        file_ = stdin;
-        owns_file_ = false;
-    } else {
-        file_ = std::fopen(path.c_str(), "rb");
-        owns_file_ = true;
-        if (file_ == nullptr) {
-            error_ = "cannot open '" + path + "': " + std::strerror(errno);
-            return false;
-        }
-    }
+bool Y4mReader::Open(std::unique_ptr<ByteSource> source) {
+    source_ = std::move(source);
     std::string line;
     if (!ReadLine(&line, kMaxHeaderLine)) {
-        error_ = "not a Y4M file (no header line)";
+        error_ = source_->failed() ? "cannot read: " + source_->ReadError()
+                                   : std::string("not a Y4M file (no header line)");
         return false;
     }
     return ParseY4mHeader(line, &info_, &error_);
 }
 
 Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
-    int first = std::fgetc(file_);
-    if (first == EOF)
+    char first = 0;
+    if (source_->Read(&first, 1) != 1 && !source_->failed())
         return Y4mStatus::kEnd;
-    std::ungetc(first, file_);
-    std::string line;
-    if (!ReadLine(&line, kMaxHeaderLine) || line.compare(0, 5, "FRAME") != 0 ||
-        (line.size() > 5 && line[5] != ' ')) {
+    std::string line(1, first);
+    if (source_->failed() || !ReadLine(&line, kMaxHeaderLine) ||
+        line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
         error_ = "bad frame header at frame " + std::to_string(index_);
         return Y4mStatus::kError;
     }
     picture->Allocate(info_.width, info_.height);
     for (std::vector<uint8_t>* plane : {&picture->y, &picture->u, &picture->v}) {
-        if (std::fread(plane->data(), 1, plane->size(), file_) != plane->size()) {
+        if (source_->Read(plane->data(), plane->size()) != plane->size()) {
             error_ = "truncated picture data at frame " + std::to_string(index_);
             return Y4mStatus::kError;
         }
@@ -179,27 +165,16 @@ bool ValidInfo(const Y4mInfo& info) {
 
 }  // namespace
 
-bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info) {
-    if (!ValidInfo(info))
-        return false;
-    if (path == "-")
-        return Open(stdout, info);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = Open(file, info);
-    owns_file_ = true;
-    return ok;
-}
-
-bool Y4mWriter::Open(std::FILE* file, const Y4mInfo& info) {
+bool Y4mWriter::Open(std::unique_ptr<ByteSink> sink, const Y4mInfo& info) {
     if (!ValidInfo(info))
         return false;
     info_ = info;
-    file_ = file;
-    owns_file_ = false;
-    return std::fprintf(file_, "%s W%d H%d F%u:%u Ip A1:1 C420jpeg\n", kMagic, info.width,
-                        info.height, info.rate, info.scale) > 0;
+    sink_ = std::move(sink);
+    char header[96];
+    int n = std::snprintf(header, sizeof header, "%s W%d H%d F%u:%u Ip A1:1 C420jpeg\n", kMagic,
+                          info.width, info.height, info.rate, info.scale);
+    return n > 0 && static_cast<size_t>(n) < sizeof header &&
+           sink_->Write(header, static_cast<size_t>(n));
 }
 
 bool Y4mWriter::WriteFrame(const YuvPicture& picture) {
@@ -211,12 +186,11 @@ bool Y4mWriter::WriteFrame(const YuvPicture& picture) {
 
 bool Y4mWriter::WritePlanes(const uint8_t* y, int luma_stride, const uint8_t* u,
                             const uint8_t* v, int chroma_stride) {
-    if (file_ == nullptr || std::fputs("FRAME\n", file_) < 0)
+    if (sink_ == nullptr || !sink_->Write("FRAME\n", 6))
         return false;
     auto write_plane = [this](const uint8_t* p, int stride, int w, int h) {
         for (int row = 0; row < h; ++row)
-            if (std::fwrite(p + static_cast<ptrdiff_t>(row) * stride, 1, static_cast<size_t>(w),
-                            file_) != static_cast<size_t>(w))
+            if (!sink_->Write(p + static_cast<ptrdiff_t>(row) * stride, static_cast<size_t>(w)))
                 return false;
         return true;
     };
@@ -227,12 +201,10 @@ bool Y4mWriter::WritePlanes(const uint8_t* y, int luma_stride, const uint8_t* u,
 }
 
 bool Y4mWriter::Close() {
-    if (file_ == nullptr)
+    if (sink_ == nullptr)
         return true;
-    bool ok = std::fflush(file_) == 0;
-    if (owns_file_)
-        ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
+    bool ok = sink_->Finish();
+    sink_.reset();
     return ok;
 }
 

@@ -1,11 +1,12 @@
-#include "tools/common/PictureHeaderInfo.h"
+#include "formats/PictureHeaderInfo.h"
+
+#include "decoder/PictureHeader.h"
 
 namespace qv {
 namespace {
 
 constexpr int kStartCodeBits = 17;
 constexpr int kVersionBits = 5;
-constexpr int kReservedSizeCode = 7;
 
 // Most significant bit first, as the stream is written.
 class HeaderBits {
@@ -30,12 +31,6 @@ private:
     uint64_t pos_ = 0;
 };
 
-struct FixedSize {
-    int width;
-    int height;
-};
-const FixedSize kSizes[] = {{0, 0}, {0, 0}, {352, 288}, {176, 144}, {128, 96}, {320, 240}, {160, 120}};
-
 bool Refuse(PictureHeaderInfo* info, const std::string& reason) {
     info->ok = false;
     info->reason = reason;
@@ -48,8 +43,10 @@ bool ReadSize(HeaderBits* bits, PictureHeaderInfo* info) {
     if (info->size_code == kReservedSizeCode)
         return Refuse(info, "reserved size code 7");
     if (info->size_code > 1) {
-        info->width = kSizes[info->size_code].width;
-        info->height = kSizes[info->size_code].height;
+        const StandardPictureSize& size =
+            kStandardPictureSizes[info->size_code - kFirstStandardSizeCode];
+        info->width = size.width;
+        info->height = size.height;
         return true;
     }
     int field = info->size_code == 0 ? 8 : 16;
