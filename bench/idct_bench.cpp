@@ -80,8 +80,8 @@ BENCHMARK(BM_InvDctFixedPointIntra);
 
 // The table entries of each level.
 template <typename Out, typename Entry>
-void RunEntry(benchmark::State& state, Kind kind, Entry IdctDsp::*entry) {
-    IdctDsp dsp;
+void RunEntry(benchmark::State& state, Kind kind, Entry IdctDsp_t::*entry) {
+    IdctDsp_t dsp;
     IdctDspInit(&dsp, UseCpuLevel(state, 0));
     const Entry fn = dsp.*entry;
     RunBlocks<Out>(state, kind, [fn](int* block, Out* out, int stride) { fn(block, out, stride); });
@@ -89,11 +89,13 @@ void RunEntry(benchmark::State& state, Kind kind, Entry IdctDsp::*entry) {
     SetCpuFeatureMask(~0u);
 }
 
-void BM_IdctFull(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kFull, &IdctDsp::full); }
-void BM_IdctTen(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kTen, &IdctDsp::ten); }
-void BM_IdctDc(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kDcOnly, &IdctDsp::dc); }
+void BM_IdctFull(benchmark::State& state) {
+    RunEntry<int16_t>(state, Kind::kFull, &IdctDsp_t::full);
+}
+void BM_IdctTen(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kTen, &IdctDsp_t::ten); }
+void BM_IdctDc(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kDcOnly, &IdctDsp_t::dc); }
 void BM_IdctIntra(benchmark::State& state) {
-    RunEntry<uint8_t>(state, Kind::kIntra, &IdctDsp::intra);
+    RunEntry<uint8_t>(state, Kind::kIntra, &IdctDsp_t::intra);
 }
 
 BENCHMARK(BM_IdctFull)->Apply(CpuLevelArgs);

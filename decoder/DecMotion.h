@@ -30,11 +30,11 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
 // AddInZero8x8RefBlock run the C kernel table (McDspInitC) through the code
 // the decoder runs; these run the kernels of a decoder's table (the same
 // samples at every level).
-int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* mb_type,
+int MotionCompensationWith(const McDsp_t& dsp, int mb_index, int x, int y, short* mb_type,
                            macroblockvec_t* mb_vectors, unsigned char** reference,
                            unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
                            short* residual, int luma_stride, int chroma_stride, unsigned int coded);
-void CopyRefMacroBlockWith(const McDsp& dsp, unsigned char** reference, int x, int y,
+void CopyRefMacroBlockWith(const McDsp_t& dsp, unsigned char** reference, int x, int y,
                            unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
                            int luma_stride, int chroma_stride);
 

@@ -73,8 +73,8 @@ struct DecodeInstance_t {
     // DecompressBlock.cpp): all but escapes in one table step.
     uint16_t short_events[kShortEventEntries];
     // Kernels chosen for this decoder's CPU level when it opened.
-    McDsp mc;
-    IdctDsp idct;
+    McDsp_t mc;
+    IdctDsp_t idct;
     // Of the last frame whose macroblocks were started: the first macroblock
     // during which the reader's error was set, or at which the walk was
     // refused, so the ones before it were read from intact bits; -1 once a

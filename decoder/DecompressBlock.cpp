@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kLastPosition = 63;
-int LevelOf(TcoefEvent ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
+int LevelOf(TcoefEvent_t ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
 
 // RUN, LAST and |LEVEL| of every event symbol in one load: RUN in bits 0 to
 // 5, LAST in bit 6, |LEVEL| from bit 8 on.
@@ -32,7 +32,7 @@ constexpr EventTable MakeEventTable() {
 constexpr EventTable kEvents = MakeEventTable();
 
 // The event of a table symbol 0 to 101 and its sign bit.
-TcoefEvent TableEvent(int symbol, unsigned sign) {
+TcoefEvent_t TableEvent(int symbol, unsigned sign) {
     const unsigned packed = kEvents.packed[symbol];
     return {static_cast<int>(packed >> 6) & 1, static_cast<int>(packed & 63u),
             static_cast<int>(packed >> 8), -static_cast<int>(sign), -1};
@@ -79,7 +79,7 @@ unsigned ShortMagnitude(uint32_t entry) { return (entry >> 8) & 15u; }
 
 unsigned ShortSign(uint32_t entry) { return (entry >> kShortSignShift) & 1u; }
 
-TcoefEvent ShortEvent(uint32_t entry) {
+TcoefEvent_t ShortEvent(uint32_t entry) {
     return {static_cast<int>(entry >> 6) & 1, static_cast<int>(entry & 63u),
             static_cast<int>(ShortMagnitude(entry)), -static_cast<int>(ShortSign(entry)), -1};
 }
@@ -104,7 +104,7 @@ inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t roo
 // TCOEF codes are at most 12 bits and the longest escape is the 7-bit code
 // and 19 bits of fields, inside the 32 bits peeked.
 inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint16_t* short_events,
-                      int version, TcoefEvent* ev, HuffDecodeEntry* e) {
+                      int version, TcoefEvent_t* ev, HuffDecodeEntry* e) {
     const uint32_t w = FifoPeek32(f);
     const uint32_t room = FifoBitsLeft(f);
     uint32_t entry;
@@ -124,7 +124,7 @@ inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint16_t* sh
 int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
 
 // DequantizeLevel without a branch on the sign, which is as good as random.
-inline int Dequantize(TcoefEvent ev, int quant, int odd_part) {
+inline int Dequantize(TcoefEvent_t ev, int quant, int odd_part) {
     // The clip on the level's own side: 2047 above, -2048 below.
     const int limit = 2047 - ev.negate;
     int c = 2 * ev.magnitude * quant + (odd_part & ev.nonzero);
@@ -161,7 +161,7 @@ struct LongResult {
                                       uint32_t room, int version, int quant) {
     const uint32_t w = FifoPeek32(&f);
     const HuffDecodeEntry e = HuffFind(tree, w);
-    TcoefEvent ev;
+    TcoefEvent_t ev;
     if (!TakeEscape(&f, e, w, room, version, &ev)) {
         *fifo = f;
         ev = ReadEventCarefully(fifo, e, version);
@@ -289,7 +289,7 @@ void BuildShortEvents(DecodeInstance_t* decoder) {
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
-    TcoefEvent ev;
+    TcoefEvent_t ev;
     HuffDecodeEntry e;
     if (!TakeEvent(fifo, tree, decoder->short_events, version, &ev, &e))
         ev = ReadEventCarefully(fifo, e, version);
@@ -318,7 +318,7 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     int* block = decoder->coefficients;
     const int n = ReadCoefficients<0>(decoder, fifo, version, quant, block);
     // The cheapest transform that still covers the last coefficient.
-    const IdctDsp& idct = decoder->idct;
+    const IdctDsp_t& idct = decoder->idct;
     if (n > 9)
         idct.full(block, dst, stride);
     else if (n == 1)

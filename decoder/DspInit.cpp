@@ -21,14 +21,14 @@ void IdctIntraC(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 
 }  // namespace
 
-void IdctDspInitC(IdctDsp* dsp) {
+void IdctDspInitC(IdctDsp_t* dsp) {
     dsp->full = IdctFullC;
     dsp->ten = IdctTenC;
     dsp->dc = IdctDcC;
     dsp->intra = IdctIntraC;
 }
 
-void IdctDspInit(IdctDsp* dsp, unsigned flags) {
+void IdctDspInit(IdctDsp_t* dsp, unsigned flags) {
     IdctDspInitC(dsp);
 #if defined(__x86_64__) || defined(__i386__)
     IdctDspInitX86(dsp, flags);
@@ -41,7 +41,7 @@ void IdctDspInit(IdctDsp* dsp, unsigned flags) {
 #endif
 }
 
-void McDspInit(McDsp* dsp, unsigned flags) {
+void McDspInit(McDsp_t* dsp, unsigned flags) {
     McDspInitC(dsp);
 #if defined(__x86_64__) || defined(__i386__)
     McDspInitX86(dsp, flags);

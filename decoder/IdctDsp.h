@@ -23,15 +23,15 @@
 using IdctResidualFn = void (*)(int32_t* block, int16_t* out, ptrdiff_t stride);
 using IdctIntraFn = void (*)(int32_t* block, uint8_t* out, ptrdiff_t stride);
 
-struct IdctDsp {
+struct IdctDsp_t {
     IdctResidualFn full;  // any coefficients
     IdctResidualFn ten;   // the 11 low-frequency positions only
     IdctResidualFn dc;    // DC only
     IdctIntraFn intra;    // any coefficients, clamped to samples
 };
 
-void IdctDspInit(IdctDsp* dsp, unsigned flags);
-void IdctDspInitC(IdctDsp* dsp);
-void IdctDspInitX86(IdctDsp* dsp, unsigned flags);
-void IdctDspInitArm(IdctDsp* dsp, unsigned flags);
-void IdctDspInitWasm(IdctDsp* dsp, unsigned flags);
+void IdctDspInit(IdctDsp_t* dsp, unsigned flags);
+void IdctDspInitC(IdctDsp_t* dsp);
+void IdctDspInitX86(IdctDsp_t* dsp, unsigned flags);
+void IdctDspInitArm(IdctDsp_t* dsp, unsigned flags);
+void IdctDspInitWasm(IdctDsp_t* dsp, unsigned flags);

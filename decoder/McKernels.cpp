@@ -157,7 +157,7 @@ void AddIn8x8DiagonalInterpolate(unsigned char* src, short* residual, unsigned c
     PredictAndAddBlock<Diagonal>(src, residual, dst, stride, residual_stride);
 }
 
-void McDspInitC(McDsp* dsp) {
+void McDspInitC(McDsp_t* dsp) {
     dsp->put[0][0] = CopyBlockByWords;
     dsp->put[0][1] = PredictBlock<Horizontal>;
     dsp->put[1][0] = PredictBlock<Vertical>;

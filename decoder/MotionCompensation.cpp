@@ -61,7 +61,7 @@ Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) 
 
 // The aligned and unaligned kernels of one phase give the same samples, so
 // the table has one entry per phase.
-void Predict(const McDsp& dsp, const Source& s, unsigned char* dst, short* residual,
+void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, short* residual,
              int residual_stride, int stride, bool coded) {
     if (coded)
         dsp.add[s.hy][s.hx](s.src, residual, dst, stride, residual_stride);
@@ -72,7 +72,7 @@ void Predict(const McDsp& dsp, const Source& s, unsigned char* dst, short* resid
 // The luma blocks of a one-vector macroblock: one phase, so one pair of
 // kernels, and sources offset from the first block's as the blocks are.
 // Without luma residual the four are one 16x16 prediction.
-void PredictLumaOneVector(const McDsp& dsp, const Source& s, unsigned char* dst,
+void PredictLumaOneVector(const McDsp_t& dsp, const Source& s, unsigned char* dst,
                           short* residual, int stride, unsigned coded) {
     if ((coded & kCodedLuma) == 0) {
         dsp.put16[s.hy][s.hx](s.src, dst, stride);
@@ -96,7 +96,7 @@ void PredictLumaOneVector(const McDsp& dsp, const Source& s, unsigned char* dst,
 }
 
 // The luma blocks of a four-vector macroblock, each at its own vector.
-void PredictLumaFourVectors(const McDsp& dsp, const macroblockvec_t& mv, unsigned char* ref,
+void PredictLumaFourVectors(const McDsp_t& dsp, const macroblockvec_t& mv, unsigned char* ref,
                             int x, int y, unsigned char* dst, short* residual, int stride,
                             unsigned coded) {
     for (int b = 0; b < 4; ++b) {
@@ -109,9 +109,9 @@ void PredictLumaFourVectors(const McDsp& dsp, const macroblockvec_t& mv, unsigne
 }
 
 // The C reference kernels, for the entry points that take no decoder.
-const McDsp& ReferenceKernels() {
-    static const McDsp dsp = [] {
-        McDsp d;
+const McDsp_t& ReferenceKernels() {
+    static const McDsp_t dsp = [] {
+        McDsp_t d;
         McDspInitC(&d);
         return d;
     }();
@@ -192,7 +192,7 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
                                   chroma_stride, coded);
 }
 
-int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* mb_type,
+int MotionCompensationWith(const McDsp_t& dsp, int mb_index, int x, int y, short* mb_type,
                            macroblockvec_t* mb_vectors, unsigned char** reference,
                            unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
                            short* residual, int luma_stride, int chroma_stride,
@@ -234,7 +234,7 @@ void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* d
                           chroma_stride);
 }
 
-void CopyRefMacroBlockWith(const McDsp& dsp, unsigned char** reference, int x, int y,
+void CopyRefMacroBlockWith(const McDsp_t& dsp, unsigned char** reference, int x, int y,
                            unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
                            int luma_stride, int chroma_stride) {
     dsp.copy16(reference[0] + y * luma_stride + x, dst_y, luma_stride);

@@ -197,7 +197,7 @@ void Intra(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 
 }  // namespace
 
-void IdctDspInitSimd128(IdctDsp* dsp) {
+void IdctDspInitSimd128(IdctDsp_t* dsp) {
     dsp->full = Full;
     dsp->ten = Ten;
     dsp->dc = Dc;

@@ -175,7 +175,7 @@ void IdctIntraAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 
 }  // namespace
 
-void IdctDspInitAvx2(IdctDsp* dsp) {
+void IdctDspInitAvx2(IdctDsp_t* dsp) {
     dsp->full = IdctFullAvx2;
     dsp->ten = IdctTenAvx2;
     dsp->intra = IdctIntraAvx2;

@@ -95,10 +95,10 @@ constexpr int kBlocks = 3000;
 
 // Runs `entry` of both tables on copies of each block, outputs of int16 at
 // `stride` elements, and compares the whole guarded buffer.
-void CheckResidualEntry(IdctResidualFn IdctDsp::*entry, bool ten_only, bool dc_only,
+void CheckResidualEntry(IdctResidualFn IdctDsp_t::*entry, bool ten_only, bool dc_only,
                         const char* name) {
-    const IdctDsp ref = checkasm::Filled(IdctDspInitC);
-    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp& dsp, const CpuLevel& level) {
+    const IdctDsp_t ref = checkasm::Filled(IdctDspInitC);
+    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(11);
         for (int n = 0; n < kBlocks; ++n) {
             Block b = MakeBlock(rng, n, ten_only);
@@ -123,13 +123,13 @@ void CheckResidualEntry(IdctResidualFn IdctDsp::*entry, bool ten_only, bool dc_o
     });
 }
 
-TEST(CheckasmIdct, Full) { CheckResidualEntry(&IdctDsp::full, false, false, "full"); }
-TEST(CheckasmIdct, TenCoefficients) { CheckResidualEntry(&IdctDsp::ten, true, false, "ten"); }
-TEST(CheckasmIdct, DcOnly) { CheckResidualEntry(&IdctDsp::dc, false, true, "dc"); }
+TEST(CheckasmIdct, Full) { CheckResidualEntry(&IdctDsp_t::full, false, false, "full"); }
+TEST(CheckasmIdct, TenCoefficients) { CheckResidualEntry(&IdctDsp_t::ten, true, false, "ten"); }
+TEST(CheckasmIdct, DcOnly) { CheckResidualEntry(&IdctDsp_t::dc, false, true, "dc"); }
 
 TEST(CheckasmIdct, Intra) {
-    const IdctDsp ref = checkasm::Filled(IdctDspInitC);
-    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp& dsp, const CpuLevel& level) {
+    const IdctDsp_t ref = checkasm::Filled(IdctDspInitC);
+    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(12);
         for (int n = 0; n < kBlocks; ++n) {
             alignas(16) Block a = MakeBlock(rng, n, false);

@@ -86,7 +86,7 @@ TEST(CheckasmStreams, EveryLevelDecodesAsTheCKernels) {
             const ScopedCpuMask c(0);
             want = DecodeDigest(path);
         }
-        for (const CpuLevel& level : SimdCpuLevels()) {
+        for (const CpuLevel_t& level : SimdCpuLevels()) {
             const ScopedCpuMask mask(level.flags);
             EXPECT_EQ(DecodeDigest(path), want) << level.name << ": " << path;
         }

@@ -14,7 +14,7 @@ constexpr unsigned kBuiltFeatures = kCpuNeon;
 constexpr unsigned kBuiltFeatures = 0;
 #endif
 
-bool Available(const CpuLevel& level) {
+bool Available(const CpuLevel_t& level) {
     return (level.flags & ~GetDetectedCpuFeatures()) == 0;
 }
 
@@ -26,7 +26,7 @@ bool CpuMaskFromName(const std::string& name, unsigned* mask, std::string* error
         return true;
     }
     for (int i = 0; i < kCpuLevelCount; ++i) {
-        const CpuLevel& level = kCpuLevels[i];
+        const CpuLevel_t& level = kCpuLevels[i];
         if (name != level.name)
             continue;
         if (Available(level)) {
