@@ -16,7 +16,7 @@ namespace {
 
 using Block = std::array<int, 64>;
 
-enum class Kind { kFull, kTen, kDcOnly, kIntra };
+enum class Kind { kFull, kTen, kDcOnly, kIntra, kIntraQuarter };
 
 bool InTenPositions(int i) {
     int row = i / 8, column = i % 8;
@@ -33,11 +33,14 @@ std::vector<Block> MakeBlocks(Kind kind) {
     for (Block& b : blocks) {
         b.fill(0);
         for (int i = 0; i < 64; ++i) {
-            bool allowed = kind == Kind::kTen ? InTenPositions(i) : kind != Kind::kDcOnly || i == 0;
+            const bool quarter = i / 8 < 4 && i % 8 < 4;
+            bool allowed = kind == Kind::kTen            ? InTenPositions(i)
+                           : kind == Kind::kIntraQuarter ? quarter
+                                                         : kind != Kind::kDcOnly || i == 0;
             if (allowed && (i == 0 || percent(rng) < 25))
                 b[i] = value(rng);
         }
-        if (kind == Kind::kIntra)
+        if (kind == Kind::kIntra || kind == Kind::kIntraQuarter)
             b[0] += 1024;
     }
     return blocks;
@@ -78,29 +81,40 @@ BENCHMARK(BM_InvDct10FixedPoint);
 BENCHMARK(BM_InvDct1FixedPoint);
 BENCHMARK(BM_InvDctFixedPointIntra);
 
-// The table entries of each level.
-template <typename Out, typename Entry>
-void RunEntry(benchmark::State& state, Kind kind, Entry IdctDsp_t::*entry) {
+// The table entries of each level; `pick` takes one from the table.
+template <typename Out, typename Pick>
+void RunEntry(benchmark::State& state, Kind kind, Pick pick) {
     IdctDsp_t dsp;
     IdctDspInit(&dsp, UseCpuLevel(state, 0));
-    const Entry fn = dsp.*entry;
+    const auto fn = pick(dsp);
     RunBlocks<Out>(state, kind, [fn](int* block, Out* out, int stride) { fn(block, out, stride); });
     state.SetLabel(kCpuLevels[state.range(0)].name);
     SetCpuFeatureMask(~0u);
 }
 
 void BM_IdctFull(benchmark::State& state) {
-    RunEntry<int16_t>(state, Kind::kFull, &IdctDsp_t::full);
+    RunEntry<int16_t>(state, Kind::kFull, [](const IdctDsp_t& d) { return d.full[kIdctAny]; });
 }
-void BM_IdctTen(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kTen, &IdctDsp_t::ten); }
-void BM_IdctDc(benchmark::State& state) { RunEntry<int16_t>(state, Kind::kDcOnly, &IdctDsp_t::dc); }
+void BM_IdctTen(benchmark::State& state) {
+    RunEntry<int16_t>(state, Kind::kTen, [](const IdctDsp_t& d) { return d.ten; });
+}
+void BM_IdctDc(benchmark::State& state) {
+    RunEntry<int16_t>(state, Kind::kDcOnly, [](const IdctDsp_t& d) { return d.dc; });
+}
 void BM_IdctIntra(benchmark::State& state) {
-    RunEntry<uint8_t>(state, Kind::kIntra, &IdctDsp_t::intra);
+    RunEntry<uint8_t>(state, Kind::kIntra, [](const IdctDsp_t& d) { return d.intra[kIdctAny]; });
+}
+// Intra blocks within rows 0-3 of columns 0-3, most of those the decoder
+// meets, through their shape's entry.
+void BM_IdctIntraQuarter(benchmark::State& state) {
+    RunEntry<uint8_t>(state, Kind::kIntraQuarter,
+                      [](const IdctDsp_t& d) { return d.intra[kIdctLowQuarter]; });
 }
 
 BENCHMARK(BM_IdctFull)->Apply(CpuLevelArgs);
 BENCHMARK(BM_IdctTen)->Apply(CpuLevelArgs);
 BENCHMARK(BM_IdctDc)->Apply(CpuLevelArgs);
 BENCHMARK(BM_IdctIntra)->Apply(CpuLevelArgs);
+BENCHMARK(BM_IdctIntraQuarter)->Apply(CpuLevelArgs);
 
 }  // namespace

@@ -126,9 +126,13 @@ inline void ColumnPass(const int* block, int* work, int c, int count, Shortcut s
         work[c + 8 * k] = ToSigned(y[k]);
 }
 
-void FullColumnPass(const int* block, int* work) {
-    for (int c = 0; c < 8; ++c)
-        ColumnPass(block, work, c, 8, Shortcut::kAllowed);
+// The column pass of the columns a shape leaves, reading the rows it leaves;
+// the columns it leaves out are not written (the row pass does not read
+// them).
+template <bool kLowRows, bool kLowColumns>
+void ShapeColumnPass(const int* block, int* work) {
+    for (int c = 0; c < (kLowColumns ? 4 : 8); ++c)
+        ColumnPass(block, work, c, kLowRows ? 4 : 8, Shortcut::kAllowed);
 }
 
 Word DcRowValue(Word x0) { return ShiftRight(x0 + kDcRowRound, kDcRowShift); }
@@ -180,10 +184,37 @@ unsigned char ClampDcRowValue(Word v) {
 
 // The column pass writes a work block of its own, so that the coefficients
 // stay as they were: the block decoder clears only the ones it wrote.
-void InvDctFixedPoint(int* block, short* out, int stride) {
+template <bool kLowRows, bool kLowColumns>
+void InvDctFixedPointShape(int* block, short* out, int stride) {
     int work[kBlockEntries];
-    FullColumnPass(block, work);
-    StoreResidualRows(work, 8, out, stride);
+    ShapeColumnPass<kLowRows, kLowColumns>(block, work);
+    StoreResidualRows(work, kLowColumns ? 4 : 8, out, stride);
+}
+
+template <bool kLowRows, bool kLowColumns>
+void InvDctFixedPointIntraShape(int* block, unsigned char* out, int stride) {
+    int work[kBlockEntries];
+    ShapeColumnPass<kLowRows, kLowColumns>(block, work);
+    for (int r = 0; r < 8; ++r) {
+        Word y[8];
+        bool dc_only = RowPass(work, r, kLowColumns ? 4 : 8, y);
+        unsigned char* row = out + r * stride;
+        for (int k = 0; k < 8; ++k)
+            row[k] = dc_only ? ClampDcRowValue(y[k]) : ClampKernelOutput(y[k]);
+    }
+}
+
+template void InvDctFixedPointShape<false, false>(int*, short*, int);
+template void InvDctFixedPointShape<true, false>(int*, short*, int);
+template void InvDctFixedPointShape<false, true>(int*, short*, int);
+template void InvDctFixedPointShape<true, true>(int*, short*, int);
+template void InvDctFixedPointIntraShape<false, false>(int*, unsigned char*, int);
+template void InvDctFixedPointIntraShape<true, false>(int*, unsigned char*, int);
+template void InvDctFixedPointIntraShape<false, true>(int*, unsigned char*, int);
+template void InvDctFixedPointIntraShape<true, true>(int*, unsigned char*, int);
+
+void InvDctFixedPoint(int* block, short* out, int stride) {
+    InvDctFixedPointShape<false, false>(block, out, stride);
 }
 
 // Only column 0 rows 0-3, column 1 rows 0-3, column 2 rows 0-1 and column 3
@@ -209,13 +240,5 @@ void InvDct1FixedPoint(int* block, short* out, int stride) {
 }
 
 void InvDctFixedPointIntra(int* block, unsigned char* out, int stride) {
-    int work[kBlockEntries];
-    FullColumnPass(block, work);
-    for (int r = 0; r < 8; ++r) {
-        Word y[8];
-        bool dc_only = RowPass(work, r, 8, y);
-        unsigned char* row = out + r * stride;
-        for (int k = 0; k < 8; ++k)
-            row[k] = dc_only ? ClampDcRowValue(y[k]) : ClampKernelOutput(y[k]);
-    }
+    InvDctFixedPointIntraShape<false, false>(block, out, stride);
 }

@@ -14,3 +14,11 @@ void InvDct10FixedPoint(int* block, short* out, int stride);
 void InvDct1FixedPoint(int* block, short* out, int stride);
 // Full transform clamped to bytes, for intra blocks.
 void InvDctFixedPointIntra(int* block, unsigned char* out, int stride);
+
+// The full and intra transforms of a block whose rows 4-7 (kLowRows) and
+// columns 4-7 (kLowColumns) are zero: the same results, reading and
+// transforming only the other rows and columns. Defined for all four pairs.
+template <bool kLowRows, bool kLowColumns>
+void InvDctFixedPointShape(int* block, short* out, int stride);
+template <bool kLowRows, bool kLowColumns>
+void InvDctFixedPointIntraShape(int* block, unsigned char* out, int stride);

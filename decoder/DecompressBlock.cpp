@@ -258,6 +258,30 @@ constexpr RowsTouched MakeRowsTouched() {
 
 constexpr RowsTouched kRowsTouched = MakeRowsTouched();
 
+// For n = 0 to 64: the transform shape (IdctShape) of a block whose stored
+// coefficients are those at scan positions below n: which of rows 4-7 and
+// columns 4-7 no such position reaches. n = 0 counts as any.
+struct ShapesTouched {
+    unsigned char shape[kCoefficientEntries + 1];
+};
+
+constexpr ShapesTouched MakeShapesTouched() {
+    ShapesTouched t{};
+    int deepest = 0, widest = 0;
+    t.shape[0] = kIdctAny;
+    for (int n = 1; n <= kCoefficientEntries; ++n) {
+        const int row = nInverseZigzag[n - 1] / kRowEntries;
+        const int column = nInverseZigzag[n - 1] % kRowEntries;
+        deepest = row > deepest ? row : deepest;
+        widest = column > widest ? column : widest;
+        t.shape[n] = static_cast<unsigned char>((deepest < kLowRows ? kIdctLowRows : 0) |
+                                                (widest < kLowColumns ? kIdctLowColumns : 0));
+    }
+    return t;
+}
+
+constexpr ShapesTouched kShapes = MakeShapesTouched();
+
 // Four coefficients cleared with a fill of 16 bytes, a size that compilers
 // expand in place on every target (larger fills become calls on some).
 void ClearFour(int* coefficients) { std::memset(coefficients, 0, kLowColumns * sizeof(int)); }
@@ -317,10 +341,11 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
         return;
     int* block = decoder->coefficients;
     const int n = ReadCoefficients<0>(decoder, fifo, version, quant, block);
-    // The cheapest transform that still covers the last coefficient.
+    // The cheapest transform that still covers the last coefficient: by the
+    // shape its scan position leaves, the ten-position or the DC-only one.
     const IdctDsp_t& idct = decoder->idct;
-    if (n > 9)
-        idct.full(block, dst, stride);
+    if (n > kLowScanPositions)
+        idct.full[kShapes.shape[n]](block, dst, stride);
     else if (n == 1)
         idct.dc(block, dst, stride);
     else if (n != 0)
@@ -339,6 +364,6 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     block[0] = 8 * static_cast<int>(dc);
     const int n = ReadCoefficients<1>(decoder, fifo, version, quant, block);
     if (n != 0)
-        decoder->idct.intra(block, dst, stride);
+        decoder->idct.intra[kShapes.shape[n]](block, dst, stride);
     ClearCoefficients(block, n);
 }

@@ -6,8 +6,9 @@
 
 namespace {
 
-void IdctFullC(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    InvDctFixedPoint(block, out, static_cast<int>(stride));
+template <bool kLowRows, bool kLowColumns>
+void IdctShapeC(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    InvDctFixedPointShape<kLowRows, kLowColumns>(block, out, static_cast<int>(stride));
 }
 void IdctTenC(int32_t* block, int16_t* out, ptrdiff_t stride) {
     InvDct10FixedPoint(block, out, static_cast<int>(stride));
@@ -15,17 +16,24 @@ void IdctTenC(int32_t* block, int16_t* out, ptrdiff_t stride) {
 void IdctDcC(int32_t* block, int16_t* out, ptrdiff_t stride) {
     InvDct1FixedPoint(block, out, static_cast<int>(stride));
 }
-void IdctIntraC(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    InvDctFixedPointIntra(block, out, static_cast<int>(stride));
+template <bool kLowRows, bool kLowColumns>
+void IdctIntraShapeC(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    InvDctFixedPointIntraShape<kLowRows, kLowColumns>(block, out, static_cast<int>(stride));
 }
 
 }  // namespace
 
 void IdctDspInitC(IdctDsp_t* dsp) {
-    dsp->full = IdctFullC;
+    dsp->full[kIdctAny] = IdctShapeC<false, false>;
+    dsp->full[kIdctLowRows] = IdctShapeC<true, false>;
+    dsp->full[kIdctLowColumns] = IdctShapeC<false, true>;
+    dsp->full[kIdctLowQuarter] = IdctShapeC<true, true>;
     dsp->ten = IdctTenC;
     dsp->dc = IdctDcC;
-    dsp->intra = IdctIntraC;
+    dsp->intra[kIdctAny] = IdctIntraShapeC<false, false>;
+    dsp->intra[kIdctLowRows] = IdctIntraShapeC<true, false>;
+    dsp->intra[kIdctLowColumns] = IdctIntraShapeC<false, true>;
+    dsp->intra[kIdctLowQuarter] = IdctIntraShapeC<true, true>;
 }
 
 void IdctDspInit(IdctDsp_t* dsp, unsigned flags) {

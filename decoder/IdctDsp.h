@@ -6,7 +6,9 @@
 // - `block` is 64 int32 coefficients in raster order, 16-byte aligned, each
 //   in -2048..2047 (dequantised and clipped). `full` and `intra` read all of
 //   them; `ten` only column 0 rows 0-3, column 1 rows 0-3, column 2 rows 0-1
-//   and column 3 row 0, the rest being zero; `dc` only block[0]. No entry
+//   and column 3 row 0, the rest being zero; `dc` only block[0]; the
+//   entries of a shape (IdctShape) only the rows and columns it leaves, the
+//   rest being zero. No entry
 //   writes the block: the block decoder keeps it zero between blocks by
 //   clearing only the coefficients it stored.
 // - The arithmetic is 32-bit two's complement and wraps; residual outputs are
@@ -23,11 +25,24 @@
 using IdctResidualFn = void (*)(int32_t* block, int16_t* out, ptrdiff_t stride);
 using IdctIntraFn = void (*)(int32_t* block, uint8_t* out, ptrdiff_t stride);
 
+// Which halves of a block are known to be zero, as the block decoder knows
+// from the last scan position it stored: bit 0 for rows 4-7, bit 1 for
+// columns 4-7. The entries of the narrower shapes test nothing; those for
+// any block may test the block for zero halves themselves (many a block the
+// scan position cannot narrow has one: its RUNs skip it).
+enum IdctShape : int {
+    kIdctAny = 0,          // any coefficients
+    kIdctLowRows = 1,      // rows 4-7 zero
+    kIdctLowColumns = 2,   // columns 4-7 zero
+    kIdctLowQuarter = 3,   // only rows 0-3 of columns 0-3
+};
+constexpr int kIdctShapes = 4;
+
 struct IdctDsp_t {
-    IdctResidualFn full;  // any coefficients
-    IdctResidualFn ten;   // the 11 low-frequency positions only
-    IdctResidualFn dc;    // DC only
-    IdctIntraFn intra;    // any coefficients, clamped to samples
+    IdctResidualFn full[kIdctShapes];  // by IdctShape
+    IdctResidualFn ten;                // the 10 low-frequency positions only
+    IdctResidualFn dc;                 // DC only
+    IdctIntraFn intra[kIdctShapes];    // by IdctShape, clamped to samples
 };
 
 void IdctDspInit(IdctDsp_t* dsp, unsigned flags);

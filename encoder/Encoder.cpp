@@ -10,6 +10,7 @@
 #include "encoder/ModeDecision.h"
 #include "encoder/MotionSearch.h"
 #include "encoder/PictureHeaderWriter.h"
+#include "framework/CpuFeatures.h"
 
 namespace qvenc {
 
@@ -57,6 +58,8 @@ Encoder::Encoder(const EncoderConfig& config, int width, int height)
     mb_rows_ = source_.padded_height() / 16;
     mb_type_.assign(static_cast<size_t>(mb_cols_) * mb_rows_, 0);
     mb_vectors_.assign(mb_type_.size(), macroblockvec_t{});
+    previous_vectors_.assign(mb_type_.size(), macroblockvec_t{});
+    MeDspInit(&me_dsp_, GetCpuFeatures());
     if (config.bitrate > 0)
         rate_control_ = std::make_unique<RateControl>(config.bitrate, config.rate, config.scale,
                                                       config.quant, mb_rows_);
@@ -176,6 +179,7 @@ MacroblockContext Encoder::PictureContext(BorderedPicture* reference) {
     ctx.reference = reference;
     ctx.mb_type = mb_type_.data();
     ctx.mb_vectors = mb_vectors_.data();
+    ctx.previous_vectors = have_previous_vectors_ ? previous_vectors_.data() : nullptr;
     ctx.version = config_.version;
     return ctx;
 }
@@ -222,6 +226,7 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
     std::fill(mb_type_.begin(), mb_type_.end(), 0);
 
     SearchArea area;
+    area.dsp = &me_dsp_;
     area.source = source_.origin(0);
     area.reference = reference.origin(0);
     area.stride = source_.luma_stride();
@@ -230,6 +235,7 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
     options.skip = config_.use_skip && !config_.dquant_sweep;
     options.four_vectors = config_.use_4v && !config_.dquant_sweep;
     options.intra = config_.use_intra_mb;
+    options.exhaustive = config_.exhaustive;
     MacroblockCandidate best;
     MacroblockCandidate trial;
     CodeMacroblocks(PictureContext(&reference), quant, true, out,
@@ -238,6 +244,8 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
                         CodeBestInterMode(ctx, area, q, step, options, &best, &trial);
                         return best;
                     });
+    previous_vectors_ = mb_vectors_;
+    have_previous_vectors_ = true;
 }
 
 }  // namespace qvenc

@@ -13,6 +13,7 @@
 #include "decoder/DecodeInstance.h"
 #include "encoder/BitSink.h"
 #include "encoder/BorderedPicture.h"
+#include "encoder/MeDsp.h"
 #include "encoder/PictureView.h"
 #include "encoder/RateControl.h"
 #include "encoder/StreamEncoder.h"
@@ -65,6 +66,9 @@ private:
     int since_key_ = 0;  // pictures since the last key frame
     std::vector<int16_t> mb_type_;
     std::vector<macroblockvec_t> mb_vectors_;
+    std::vector<macroblockvec_t> previous_vectors_;  // of the last inter picture
+    bool have_previous_vectors_ = false;
+    MeDsp me_dsp_;
     std::unique_ptr<RateControl> rate_control_;
     int macroblocks_coded_ = 0;  // for the stuffing pattern
     bool sweep_up_ = true;

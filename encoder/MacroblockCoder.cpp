@@ -54,17 +54,28 @@ void ForEachRow(F f) {
     }
 }
 
+// Copies a size x size block of the picture into `saved` (rows of `size`)
+// and returns its squared error against the source.
+template <int size>
+int SaveBlock(const uint8_t* source, const uint8_t* current, ptrdiff_t stride, uint8_t* saved) {
+    int sse = 0;
+    for (int row = 0; row < size; ++row) {
+        const uint8_t* s = source + row * stride;
+        const uint8_t* c = current + row * stride;
+        std::memcpy(saved + row * size, c, size);
+        for (int i = 0; i < size; ++i)
+            sse += (s[i] - c[i]) * (s[i] - c[i]);
+    }
+    return sse;
+}
+
+// recon holds Y 16x16, U 8x8, V 8x8, as ForEachRow visits them.
 void SaveRecon(const MacroblockContext& ctx, MacroblockCandidate* out) {
-    int64_t sse = 0;
-    ForEachRow([&](int plane, int row, int size, int at) {
-        const uint8_t* s = SourceAt(ctx, plane, 0, row);
-        const uint8_t* c = CurrentAt(ctx, plane, 0, row);
-        std::memcpy(out->recon + at, c, static_cast<size_t>(size));
-        for (int i = 0; i < size; ++i) {
-            int d = s[i] - c[i];
-            sse += d * d;
-        }
-    });
+    int64_t sse = SaveBlock<16>(SourceAt(ctx, 0, 0, 0), CurrentAt(ctx, 0, 0, 0),
+                                ctx.current->stride(0), out->recon);
+    for (int plane = 1; plane < 3; ++plane)
+        sse += SaveBlock<8>(SourceAt(ctx, plane, 0, 0), CurrentAt(ctx, plane, 0, 0),
+                            ctx.current->stride(plane), out->recon + 256 + 64 * (plane - 1));
     out->distortion = sse;
 }
 
@@ -213,10 +224,15 @@ void CodeInterMacroblock(const MacroblockContext& ctx, int type, int quant, Quan
         const uint8_t* pred = CurrentAt(ctx, place.plane, place.dx, place.dy);
         int stride = ctx.current->stride(place.plane);
         int16_t difference[64];
+        int sad = 0;
         for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c)
-                difference[8 * r + c] =
-                    static_cast<int16_t>(src[r * stride + c] - pred[r * stride + c]);
+            for (int c = 0; c < 8; ++c) {
+                const int d = src[r * stride + c] - pred[r * stride + c];
+                difference[8 * r + c] = static_cast<int16_t>(d);
+                sad += d < 0 ? -d : d;
+            }
+        if (InterBlockQuantizesToZero(sad, q))
+            continue;
         int32_t coefficients[64];
         ForwardDct8x8(difference, 8, coefficients);
         if (QuantizeInter(coefficients, q, max_level, levels[b]) == 0)

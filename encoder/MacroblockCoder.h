@@ -22,6 +22,9 @@ struct MacroblockContext {
     BorderedPicture* reference = nullptr;  // null in intra pictures
     int16_t* mb_type = nullptr;            // per macroblock, as the decoder keeps it
     macroblockvec_t* mb_vectors = nullptr;
+    // The vectors of the last inter picture, as mb_vectors held them after
+    // it; null before the first one.
+    const macroblockvec_t* previous_vectors = nullptr;
     int version = 0;
     int index = 0;  // raster index
     int x = 0;      // luma position of the top-left sample

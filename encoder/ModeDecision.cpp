@@ -30,6 +30,35 @@ void RefineFourVectors(const MacroblockContext& ctx, const SearchArea& area,
     }
 }
 
+// Whole-sample starting points of the predictive search: the predictor and
+// the vectors of the neighbours already coded in this picture and of the
+// co-located macroblock and its neighbours in the last inter picture.
+int SearchStarts(const MacroblockContext& ctx, MotionVector pred, MotionVector starts[8]) {
+    const int cols = ctx.current->padded_width() / 16;
+    const int rows = ctx.current->padded_height() / 16;
+    const int col = ctx.index % cols;
+    const int row = ctx.index / cols;
+    int n = 0;
+    starts[n++] = pred;
+    auto take = [&](const macroblockvec_t* vectors, int c, int r) {
+        if (c < 0 || c >= cols || r < 0 || r >= rows)
+            return;
+        const macroblockvec_t& v = vectors[r * cols + c];
+        starts[n++] = MotionVector{v.vec[0].x, v.vec[0].y};
+    };
+    take(ctx.mb_vectors, col - 1, row);
+    if (!ctx.first_row) {
+        take(ctx.mb_vectors, col, row - 1);
+        take(ctx.mb_vectors, col + 1, row - 1);
+    }
+    if (ctx.previous_vectors != nullptr) {
+        take(ctx.previous_vectors, col, row);
+        take(ctx.previous_vectors, col + 1, row);
+        take(ctx.previous_vectors, col, row + 1);
+    }
+    return n;
+}
+
 }  // namespace
 
 int64_t CandidateCost(const MacroblockCandidate& c, int quant) {
@@ -53,32 +82,42 @@ void CodeBestInterMode(const MacroblockContext& ctx, SearchArea area, int quant,
         }
     };
 
+    bool done = false;
     if (options.skip) {
         CodeSkippedMacroblock(ctx, quant, trial);
         consider();
+        // One bit and no error: no other mode can cost less.
+        done = best->distortion == 0;
     }
 
-    area.x = ctx.x;
-    area.y = ctx.y;
-    area.lambda = cost_quant;
-    MotionVector pred = Predictor(ctx, 0);
-    IntegerSearchResult search;
-    IntegerSearch(area, pred, &search);
-    int cost = 0;
-    MotionVector vectors[4];
-    vectors[0] = RefineHalfSample(area, 0, 0, 16, search.macroblock, pred, &cost);
-    CodeInterMacroblock(ctx, change ? kMbInterQ : kMbInter, quant, step, vectors, trial);
-    consider();
-
-    if (options.four_vectors) {
-        RefineFourVectors(ctx, area, search, vectors);
-        CodeInterMacroblock(ctx, kMbInter4V, quant, QuantStep{}, vectors, trial);
+    if (!done) {
+        area.x = ctx.x;
+        area.y = ctx.y;
+        area.lambda = cost_quant;
+        MotionVector pred = Predictor(ctx, 0);
+        IntegerSearchResult search;
+        if (options.exhaustive) {
+            IntegerSearch(area, pred, &search);
+        } else {
+            MotionVector starts[8];
+            PredictiveSearch(area, pred, starts, SearchStarts(ctx, pred, starts), &search);
+        }
+        int cost = 0;
+        MotionVector vectors[4];
+        vectors[0] = RefineHalfSample(area, 0, 0, 16, search.macroblock, pred, &cost);
+        CodeInterMacroblock(ctx, change ? kMbInterQ : kMbInter, quant, step, vectors, trial);
         consider();
-    }
 
-    if (options.intra) {
-        CodeIntraMacroblock(ctx, true, quant, step, trial);
-        consider();
+        if (options.four_vectors) {
+            RefineFourVectors(ctx, area, search, vectors);
+            CodeInterMacroblock(ctx, kMbInter4V, quant, QuantStep{}, vectors, trial);
+            consider();
+        }
+
+        if (options.intra) {
+            CodeIntraMacroblock(ctx, true, quant, step, trial);
+            consider();
+        }
     }
 
     best->Restore(ctx);

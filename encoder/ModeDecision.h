@@ -1,6 +1,7 @@
 // Mode decision for one macroblock of an inter picture: skipped, INTER (or
 // INTER+Q), INTER4V and INTRA (or INTRA+Q) are each coded for real and the
-// one with the lowest rate-distortion cost is kept.
+// one with the lowest rate-distortion cost is kept. A skipped macroblock
+// without error ends the choice at once: no mode codes in fewer bits.
 #pragma once
 
 #include "encoder/Dquant.h"
@@ -13,6 +14,7 @@ struct ModeOptions {
     bool skip = true;
     bool four_vectors = true;
     bool intra = true;
+    bool exhaustive = false;  // every vector searched, or the predictive search
 };
 
 // Lagrangian cost x 100: distortion + 0.85 q^2 x bits.

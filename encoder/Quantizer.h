@@ -22,4 +22,12 @@ int QuantizeIntraAc(const int32_t coefficients[64], int quant, int max_level, in
 // zone that keeps noise out of the residual. Returns the number of nonzero levels.
 int QuantizeInter(const int32_t coefficients[64], int quant, int max_level, int levels[64]);
 
+// True when an inter block whose samples differ from the prediction by
+// `sad` in sum quantises to nothing at `quant`, for certain: no coefficient
+// of the forward transform exceeds sad / 4 (rounded), and QuantizeInter
+// gives 0 below 2 quant + quant / 2. Saves the transform of such blocks.
+inline bool InterBlockQuantizesToZero(int sad, int quant) {
+    return (sad + 2) / 4 < 2 * quant + quant / 2;
+}
+
 }  // namespace qvenc

@@ -41,6 +41,10 @@ struct EncoderConfig {
     int stuffing = 0;           // a stuffing code before every N-th macroblock
     bool dquant_sweep = false;  // swing the quantiser 1..31 by DQUANT (test content)
     int extra_info = 0;         // extra-information bytes in every picture header
+    // Every vector of the range searched for every macroblock (the
+    // conformance corpus's way, about twice as slow) instead of the
+    // predictive search.
+    bool exhaustive = false;
 };
 
 // Checks a configuration; false with a reason.
@@ -69,7 +73,7 @@ struct EncodedFrame {
 };
 
 class Encoder;
-class SyntaxStats;
+struct SyntaxStats;
 
 class StreamEncoder {
 public:

@@ -29,8 +29,14 @@ void McDspInitArm(McDsp_t* dsp, unsigned flags) {
 void IdctDspInitArm(IdctDsp_t* dsp, unsigned flags) {
     if ((flags & kCpuNeon) == 0)
         return;
-    dsp->full = InvDctFixedPointNeon;
+    dsp->full[kIdctAny] = InvDctShapeNeon<false, false>;
+    dsp->full[kIdctLowRows] = InvDctShapeNeon<true, false>;
+    dsp->full[kIdctLowColumns] = InvDctShapeNeon<false, true>;
+    dsp->full[kIdctLowQuarter] = InvDctShapeNeon<true, true>;
     dsp->ten = InvDct10FixedPointNeon;
     dsp->dc = InvDct1FixedPointNeon;
-    dsp->intra = InvDctFixedPointIntraNeon;
+    dsp->intra[kIdctAny] = InvDctIntraShapeNeon<false, false>;
+    dsp->intra[kIdctLowRows] = InvDctIntraShapeNeon<true, false>;
+    dsp->intra[kIdctLowColumns] = InvDctIntraShapeNeon<false, true>;
+    dsp->intra[kIdctLowQuarter] = InvDctIntraShapeNeon<true, true>;
 }

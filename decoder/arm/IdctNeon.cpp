@@ -263,6 +263,18 @@ struct Scratch {
     return any == 0;
 }
 
+// The same for four columns whose rows 4-7 are zero: only rows 0-3 are
+// read and their terms alone taken.
+[[gnu::always_inline]] inline void LowColumnHalf(const int32_t* column, int32_t* g0,
+                                                 int32_t* g1) {
+    const int32_t* k = kMultipliers;
+    asm volatile(QV_IDCT_COLUMN_INPUTS4 QV_IDCT_LOAD_MULTIPLIERS QV_IDCT_KERNEL4
+                     QV_IDCT_COLUMN_OUTPUTS
+                 : [b] "+r"(column), [g0] "+r"(g0), [g1] "+r"(g1), [k] "+r"(k)
+                 : [row] "r"(8 * sizeof(int32_t))
+                 : QV_IDCT_CLOBBERS);
+}
+
 // The 10-coefficient column pass: columns 0-3 of rows 0-3, reading only the
 // positions the reference reads (row 1 of column 3, rows 2-3 of columns 2
 // and 3 are masked off).
@@ -310,10 +322,37 @@ template <int cols, typename Out>
     RowGroup<cols>(s, 1, &lo, &hi, stride);
 }
 
-// The whole transform; a block whose columns 4-7 are zero skips their
-// column pass and the row pass's terms of them.
-template <typename Out>
+// The transform of a block of the shape kLowRows / kLowColumns (rows or
+// columns 4-7 zero): the column pass of the left half, of the right half
+// unless it is zero, each on the rows the shape leaves, then the row pass on
+// the inputs it leaves.
+template <bool kLowRows, bool kLowColumns, typename Out>
 [[gnu::always_inline]] inline void Transform(const int32_t* block, Out* out, ptrdiff_t stride) {
+    Scratch s;
+    if (kLowRows)
+        LowColumnHalf(block, s.v, s.v + kGroup);
+    else
+        ColumnHalf(block, s.v, s.v + kGroup);
+    if (kLowColumns) {
+        RowPass<4>(s, out, stride);
+        return;
+    }
+    if (kLowRows)
+        LowColumnHalf(block + 4, s.v + 16, s.v + kGroup + 16);
+    else
+        ColumnHalf(block + 4, s.v + 16, s.v + kGroup + 16);
+    RowPass<8>(s, out, stride);
+}
+
+}  // namespace
+
+// Any block: a late last scan position still leaves many a block with
+// columns 4-7 zero (RUNs skip them), which the column pass of that half
+// finds on its loaded inputs for a few instructions, then taking the row
+// pass on inputs 0-3.
+template <typename Out>
+[[gnu::always_inline]] inline void TransformAny(const int32_t* block, Out* out,
+                                                ptrdiff_t stride) {
     Scratch s;
     ColumnHalf(block, s.v, s.v + kGroup);
     if (ColumnHalfUnlessZero(block + 4, s.v + 16, s.v + kGroup + 16))
@@ -322,11 +361,30 @@ template <typename Out>
         RowPass<8>(s, out, stride);
 }
 
-}  // namespace
-
-void InvDctFixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    Transform(block, out, stride);
+template <bool kLowRows, bool kLowColumns>
+void InvDctShapeNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    if (!kLowRows && !kLowColumns)
+        TransformAny(block, out, stride);
+    else
+        Transform<kLowRows, kLowColumns>(block, out, stride);
 }
+
+template <bool kLowRows, bool kLowColumns>
+void InvDctIntraShapeNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    if (!kLowRows && !kLowColumns)
+        TransformAny(block, out, stride);
+    else
+        Transform<kLowRows, kLowColumns>(block, out, stride);
+}
+
+template void InvDctShapeNeon<false, false>(int32_t*, int16_t*, ptrdiff_t);
+template void InvDctShapeNeon<true, false>(int32_t*, int16_t*, ptrdiff_t);
+template void InvDctShapeNeon<false, true>(int32_t*, int16_t*, ptrdiff_t);
+template void InvDctShapeNeon<true, true>(int32_t*, int16_t*, ptrdiff_t);
+template void InvDctIntraShapeNeon<false, false>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraShapeNeon<true, false>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraShapeNeon<false, true>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraShapeNeon<true, true>(int32_t*, uint8_t*, ptrdiff_t);
 
 // Columns 4-7 are zero on entry and after the column pass.
 void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
@@ -342,8 +400,4 @@ void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
     int16x8_t row = vdupq_lane_s16(vreinterpret_s16_s32(value), 0);
     for (int r = 0; r < 8; ++r)
         vst1q_s16(out + r * stride, row);
-}
-
-void InvDctFixedPointIntraNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    Transform(block, out, stride);
 }

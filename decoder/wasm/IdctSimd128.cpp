@@ -152,11 +152,17 @@ inline void StoreIntra(const Block& rows, uint8_t* out, ptrdiff_t stride) {
     }
 }
 
-inline Block LoadBlock(const int32_t* block) {
+// The rows and columns a shape leaves (rows 4-7 zero with kLowRows, columns
+// 4-7 with kLowColumns); the rest is zero and not read.
+template <bool kLowRows, bool kLowColumns>
+inline Block LoadShape(const int32_t* block) {
+    const v128_t zero = wasm_i32x4_splat(0);
     Block b;
     for (int h = 0; h < 2; ++h)
         for (int r = 0; r < 8; ++r)
-            b.half[h].v[r] = wasm_v128_load(block + 8 * r + 4 * h);
+            b.half[h].v[r] = (kLowRows && r >= 4) || (kLowColumns && h == 1)
+                                 ? zero
+                                 : wasm_v128_load(block + 8 * r + 4 * h);
     return b;
 }
 
@@ -174,8 +180,9 @@ inline Block LoadTen(const int32_t* block) {
     return b;
 }
 
+template <bool kLowRows, bool kLowColumns>
 void Full(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    StoreResidual(ColumnPass(LoadBlock(block)), out, stride);
+    StoreResidual(ColumnPass(LoadShape<kLowRows, kLowColumns>(block)), out, stride);
 }
 
 void Ten(int32_t* block, int16_t* out, ptrdiff_t stride) {
@@ -191,15 +198,22 @@ void Dc(int32_t* block, int16_t* out, ptrdiff_t stride) {
         wasm_v128_store(out + r * stride, row);
 }
 
+template <bool kLowRows, bool kLowColumns>
 void Intra(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    StoreIntra(ColumnPass(LoadBlock(block)), out, stride);
+    StoreIntra(ColumnPass(LoadShape<kLowRows, kLowColumns>(block)), out, stride);
 }
 
 }  // namespace
 
 void IdctDspInitSimd128(IdctDsp_t* dsp) {
-    dsp->full = Full;
+    dsp->full[kIdctAny] = Full<false, false>;
+    dsp->full[kIdctLowRows] = Full<true, false>;
+    dsp->full[kIdctLowColumns] = Full<false, true>;
+    dsp->full[kIdctLowQuarter] = Full<true, true>;
     dsp->ten = Ten;
     dsp->dc = Dc;
-    dsp->intra = Intra;
+    dsp->intra[kIdctAny] = Intra<false, false>;
+    dsp->intra[kIdctLowRows] = Intra<true, false>;
+    dsp->intra[kIdctLowColumns] = Intra<false, true>;
+    dsp->intra[kIdctLowQuarter] = Intra<true, true>;
 }

@@ -129,8 +129,28 @@ inline bool Transform(const int32_t* block, Out* out, ptrdiff_t stride, Store st
     return true;
 }
 
+// The entries of each shape: no test of the block's halves, the shape says
+// which are zero.
+template <bool kLowRows, bool kLowColumns>
+void IdctShapeAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    if (!Transform<kLowRows, kLowColumns>(block, out, stride, StoreResidualPair))
+        IdctShape<kLowRows, kLowColumns>(block, out, stride);
+}
+
+// Only columns 0-3 of rows 0-3 can be nonzero.
+void IdctTenAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    if (!Transform<true, true>(block, out, stride, StoreResidualPair))
+        IdctTen(block, out, stride);
+}
+
+template <bool kLowRows, bool kLowColumns>
+void IdctIntraShapeAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    if (!Transform<kLowRows, kLowColumns>(block, out, stride, StoreSamplePair))
+        IdctIntraShape<kLowRows, kLowColumns>(block, out, stride);
+}
+
 // Whether rows 4-7, and columns 4-7, of the block are all zero.
-inline void ZeroHalves256(const int32_t* block, bool* low_rows, bool* low_columns) {
+inline int ZeroHalves256(const int32_t* block) {
     W high_rows = _mm256_setzero_si256();
     W any = _mm256_setzero_si256();
     for (int r = 0; r < 8; ++r) {
@@ -140,43 +160,42 @@ inline void ZeroHalves256(const int32_t* block, bool* low_rows, bool* low_column
             high_rows = _mm256_or_si256(high_rows, row);
     }
     const W high_columns = _mm256_permute2x128_si256(any, any, 0x11);
-    *low_rows = _mm256_testz_si256(high_rows, high_rows) != 0;
-    *low_columns = _mm256_testz_si256(high_columns, high_columns) != 0;
+    return (_mm256_testz_si256(high_rows, high_rows) ? kIdctLowRows : 0) |
+           (_mm256_testz_si256(high_columns, high_columns) ? kIdctLowColumns : 0);
 }
 
-template <typename Out, typename Store>
-inline bool TransformAnyAvx2(const int32_t* block, Out* out, ptrdiff_t stride, Store store) {
-    bool low_rows, low_columns;
-    ZeroHalves256(block, &low_rows, &low_columns);
-    if (low_rows && low_columns)
-        return Transform<true, true>(block, out, stride, store);
-    if (low_rows)
-        return Transform<true, false>(block, out, stride, store);
-    if (low_columns)
-        return Transform<false, true>(block, out, stride, store);
-    return Transform<false, false>(block, out, stride, store);
+template <bool kLowRows, bool kLowColumns>
+struct ResidualShape {
+    static void Run(int32_t* block, int16_t* out, ptrdiff_t stride) {
+        IdctShapeAvx2<kLowRows, kLowColumns>(block, out, stride);
+    }
+};
+
+template <bool kLowRows, bool kLowColumns>
+struct IntraShape {
+    static void Run(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+        IdctIntraShapeAvx2<kLowRows, kLowColumns>(block, out, stride);
+    }
+};
+
+void IdctAnyAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    ByShape<ResidualShape>(ZeroHalves256(block), block, out, stride);
 }
 
-void IdctFullAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    if (!TransformAnyAvx2(block, out, stride, StoreResidualPair))
-        IdctFull(block, out, stride);
-}
-
-// Only columns 0-3 of rows 0-3 can be nonzero.
-void IdctTenAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    if (!Transform<true, true>(block, out, stride, StoreResidualPair))
-        IdctTen(block, out, stride);
-}
-
-void IdctIntraAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    if (!TransformAnyAvx2(block, out, stride, StoreSamplePair))
-        IdctIntra(block, out, stride);
+void IdctIntraAnyAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    ByShape<IntraShape>(ZeroHalves256(block), block, out, stride);
 }
 
 }  // namespace
 
 void IdctDspInitAvx2(IdctDsp_t* dsp) {
-    dsp->full = IdctFullAvx2;
+    dsp->full[kIdctAny] = IdctAnyAvx2;
+    dsp->full[kIdctLowRows] = IdctShapeAvx2<true, false>;
+    dsp->full[kIdctLowColumns] = IdctShapeAvx2<false, true>;
+    dsp->full[kIdctLowQuarter] = IdctShapeAvx2<true, true>;
     dsp->ten = IdctTenAvx2;
-    dsp->intra = IdctIntraAvx2;
+    dsp->intra[kIdctAny] = IdctIntraAnyAvx2;
+    dsp->intra[kIdctLowRows] = IdctIntraShapeAvx2<true, false>;
+    dsp->intra[kIdctLowColumns] = IdctIntraShapeAvx2<false, true>;
+    dsp->intra[kIdctLowQuarter] = IdctIntraShapeAvx2<true, true>;
 }

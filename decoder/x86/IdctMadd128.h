@@ -1,6 +1,6 @@
 // The inverse transform on 16-bit products in 128-bit vectors, for the SSE2
 // and SSE4.1 units: each includes this file after IdctSimd.h, whose 32-bit
-// IdctFull, IdctTen and IdctIntra take the blocks this one cannot
+// IdctShape, IdctTen and IdctIntraShape take the blocks this one cannot
 // (IdctMaddKernel.h says which), and gets its own copy.
 //
 // The column pass has four columns per vector, one per 32-bit lane, in two
@@ -110,22 +110,12 @@ inline bool MaddTransform(const int32_t* block, Out* out, ptrdiff_t stride, Stor
     return true;
 }
 
-template <typename Out, typename Store>
-inline bool MaddTransformAny(const int32_t* block, Out* out, ptrdiff_t stride, Store store) {
-    bool rows_zero, columns_zero;
-    ZeroHalves(block, &rows_zero, &columns_zero);
-    if (rows_zero && columns_zero)
-        return MaddTransform<true, true>(block, out, stride, store);
-    if (rows_zero)
-        return MaddTransform<true, false>(block, out, stride, store);
-    if (columns_zero)
-        return MaddTransform<false, true>(block, out, stride, store);
-    return MaddTransform<false, false>(block, out, stride, store);
-}
-
-void IdctFullMadd(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    if (!MaddTransformAny(block, out, stride, StoreResidualRow))
-        IdctFull(block, out, stride);
+// The entries of each shape: no test of the block's halves, the shape says
+// which are zero.
+template <bool kLowRows, bool kLowColumns>
+void IdctShapeMadd(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    if (!MaddTransform<kLowRows, kLowColumns>(block, out, stride, StoreResidualRow))
+        IdctShape<kLowRows, kLowColumns>(block, out, stride);
 }
 
 // Only columns 0-3 of rows 0-3 can be nonzero.
@@ -134,9 +124,45 @@ void IdctTenMadd(int32_t* block, int16_t* out, ptrdiff_t stride) {
         IdctTen(block, out, stride);
 }
 
-void IdctIntraMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    if (!MaddTransformAny(block, out, stride, StoreSampleRow))
-        IdctIntra(block, out, stride);
+template <bool kLowRows, bool kLowColumns>
+void IdctIntraShapeMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    if (!MaddTransform<kLowRows, kLowColumns>(block, out, stride, StoreSampleRow))
+        IdctIntraShape<kLowRows, kLowColumns>(block, out, stride);
+}
+
+template <bool kLowRows, bool kLowColumns>
+struct ResidualShape {
+    static void Run(int32_t* block, int16_t* out, ptrdiff_t stride) {
+        IdctShapeMadd<kLowRows, kLowColumns>(block, out, stride);
+    }
+};
+
+template <bool kLowRows, bool kLowColumns>
+struct IntraShape {
+    static void Run(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+        IdctIntraShapeMadd<kLowRows, kLowColumns>(block, out, stride);
+    }
+};
+
+void IdctAnyMadd(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    ByShape<ResidualShape>(ZeroHalves(block), block, out, stride);
+}
+
+void IdctIntraAnyMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    ByShape<IntraShape>(ZeroHalves(block), block, out, stride);
+}
+
+// Every shape's entries of one level.
+inline void FillMaddShapes(IdctDsp_t* dsp) {
+    dsp->full[kIdctAny] = IdctAnyMadd;
+    dsp->full[kIdctLowRows] = IdctShapeMadd<true, false>;
+    dsp->full[kIdctLowColumns] = IdctShapeMadd<false, true>;
+    dsp->full[kIdctLowQuarter] = IdctShapeMadd<true, true>;
+    dsp->ten = IdctTenMadd;
+    dsp->intra[kIdctAny] = IdctIntraAnyMadd;
+    dsp->intra[kIdctLowRows] = IdctIntraShapeMadd<true, false>;
+    dsp->intra[kIdctLowColumns] = IdctIntraShapeMadd<false, true>;
+    dsp->intra[kIdctLowQuarter] = IdctIntraShapeMadd<true, true>;
 }
 
 }  // namespace

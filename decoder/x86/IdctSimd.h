@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoder/IdctDsp.h"
 #include "decoder/x86/IdctKernel.h"
 
 namespace {
@@ -143,38 +144,41 @@ inline void TransformRows(const int32_t* block, V rows[8]) {
     Transpose8x16(rows);
 }
 
+inline V Load(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); }
+
 inline bool AllZero(V v) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
 }
 
-inline V Load(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); }
-
-// Whether rows 4-7, and columns 4-7, of the block are all zero.
-inline void ZeroHalves(const int32_t* block, bool* rows_zero, bool* columns_zero) {
-    V low_rows = _mm_setzero_si128();
-    V low_columns = _mm_setzero_si128();
+// The shape (IdctShape) of the halves of the block that are all zero.
+inline int ZeroHalves(const int32_t* block) {
+    V high_rows = _mm_setzero_si128();
+    V high_columns = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
-        low_columns = _mm_or_si128(low_columns, Load(block + 8 * r + 4));
+        high_columns = _mm_or_si128(high_columns, Load(block + 8 * r + 4));
         if (r >= 4)
-            low_rows =
-                _mm_or_si128(low_rows, _mm_or_si128(Load(block + 8 * r), Load(block + 8 * r + 4)));
+            high_rows =
+                _mm_or_si128(high_rows, _mm_or_si128(Load(block + 8 * r), Load(block + 8 * r + 4)));
     }
-    *rows_zero = AllZero(low_rows);
-    *columns_zero = AllZero(low_columns);
+    return (AllZero(high_rows) ? kIdctLowRows : 0) | (AllZero(high_columns) ? kIdctLowColumns : 0);
 }
 
-// Any coefficients: the cheapest variant that still covers them.
-inline void TransformAny(const int32_t* block, V rows[8]) {
-    bool rows_zero, columns_zero;
-    ZeroHalves(block, &rows_zero, &columns_zero);
-    if (rows_zero && columns_zero)
-        TransformRows<true, true>(block, rows);
-    else if (rows_zero)
-        TransformRows<true, false>(block, rows);
-    else if (columns_zero)
-        TransformRows<false, true>(block, rows);
-    else
-        TransformRows<false, false>(block, rows);
+// The entry for any block at a SIMD level: the halves the block decoder
+// could not rule out by the last scan position are often zero all the same
+// (RUNs skip them), which a test of the block finds for less than their
+// transform costs; Shape<kLowRows, kLowColumns>::Run is the shape's entry.
+template <template <bool, bool> class Shape, typename Out>
+inline void ByShape(int shape, int32_t* block, Out* out, ptrdiff_t stride) {
+    switch (shape) {
+    case kIdctLowQuarter:
+        return Shape<true, true>::Run(block, out, stride);
+    case kIdctLowRows:
+        return Shape<true, false>::Run(block, out, stride);
+    case kIdctLowColumns:
+        return Shape<false, true>::Run(block, out, stride);
+    default:
+        return Shape<false, false>::Run(block, out, stride);
+    }
 }
 
 inline void StoreResidualRows(const V rows[8], int16_t* out, ptrdiff_t stride) {
@@ -182,23 +186,25 @@ inline void StoreResidualRows(const V rows[8], int16_t* out, ptrdiff_t stride) {
         _mm_storeu_si128(reinterpret_cast<V*>(out + r * stride), rows[r]);
 }
 
-void IdctFull(int32_t* block, int16_t* out, ptrdiff_t stride) {
+// The transform of a block of the shape kLowRows / kLowColumns (rows or
+// columns 4-7 zero).
+template <bool kLowRows, bool kLowColumns>
+void IdctShape(int32_t* block, int16_t* out, ptrdiff_t stride) {
     V rows[8];
-    TransformAny(block, rows);
+    TransformRows<kLowRows, kLowColumns>(block, rows);
     StoreResidualRows(rows, out, stride);
 }
 
 // Only columns 0-3 of rows 0-3 can be nonzero, so x4..x7 are zero in both
 // passes (the column pass of columns 4-7 gives zeros).
 void IdctTen(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    V rows[8];
-    TransformRows<true, true>(block, rows);
-    StoreResidualRows(rows, out, stride);
+    IdctShape<true, true>(block, out, stride);
 }
 
-void IdctIntra(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+template <bool kLowRows, bool kLowColumns>
+void IdctIntraShape(int32_t* block, uint8_t* out, ptrdiff_t stride) {
     V rows[8];
-    TransformAny(block, rows);
+    TransformRows<kLowRows, kLowColumns>(block, rows);
     // The 16-bit pattern rule: clear 4096 and more, then packuswb takes
     // negative values to 0 and 256..4095 to 255.
     const V limit = _mm_set1_epi16(4095);

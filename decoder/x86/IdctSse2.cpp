@@ -34,8 +34,6 @@ void IdctDc(int32_t* block, int16_t* out, ptrdiff_t stride) {
 }  // namespace
 
 void IdctDspInitSse2(IdctDsp_t* dsp) {
-    dsp->full = IdctFullMadd;
-    dsp->ten = IdctTenMadd;
+    FillMaddShapes(dsp);
     dsp->dc = IdctDc;
-    dsp->intra = IdctIntraMadd;
 }

@@ -16,7 +16,5 @@ inline __m128i MulLo(__m128i a, __m128i b) { return _mm_mullo_epi32(a, b); }
 #include "decoder/x86/IdctMadd128.h"
 
 void IdctDspInitSse41(IdctDsp_t* dsp) {
-    dsp->full = IdctFullMadd;
-    dsp->ten = IdctTenMadd;
-    dsp->intra = IdctIntraMadd;
+    FillMaddShapes(dsp);
 }

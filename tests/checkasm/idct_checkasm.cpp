@@ -2,11 +2,14 @@
 // the whole coefficient domain: sparse and dense random blocks, the
 // extremes -2048 and 2047 in sign patterns that drive the row pass past
 // 16 bits (where residuals wrap and intra samples clamp on the pattern),
-// columns whose column-pass outputs sit around the 16-bit edge, DC-only blocks, blocks confined to the low rows or columns, and rows and
-// columns that take the zero shortcuts; no entry may change the block.
+// columns whose column-pass outputs sit around the 16-bit edge, DC-only
+// blocks, blocks confined to the low rows or columns, and rows and columns
+// that take the zero shortcuts, each entry of a shape on blocks of that
+// shape; no entry may change the block.
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "decoder/IdctDsp.h"
 #include "tests/checkasm/Checkasm.h"
@@ -45,16 +48,28 @@ void EdgeColumn(Random& rng, int n, Block* b) {
     }
 }
 
-// Block number `n` of a fixed sequence of kinds.
-Block MakeBlock(Random& rng, int n, bool ten_only) {
+// The positions an entry may see: those of an IdctShape (0 to 3), or of the
+// 10-coefficient transform.
+constexpr int kTenRegion = kIdctShapes;
+
+bool InRegion(int i, int region) {
+    if (region == kTenRegion)
+        return InTenPositions(i);
+    return !((region & kIdctLowRows) && i / 8 >= 4) && !((region & kIdctLowColumns) && i % 8 >= 4);
+}
+
+// Block number `n` of a fixed sequence of kinds, within `region`.
+Block MakeBlock(Random& rng, int n, int region) {
     Block b{};
     const int kind = n % 9;
-    if (kind == 8 && !ten_only) {
+    if (kind == 8 && region != kTenRegion) {
         EdgeColumn(rng, n, &b);
+        for (int i = 0; i < 64; ++i)
+            b[i] = InRegion(i, region) ? b[i] : 0;
         return b;
     }
     for (int i = 0; i < 64; ++i) {
-        if (ten_only && !InTenPositions(i))
+        if (!InRegion(i, region))
             continue;
         int v = 0;
         switch (kind) {
@@ -93,15 +108,16 @@ Block MakeBlock(Random& rng, int n, bool ten_only) {
 
 constexpr int kBlocks = 3000;
 
-// Runs `entry` of both tables on copies of each block, outputs of int16 at
-// `stride` elements, and compares the whole guarded buffer.
-void CheckResidualEntry(IdctResidualFn IdctDsp_t::*entry, bool ten_only, bool dc_only,
-                        const char* name) {
+// Runs the entry `pick` takes from both tables on copies of each block of
+// `region`, outputs of int16 at `stride` elements, and compares the whole
+// guarded buffer.
+template <typename Pick>
+void CheckResidualEntry(Pick pick, int region, bool dc_only, const std::string& name) {
     const IdctDsp_t ref = checkasm::Filled(IdctDspInitC);
     checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(11);
         for (int n = 0; n < kBlocks; ++n) {
-            Block b = MakeBlock(rng, n, ten_only);
+            Block b = MakeBlock(rng, n, region);
             if (dc_only) {
                 const int dc = b[0];
                 b.fill(0);
@@ -112,8 +128,8 @@ void CheckResidualEntry(IdctResidualFn IdctDsp_t::*entry, bool ten_only, bool dc
             Residuals got(8, 8, stride);
             alignas(16) Block a = b;
             alignas(16) Block c = b;
-            (ref.*entry)(a.data(), want.origin(), stride);
-            (dsp.*entry)(c.data(), got.origin(), stride);
+            pick(ref)(a.data(), want.origin(), stride);
+            pick(dsp)(c.data(), got.origin(), stride);
             ASSERT_TRUE(checkasm::SameWrites(want, got))
                 << level.name << " " << name << " block " << n;
             // The block decoder relies on the coefficients being left alone.
@@ -123,16 +139,26 @@ void CheckResidualEntry(IdctResidualFn IdctDsp_t::*entry, bool ten_only, bool dc
     });
 }
 
-TEST(CheckasmIdct, Full) { CheckResidualEntry(&IdctDsp_t::full, false, false, "full"); }
-TEST(CheckasmIdct, TenCoefficients) { CheckResidualEntry(&IdctDsp_t::ten, true, false, "ten"); }
-TEST(CheckasmIdct, DcOnly) { CheckResidualEntry(&IdctDsp_t::dc, false, true, "dc"); }
+const char* const kShapeNames[kIdctShapes] = {"any", "low rows", "low columns", "low quarter"};
 
-TEST(CheckasmIdct, Intra) {
+TEST(CheckasmIdct, FullByShape) {
+    for (int shape = 0; shape < kIdctShapes; ++shape)
+        CheckResidualEntry([shape](const IdctDsp_t& d) { return d.full[shape]; }, shape, false,
+                           std::string("full ") + kShapeNames[shape]);
+}
+TEST(CheckasmIdct, TenCoefficients) {
+    CheckResidualEntry([](const IdctDsp_t& d) { return d.ten; }, kTenRegion, false, "ten");
+}
+TEST(CheckasmIdct, DcOnly) {
+    CheckResidualEntry([](const IdctDsp_t& d) { return d.dc; }, kIdctAny, true, "dc");
+}
+
+void CheckIntraShape(int shape) {
     const IdctDsp_t ref = checkasm::Filled(IdctDspInitC);
     checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(12);
         for (int n = 0; n < kBlocks; ++n) {
-            alignas(16) Block a = MakeBlock(rng, n, false);
+            alignas(16) Block a = MakeBlock(rng, n, shape);
             // Intra DC is 8 times a level; other values of it are in the
             // domain too.
             if (n % 3 == 0)
@@ -142,13 +168,43 @@ TEST(CheckasmIdct, Intra) {
             const int stride = 8 + (n % 5) * 7;
             Samples want(8, 8, stride);
             Samples got(8, 8, stride);
-            ref.intra(a.data(), want.origin(), stride);
-            dsp.intra(c.data(), got.origin(), stride);
-            ASSERT_TRUE(checkasm::SameWrites(want, got)) << level.name << " intra block " << n;
-            ASSERT_EQ(a, coefficients) << "C intra block " << n;
-            ASSERT_EQ(c, coefficients) << level.name << " intra block " << n;
+            ref.intra[shape](a.data(), want.origin(), stride);
+            dsp.intra[shape](c.data(), got.origin(), stride);
+            ASSERT_TRUE(checkasm::SameWrites(want, got))
+                << level.name << " intra " << kShapeNames[shape] << " block " << n;
+            ASSERT_EQ(a, coefficients) << "C intra " << kShapeNames[shape] << " block " << n;
+            ASSERT_EQ(c, coefficients)
+                << level.name << " intra " << kShapeNames[shape] << " block " << n;
         }
     });
+}
+
+// The C entries of a shape give what the C entries for any block give on
+// blocks of that shape, so the decoder may pick an entry by the shape alone.
+TEST(CheckasmIdct, ShapesAgreeWithAnyInC) {
+    const IdctDsp_t c = checkasm::Filled(IdctDspInitC);
+    for (int shape = 1; shape < kIdctShapes; ++shape) {
+        Random rng(13);
+        for (int n = 0; n < kBlocks; ++n) {
+            const Block b = MakeBlock(rng, n, shape);
+            alignas(16) Block x = b;
+            alignas(16) Block y = b;
+            Residuals want(8, 8, 8), got(8, 8, 8);
+            c.full[kIdctAny](x.data(), want.origin(), 8);
+            c.full[shape](y.data(), got.origin(), 8);
+            ASSERT_TRUE(checkasm::SameWrites(want, got)) << kShapeNames[shape] << " block " << n;
+            Samples want_samples(8, 8, 8), got_samples(8, 8, 8);
+            c.intra[kIdctAny](x.data(), want_samples.origin(), 8);
+            c.intra[shape](y.data(), got_samples.origin(), 8);
+            ASSERT_TRUE(checkasm::SameWrites(want_samples, got_samples))
+                << "intra " << kShapeNames[shape] << " block " << n;
+        }
+    }
+}
+
+TEST(CheckasmIdct, IntraByShape) {
+    for (int shape = 0; shape < kIdctShapes; ++shape)
+        CheckIntraShape(shape);
 }
 
 }  // namespace

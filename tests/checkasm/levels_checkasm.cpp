@@ -20,7 +20,10 @@ bool SameMc(const McDsp_t& a, const McDsp_t& b) {
 }
 
 bool SameIdct(const IdctDsp_t& a, const IdctDsp_t& b) {
-    return a.full == b.full && a.ten == b.ten && a.dc == b.dc && a.intra == b.intra;
+    for (int shape = 0; shape < kIdctShapes; ++shape)
+        if (a.full[shape] != b.full[shape] || a.intra[shape] != b.intra[shape])
+            return false;
+    return a.ten == b.ten && a.dc == b.dc;
 }
 
 bool SameColor(const ColorDsp_t& a, const ColorDsp_t& b) {

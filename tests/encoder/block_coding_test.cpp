@@ -4,6 +4,7 @@
 // the encoder equal to what DecompressIntraBlock / DecompressInterBlock make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "encoder/ForwardDct.h"
 #include "encoder/Quantizer.h"
 #include "tests/support/DecoderFixture.h"
+#include "tests/support/Xorshift32.h"
 
 namespace {
 
@@ -276,6 +278,44 @@ TEST(Quantizer, ReconstructionErrorIsBoundedByTheStep) {
             ASSERT_LE(std::abs(inter_error), levels[1] == 0 ? 2 * quant + quant / 2 : 3 * quant / 2 + 1)
                 << "inter " << c << " q " << quant;
         }
+}
+
+// Residual blocks the SAD bound calls empty quantise to nothing: every
+// quantiser, residuals of one sign or both, all in one sample or spread,
+// with SADs up to just past the bound. And the bound calls many blocks
+// empty that real residuals fall into.
+TEST(Quantizer, BlocksTheSadBoundCallsEmptyQuantiseToZero) {
+    Xorshift32 rng(7);
+    int called_empty = 0;
+    for (int quant = 1; quant <= 31; ++quant) {
+        const int limit = 4 * (2 * quant + quant / 2) + 4;
+        for (int trial = 0; trial < 400; ++trial) {
+            int16_t residual[64] = {};
+            const int target = rng.Range(0, limit);
+            const int spread = trial % 4 == 0 ? 1 : trial % 4 == 1 ? 4 : 64;
+            for (int left = target; left > 0;) {
+                const int d = std::min(left, rng.Range(1, 255));
+                const int at = rng.Range(0, spread - 1);
+                const int sign = trial % 2 == 0 || rng.Chance(50) ? 1 : -1;
+                if (std::abs(residual[at] + sign * d) > 255)
+                    break;
+                residual[at] = static_cast<int16_t>(residual[at] + sign * d);
+                left -= d;
+            }
+            int sad = 0;
+            for (int16_t r : residual)
+                sad += std::abs(r);
+            if (!qvenc::InterBlockQuantizesToZero(sad, quant))
+                continue;
+            ++called_empty;
+            int32_t coefficients[64];
+            qvenc::ForwardDct8x8(residual, 8, coefficients);
+            int levels[64];
+            ASSERT_EQ(qvenc::QuantizeInter(coefficients, quant, qvenc::MaxLevel(0), levels), 0)
+                << "q " << quant << " sad " << sad << " trial " << trial;
+        }
+    }
+    EXPECT_GT(called_empty, 31 * 400 / 2);
 }
 
 TEST(Quantizer, IntraDcLevels) {

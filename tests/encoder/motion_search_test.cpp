@@ -36,6 +36,8 @@ protected:
         area_.x = kMbX;
         area_.y = kMbY;
         area_.lambda = 0;
+        qvenc::MeDspInitC(&dsp_);
+        area_.dsp = &dsp_;
     }
     // The reference sample a vector (half samples) predicts for (x, y).
     int Predicted(int x, int y, qvenc::MotionVector v) const {
@@ -58,6 +60,7 @@ protected:
     qvenc::BorderedPicture reference_;
     qvenc::BorderedPicture source_;
     qvenc::SearchArea area_;
+    qvenc::MeDsp dsp_;
 };
 
 TEST_F(MotionSearchTest, IntegerSearchFindsWholeSampleMotionOverTheRange) {
@@ -72,6 +75,41 @@ TEST_F(MotionSearchTest, IntegerSearchFindsWholeSampleMotionOverTheRange) {
         EXPECT_EQ(result.macroblock_cost, 0);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(result.block[k], v) << "block " << k;
+    }
+}
+
+// The predictive search finds whole-sample motion over the range from no
+// start at all (its coarse pass and descent), and takes a start that
+// matches.
+TEST_F(MotionSearchTest, PredictiveSearchFindsMotionWithAndWithoutStarts) {
+    const qvenc::MotionVector cases[] = {{0, 0},   {6, -4},   {-32, -32}, {30, 30},
+                                         {-32, 30}, {30, -32}, {-14, 2}};
+    for (qvenc::MotionVector v : cases) {
+        for (int k = 0; k < 4; ++k)
+            MoveBlock(k, v);
+        const qvenc::MotionVector starts[] = {{-20, 8}, v};
+        for (int count : {0, 2}) {
+            qvenc::IntegerSearchResult result;
+            qvenc::PredictiveSearch(area_, qvenc::MotionVector{}, starts, count, &result);
+            EXPECT_EQ(result.macroblock, v) << v.x << "," << v.y << " starts " << count;
+            EXPECT_EQ(result.macroblock_cost, 0);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(result.block[k], v) << "block " << k << " starts " << count;
+        }
+    }
+}
+
+// Each block's descent finds its own vector near the macroblock's, and a
+// block's cost is its own SAD plus the vector bits.
+TEST_F(MotionSearchTest, PredictiveSearchRefinesEachBlock) {
+    const qvenc::MotionVector vectors[4] = {{10, 4}, {12, 4}, {10, 6}, {8, 2}};
+    for (int k = 0; k < 4; ++k)
+        MoveBlock(k, vectors[k]);
+    qvenc::IntegerSearchResult result;
+    qvenc::PredictiveSearch(area_, qvenc::MotionVector{}, vectors, 1, &result);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(result.block[k], vectors[k]) << "block " << k;
+        EXPECT_EQ(result.block_cost[k], 0) << "block " << k;
     }
 }
 

@@ -24,6 +24,7 @@ enum ToolOption {
     kOptRecon,
     kOptVerify,
     kOptStats,
+    kOptExhaustive,
 };
 
 const std::vector<OptionSpec>& ToolOptions() {
@@ -43,7 +44,8 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptStart, "start", 0, A::kRequired, "N", "skip the first N input pictures"},
         {kOptNo4v, "no-4v", 0, A::kNone, nullptr, "no four-vector macroblocks"},
         {kOptNoSkip, "no-skip", 0, A::kNone, nullptr, "no skipped macroblocks"},
-        {kOptNoIntra, "no-intra-mb", 0, A::kNone, nullptr, "no intra macroblocks in inter pictures"},
+        {kOptNoIntra, "no-intra-mb", 0, A::kNone, nullptr,
+         "no intra macroblocks in inter pictures"},
         {kOptStuffing, "stuffing", 0, A::kRequired, "N",
          "a stuffing code before every N-th macroblock"},
         {kOptDquantSweep, "dquant-sweep", 0, A::kNone, nullptr,
@@ -54,6 +56,8 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptVerify, "verify", 0, A::kNone, nullptr,
          "decode every frame and check it equals the\nreconstruction"},
         {kOptStats, "stats", 0, A::kNone, nullptr, "print the syntax elements written"},
+        {kOptExhaustive, "exhaustive", 0, A::kNone, nullptr,
+         "search every vector and code every mode (slower;\nthe conformance corpus's way)"},
     };
     return options;
 }
@@ -133,6 +137,9 @@ bool TakeOption(int id, const char* value, EncoderOptions* o, std::string* error
         return true;
     case kOptStats:
         o->stats = true;
+        return true;
+    case kOptExhaustive:
+        o->config.exhaustive = true;
         return true;
     default:
         return TakeNumber(id, value, o, error);

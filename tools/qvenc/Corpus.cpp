@@ -32,6 +32,9 @@ qvenc::EncoderConfig Config(int quant, int version) {
     qvenc::EncoderConfig c;
     c.quant = quant;
     c.version = version;
+    // The corpus is what the recipes make, bit for bit, with the exhaustive
+    // search it was made with.
+    c.exhaustive = true;
     return c;
 }
 
