@@ -167,8 +167,20 @@ enum HostOp : uint8_t {
     kHostDestroy,         // none: destroys the instance
     kHostCreate,          // none: destroys the instance if there is one, makes a new one
     kHostFailAllocation,  // byte: allocation 1 + value % 48 from now fails
+    kHostDecodeVariant,   // options byte (as kHostDecode), variant byte (DecodeVariant)
     kHostOpCount,
 };
+
+// The variant byte of kHostDecodeVariant: out-pointers left null (bits 0 to
+// 2) and the row pitch (bits 3 to 5) as kVariantPitches lists them, from
+// 4 x width up and down to bottom-up and zero pitches.
+enum DecodeVariant : uint8_t {
+    kVarNullFlag = 1,
+    kVarNullHeight = 2,
+    kVarNullWidth = 4,
+};
+constexpr int kVariantPitchShift = 3;
+constexpr int kVariantPitchCount = 8;
 
 // Frame byte of the queries: which frame, relative to the next one to decode.
 enum HostFrame : uint8_t {

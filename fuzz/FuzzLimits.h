@@ -58,8 +58,10 @@ inline AnnouncedHeader PeekHeader(const uint8_t* data, size_t size) {
     if (code == 7)
         return header;
     const unsigned field = code == 0 ? 8 : code == 1 ? 16 : 0;
-    header.width = field ? read(field) : static_cast<uint64_t>(kFixedSizes[code].width);
-    header.height = field ? read(field) : static_cast<uint64_t>(kFixedSizes[code].height);
+    const StandardPictureSize* fixed =
+        field ? nullptr : &kStandardPictureSizes[code - kFirstStandardSizeCode];
+    header.width = field ? read(field) : static_cast<uint64_t>(fixed->width);
+    header.height = field ? read(field) : static_cast<uint64_t>(fixed->height);
     header.type = read(2);
     header.valid = true;
     return header;

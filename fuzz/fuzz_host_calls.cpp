@@ -1,6 +1,8 @@
 // Host call sequences on one or two instances of one component: the input
 // gives a few frames and then the calls, in any order a host might make
-// them: decodes with and without pixels or prefix byte, size and key-frame
+// them: decodes with and without pixels or prefix byte (the same frames
+// embedded and prefixed, across size changes), records with null
+// out-pointers and row pitches around 4 x width, size and key-frame
 // queries of the current, the previous or the next frame, every blit kind
 // inside and outside the picture, flushes with seeks, destroying and making
 // instances with frames pending, allocation failures at chosen points.
@@ -9,7 +11,11 @@
 // a component of its own that gets the same decodes and nothing else (no
 // queries, no flushes, no neighbour), made fresh wherever the sequence makes
 // a fresh start. Decodes and blits must give the same results and pixels as
-// the reference; queries must give what the frame's header says. After an
+// the reference; queries must give what the frame's header says. A record
+// variant that must be refused (pixels with a null size pointer or a pitch
+// below 4 x width) must return 0 and write no pixel nor size, and is made on
+// the reference course as well; any other variant must decode as the plain
+// record does on the reference course, its rows `row_bytes` apart. After an
 // allocation failure an instance is held only to the results a host may see
 // (and refused calls must write nothing) until its next decode: that decode
 // finds no decoder, or a fresh one, so from it on the instance must decode as
@@ -22,6 +28,8 @@
 // As in fuzz_plugin, the component and the instances are kept across inputs
 // and restored from a checkpoint; QV_FUZZ_CHECK_RESET=1 compares every input
 // with a run on fresh ones.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,16 +94,22 @@ struct DecodeCall {
     bool flag = true;
     IVideoDecompressDataStruct record{};
 
+    static constexpr int64_t kPlainPitch = INT64_MAX;  // 4 x w
+
+    // The record's row_bytes is `pitch`; a pitch below 4 x w gets a buffer of
+    // 4 x w bytes per row, which nothing may write.
     DecodeCall(const Bytes& frame, bool embedded, int32_t deblocking, uint32_t w, uint32_t h,
-               bool with_pixels)
+               bool with_pixels, int64_t pitch = kPlainPitch)
         : bytes(frame), width(w), height(h) {
+        const int64_t plain = 4 * static_cast<int64_t>(w);
+        const int64_t row = pitch == kPlainPitch ? plain : pitch;
         if (with_pixels)
-            pixels.assign(static_cast<size_t>(w) * h * 4, kFill);
+            pixels.assign(static_cast<size_t>(row > plain ? row : plain) * h, kFill);
         record.data = bytes.data();
         record.data_size = static_cast<uint32_t>(bytes.size());
         record.embedded = embedded;
         record.deblocking = deblocking;
-        record.row_bytes = static_cast<int32_t>(4 * w);
+        record.row_bytes = static_cast<int32_t>(row);
         record.height_ptr = &height;
         record.width_ptr = &width;
         record.flag_ptr = &flag;
@@ -112,7 +126,7 @@ struct DecodeCall {
 
 // What a host may see of any decode: 0 or 1, a refused prefix leaves the
 // record alone, any other call clears the flag and skips just the prefix.
-void CheckDecodeRecord(const DecodeCall& call, int result, size_t size) {
+void CheckDecodeRecord(const DecodeCall& call, int result, size_t size, bool flag_asked = true) {
     Require(result == 0 || result == 1, "DecompressFrame: result not 0 or 1");
     const bool embedded = call.record.embedded;
     if (!embedded && (size == 0 || call.bytes[0] < 0x10)) {
@@ -122,7 +136,7 @@ void CheckDecodeRecord(const DecodeCall& call, int result, size_t size) {
         return;
     }
     const size_t skipped = embedded ? 0 : 1;
-    Require(!call.flag, "DecompressFrame left the host flag set");
+    Require(call.flag != flag_asked, "DecompressFrame left the host flag set, or set a null one");
     Require(
         call.record.data == call.bytes.data() + skipped && call.record.data_size == size - skipped,
         "DecompressFrame moved the data by other than the prefix");
@@ -210,6 +224,8 @@ private:
             return Create(slot);
         case qvfuzz::kHostFailAllocation:
             return real_->allocator.FailAt(1 + in->Byte() % kMaxArmedAllocation);
+        case qvfuzz::kHostDecodeVariant:
+            return DecodeVariant(slot, in);
         case qvfuzz::kHostOpCount:
             break;
         }
@@ -248,41 +264,164 @@ private:
         }
     }
 
-    void Decode(Slot* slot, qvfuzz::ByteSource* in) {
-        const uint8_t options = in->Byte();
-        const int32_t deblocking = in->Byte();
-        if (slot->real == nullptr)
-            return;
-        const Bytes bytes = HostFrame(FrameAt(slot->position++), options);
+    // The next frame as the host hands it over, its size asked first when
+    // the options say so; false when the input is refused (a frame announcing
+    // more than the fuzzers decode).
+    bool NextFrame(Slot* slot, uint8_t options, Bytes* bytes) {
+        *bytes = HostFrame(FrameAt(slot->position++), options);
         const bool embedded = options & qvfuzz::kDecEmbedded;
         const size_t skip = embedded ? 0 : 1;
-        if (bytes.size() > skip && (embedded || bytes[0] >= 0x10) &&
-            qvfuzz::AnnouncesOverLimit(bytes.data() + skip, bytes.size() - skip)) {
+        if (bytes->size() > skip && (embedded || (*bytes)[0] >= 0x10) &&
+            qvfuzz::AnnouncesOverLimit(bytes->data() + skip, bytes->size() - skip)) {
             refused_ = true;
-            return;
+            return false;
         }
         if (options & qvfuzz::kDecAskFirst)
-            AskDimensions(slot, bytes, embedded);
-        const bool with_pixels =
-            (options & qvfuzz::kDecPixels) &&
-            static_cast<uint64_t>(slot->width) * slot->height <= qvfuzz::kMaxFuzzArea;
-        DecodeCall call(bytes, embedded, deblocking, slot->width, slot->height, with_pixels);
-        const unsigned long failures = real_->allocator.failures();
-        const int result = call.Run(slot->real);
-        CheckDecodeRecord(call, result, bytes.size());
+            AskDimensions(slot, *bytes, embedded);
+        return true;
+    }
+
+    static bool WithPixels(const Slot& slot, uint8_t options) {
+        return (options & qvfuzz::kDecPixels) &&
+               static_cast<uint64_t>(slot.width) * slot.height <= qvfuzz::kMaxFuzzArea;
+    }
+
+    void RecordDecode(const DecodeCall& call, int result) {
         Record(result);
         Record(static_cast<int64_t>(call.width) << 32 | call.height);
         Record(call.pixels.data(), call.pixels.size());
+    }
+
+    // What a decode leaves for the next calls: the course the slot is on, and
+    // the size the host now knows.
+    void AfterDecode(Slot* slot, const DecodeCall& call, int result, const Bytes& bytes) {
+        if (result == 1)
+            slot->in_step = slot->surely_open = true;
+        else if (AnnouncesUnopenable(bytes, call.record.embedded))
+            slot->surely_open = false;
+        slot->width = call.width;
+        slot->height = call.height;
+    }
+
+    void Decode(Slot* slot, qvfuzz::ByteSource* in) {
+        const uint8_t options = in->Byte();
+        const int32_t deblocking = in->Byte();
+        Bytes bytes;
+        if (slot->real == nullptr || !NextFrame(slot, options, &bytes))
+            return;
+        const bool embedded = options & qvfuzz::kDecEmbedded;
+        DecodeCall call(bytes, embedded, deblocking, slot->width, slot->height,
+                        WithPixels(*slot, options));
+        const unsigned long failures = real_->allocator.failures();
+        const int result = call.Run(slot->real);
+        CheckDecodeRecord(call, result, bytes.size());
+        RecordDecode(call, result);
         if (real_->allocator.failures() != failures)
             Forget(slot);
         else
             Compare(slot, call, result);
-        if (result == 1)
-            slot->in_step = slot->surely_open = true;
-        else if (AnnouncesUnopenable(bytes, embedded))
-            slot->surely_open = false;
-        slot->width = call.width;
-        slot->height = call.height;
+        AfterDecode(slot, call, result, bytes);
+    }
+
+    static int64_t VariantPitch(uint8_t variant, uint32_t width) {
+        const int64_t plain = 4 * static_cast<int64_t>(width);
+        const int64_t pitches[qvfuzz::kVariantPitchCount] = {
+            plain, plain + 1, plain + 16, plain - 1, 0, -plain, -1, INT32_MIN,
+        };
+        return pitches[(variant >> qvfuzz::kVariantPitchShift) % qvfuzz::kVariantPitchCount];
+    }
+
+    // A decode with null out-pointers and a chosen row pitch. With pixels, a
+    // null size pointer or a pitch below 4 x width must be refused: 0, and
+    // no pixel or size written; the reference course makes the same call
+    // (a refusal may still open a decoder where the instance held none, as
+    // any decode does). Otherwise the frame must decode as the plain record
+    // decodes it on the reference course: the same result, the same rows at
+    // the record's pitch with the bytes after each row untouched, the sizes
+    // and the flag stored where the record asks for them.
+    void DecodeVariant(Slot* slot, qvfuzz::ByteSource* in) {
+        const uint8_t options = in->Byte();
+        const uint8_t variant = in->Byte();
+        Bytes bytes;
+        if (slot->real == nullptr || !NextFrame(slot, options, &bytes))
+            return;
+        const bool embedded = options & qvfuzz::kDecEmbedded;
+        // A picture of no pixels gets no buffer, as the plain record's would be
+        // empty and so have no address; the pitch's buffer would have one.
+        const bool with_pixels =
+            WithPixels(*slot, options) && static_cast<uint64_t>(slot->width) * slot->height > 0;
+        const int64_t pitch = VariantPitch(variant, slot->width);
+        DecodeCall call(bytes, embedded, 0, slot->width, slot->height, with_pixels, pitch);
+        LeaveOutPointers(&call, variant);
+        const uint32_t width = call.width, height = call.height;
+        // (A buffer of no bytes may have no address: then there are no pixels.)
+        const bool refusal =
+            call.record.pixels != nullptr &&
+            (call.record.height_ptr == nullptr || call.record.width_ptr == nullptr ||
+             call.record.row_bytes < 4 * static_cast<int64_t>(width));
+        const unsigned long failures = real_->allocator.failures();
+        const int result = call.Run(slot->real);
+        CheckDecodeRecord(call, result, bytes.size(), call.record.flag_ptr != nullptr);
+        RecordDecode(call, result);
+        if (refusal) {
+            Require(result == 0, "DecompressFrame decoded through a record it must refuse");
+            Require(call.pixels == Bytes(call.pixels.size(), kFill),
+                    "DecompressFrame wrote pixels through a record it must refuse");
+            Require(call.width == width && call.height == height,
+                    "DecompressFrame changed the host's sizes in a record it must refuse");
+        }
+        if (real_->allocator.failures() != failures) {
+            Forget(slot);
+        } else if (refusal) {
+            if (slot->reference != nullptr) {
+                DecodeCall mirror(bytes, embedded, 0, width, height, with_pixels, pitch);
+                LeaveOutPointers(&mirror, variant);
+                Require(mirror.Run(slot->reference) == 0,
+                        "a refused record decoded on the reference course");
+            }
+        } else {
+            CompareVariant(slot, call, result, width, height);
+        }
+        AfterDecode(slot, call, result, bytes);
+    }
+
+    static void LeaveOutPointers(DecodeCall* call, uint8_t variant) {
+        if (variant & qvfuzz::kVarNullFlag)
+            call->record.flag_ptr = nullptr;
+        if (variant & qvfuzz::kVarNullHeight)
+            call->record.height_ptr = nullptr;
+        if (variant & qvfuzz::kVarNullWidth)
+            call->record.width_ptr = nullptr;
+    }
+
+    void CompareVariant(Slot* slot, const DecodeCall& call, int result, uint32_t width,
+                        uint32_t height) {
+        if (slot->reference == nullptr) {
+            slot->reference = reference_->NewInstance();
+            Require(slot->reference != nullptr, "reference instance not created");
+        }
+        DecodeCall plain(call.bytes, call.record.embedded, 0, width, height,
+                         call.record.pixels != nullptr);
+        Require(plain.Run(slot->reference) == result,
+                "decode result of a record variant differs from the reference course");
+        Require(call.record.data_size == plain.record.data_size &&
+                    (call.record.flag_ptr == nullptr || call.flag == plain.flag) &&
+                    (call.record.height_ptr == nullptr ? call.height == height
+                                                       : call.height == plain.height) &&
+                    (call.record.width_ptr == nullptr ? call.width == width
+                                                      : call.width == plain.width),
+                "record variant stored other sizes or flag than the reference course");
+        if (call.record.pixels == nullptr)
+            return;
+        const size_t row = 4 * static_cast<size_t>(width);
+        const size_t pitch = static_cast<size_t>(call.record.row_bytes);
+        for (size_t y = 0; y < height; ++y) {
+            const uint8_t* got = call.pixels.data() + y * pitch;
+            Require(std::equal(got, got + row, plain.pixels.data() + y * row),
+                    "row of a record variant differs from the reference course");
+            for (size_t i = row; i < pitch; ++i)
+                Require(got[i] == kFill, "record variant wrote past its row");
+        }
     }
 
     // The same decode on the reference course; the first decode after a

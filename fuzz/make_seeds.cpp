@@ -165,6 +165,30 @@ Bytes HostCallsSeed(const std::vector<Frame>& run, qvfuzz::PictureSize size) {
     AppendHostOp(&seed, 1, kHostFailAllocation, {5});
     AppendHostOp(&seed, 1, kHostCreate, {});
     AppendHostOp(&seed, 1, kHostDecode, {kDecEmbedded, 0});
+    // The run again on the first instance through record variants: every
+    // row pitch, then null out-pointers, with and without pixels, the frames
+    // embedded and prefixed in turn.
+    AppendHostOp(&seed, 0, kHostFlushAndSeek, {0});
+    const uint8_t variants[] = {
+        0 << kVariantPitchShift,
+        1 << kVariantPitchShift,
+        2 << kVariantPitchShift,
+        3 << kVariantPitchShift,
+        4 << kVariantPitchShift,
+        5 << kVariantPitchShift,
+        6 << kVariantPitchShift,
+        7 << kVariantPitchShift,
+        kVarNullFlag,
+        kVarNullHeight,
+        kVarNullWidth,
+        kVarNullFlag | kVarNullHeight | kVarNullWidth,
+    };
+    for (size_t i = 0; i < sizeof variants; ++i) {
+        const uint8_t form = (i % 2 == 0) ? kDecEmbedded : 0x10;
+        const uint8_t pixels = (i % 4 < 3) ? kDecAskFirst | kDecPixels : 0;
+        AppendHostOp(&seed, 0, kHostDecodeVariant,
+                     {static_cast<uint8_t>(form | pixels), variants[i]});
+    }
     return seed;
 }
 

@@ -18,6 +18,12 @@ bool PrefixAccepted(const IVideoDecompressDataStruct* record) {
     return record->data_size != 0 && (record->data[0] >> 4) != 0;
 }
 
+// Null data of no bytes is an empty frame; null data that claims bytes
+// cannot be read.
+bool DataReadable(const IVideoDecompressDataStruct* record) {
+    return record->data != nullptr || record->data_size == 0;
+}
+
 // The host may leave any out-pointer null: what it does not ask for is not
 // stored.
 template <typename T>
@@ -120,7 +126,7 @@ int QuorvaneVideoDecompressor::EmbeddedIsKeyFrame(const unsigned char* data, uns
 }
 
 int QuorvaneVideoDecompressor::DecompressFrame(IVideoDecompressDataStruct* record) {
-    if (record == nullptr || record->data == nullptr)
+    if (record == nullptr || !DataReadable(record))
         return 0;
     if (!record->embedded) {
         if (!PrefixAccepted(record))
@@ -169,7 +175,8 @@ int QuorvaneVideoDecompressor::DecompressVideo(IVideoDecompressDataStruct* recor
 }
 
 int QuorvaneVideoDecompressor::BlitTo32(IVideoBlitTo32Struct* record) {
-    if (context == nullptr || !BlitAsked(record) || !RunInPicture(context, record->x, record->y, record->count))
+    if (context == nullptr || !BlitAsked(record) ||
+        !RunInPicture(context, record->x, record->y, record->count))
         return 0;
     BlitYUVto32(context, record->x, record->y, record->count, record->dest);
     return 1;
@@ -183,7 +190,8 @@ int QuorvaneVideoDecompressor::BlitTo32Single(IVideoBlitTo32SingleStruct* record
 }
 
 int QuorvaneVideoDecompressor::BlitTo16(IVideoBlitTo16Struct* record) {
-    if (context == nullptr || !BlitAsked(record) || !RunInPicture(context, record->x, record->y, record->count))
+    if (context == nullptr || !BlitAsked(record) ||
+        !RunInPicture(context, record->x, record->y, record->count))
         return 0;
     BlitYUVto16(context, record->x, record->y, record->count, record->dest,
                 PixelFormatFor(record->format));
@@ -201,7 +209,7 @@ int QuorvaneVideoDecompressor::BlitTo16Single(IVideoBlitTo16SingleStruct* record
 int QuorvaneVideoDecompressor::FlushAfterSeek() { return 1; }
 
 int QuorvaneVideoDecompressor::GetFrameDimensions(IVideoDecompressDataStruct* record) {
-    if (context == nullptr || record == nullptr || record->data == nullptr || record->embedded ||
+    if (context == nullptr || record == nullptr || !DataReadable(record) || record->embedded ||
         !PrefixAccepted(record))
         return 0;
     StreamFrame_t frame = ReadAttributes(record->data + 1, record->data_size - 1);

@@ -206,9 +206,9 @@ struct IVideoDecompressDataStruct {
 
 // Pixels of the current picture. Positions count from its top-left pixel: x
 // to the right, y downwards. A request that reaches outside the picture (or
-// a count below 1), or a null record or `dest`, writes nothing and returns 0. Before the first decoded
-// picture every request is answered with opaque black (32-bit) or 0 (16-bit)
-// pixels, `count` of them for a run.
+// a count below 1), or a null record or `dest`, writes nothing and returns
+// 0. Before the first decoded picture every request is answered with opaque
+// black (32-bit) or 0 (16-bit) pixels, `count` of them for a run.
 struct IVideoBlitTo32Struct {
     int32_t x;
     int32_t y;

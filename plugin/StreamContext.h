@@ -21,7 +21,7 @@ constexpr int kFirstContextHeight = 96;
 enum : int {
     kStreamOpenFailed = 1,        // no context could be opened at the frame's size
     kStreamImageSizeDiffers = 2,  // the image is not of the frame's size: nothing decoded
-    kStreamImageRowsShort = 3,    // the image's rows are shorter than 4 x its width: nothing decoded
+    kStreamImageRowsShort = 3,    // rows shorter than 4 x the image's width: nothing decoded
 };
 
 // What a frame's picture header says; all 0 when it cannot be read.

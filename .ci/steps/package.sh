@@ -7,7 +7,10 @@
 # unpacked into a scratch folder, and their qvdec does the same under the
 # emulator; its plug-in's pictures must equal the amd64 ones. Every
 # installed program and library needs only libraries of the packages its own
-# package depends on, and the tools depend on no GStreamer library.
+# package depends on, and the tools depend on no GStreamer library. The
+# reference host of examples/host is built against the installed amd64
+# packages (CMake package and pkg-config) and against the unpacked armhf
+# ones, and run (armhf under the emulator on a Cortex-A15 and a Cortex-R5F).
 set -euo pipefail
 # (No grep -q after a pipe: it would end the writer early, and pipefail
 # would count that as a failure.)
@@ -96,6 +99,26 @@ decode() {
   "$@" samples/astronaut.ivf -q --plugin --muxer md5
 }
 
+# example_host NAME CMAKE-ARGS...: the reference host of examples/host built
+# against the packages; run_example_host NAME LABEL [EMULATOR...] runs it on
+# a stream with size changes, where every frame must decode and every block
+# come back.
+example_host() {
+  local name=$1
+  shift
+  cmake -S examples/host -B "$scratch/host-$name" -G Ninja "$@" >/dev/null
+  cmake --build "$scratch/host-$name" >/dev/null
+}
+run_example_host() {
+  local name=$1 label=$2
+  shift 2
+  local said
+  said=$("$@" "$scratch/host-$name/host" tests/streams/sizes.ivf)
+  [[ "$said" == *": 11 frames, 11 decoded, 0 failed, 4 size changes, 0 blocks left" ]] ||
+    fail "$name: the reference host said: $said"
+  echo "reference host ($label): ${said#host: }"
+}
+
 check_packages build/package amd64 x86_64-linux-gnu X86-64
 check_packages build/package-armhf armhf arm-linux-gnueabihf ARM
 
@@ -141,9 +164,20 @@ echo "installed packages: each file needs only its package's dependencies; the t
 
 amd64=$(decode amd64 /usr/bin/qvdec)
 echo "installed amd64 qvdec: corpus MD5s, 60 PNG frames; through the plug-in $amd64"
+for way in find_package pkg-config; do
+  example_host "amd64-$way" -DQUORVANE_WITH=$way
+  run_example_host "amd64-$way" "installed amd64 packages, $way"
+done
 
 # The emulator line of cmake/armhf-toolchain.cmake.
 armhf=$(decode armhf qemu-arm -L /usr/arm-linux-gnueabihf \
   -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib "$scratch/armhf/usr/bin/qvdec")
 echo "unpacked armhf qvdec: corpus MD5s, 60 PNG frames; through the plug-in $armhf"
 [ "$amd64" = "$armhf" ] || fail "the armhf plug-in's pictures differ from the amd64 ones"
+# The unpacked armhf packages' CMake package, found at their place.
+example_host armhf -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armhf-toolchain.cmake" \
+  -DCMAKE_PREFIX_PATH="$scratch/armhf/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+for cpu in cortex-a15 cortex-r5f; do
+  run_example_host armhf "unpacked armhf packages, $cpu" qemu-arm -cpu $cpu -L /usr/arm-linux-gnueabihf \
+    -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib
+done

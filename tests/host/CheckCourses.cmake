@@ -3,8 +3,8 @@
 # plugin_course_host with --resume=all (every frame must give qvdec's
 # result: decoded with the same BGRA digest and size, or failed) and with
 # --resume=key (the same, except for frames it skips while it waits for a
-# key frame after a failure; each failure must be followed by a decoded
-# frame when qvdec decodes one later).
+# key frame after a failure; it must not skip a key frame qvdec decodes, so
+# the wait ends at the first one).
 #
 # Run with: cmake -DHOST=... -DQVDEC=... -DLIBRARY=... -DSTREAMS=a|b|c -DOUT=...
 #   [-DEMULATOR=a|b|c] -P CheckCourses.cmake
@@ -17,13 +17,21 @@ file(MAKE_DIRECTORY "${OUT}")
 
 # qvdec's per-frame lines in the course host's form: the picture type (the
 # host cannot tell a disposable picture) and a failed frame's size left out.
-function(qvdec_lines stream result)
+# `keys` receives the numbers of the key frames qvdec decodes.
+function(qvdec_lines stream result keys)
   execute_process(COMMAND ${emulator} "${QVDEC}" "${stream}" --plugin=${LIBRARY}
                           --muxer framemd5 -o - -q
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 AND NOT rc EQUAL 2)
     message(FATAL_ERROR "qvdec on ${stream} failed (${rc}):\n${err}")
   endif()
+  string(REGEX MATCHALL "frame=[0-9]+ status=0 size=[0-9x]+ type=I" decoded_keys "${out}")
+  set(numbers "")
+  foreach(key ${decoded_keys})
+    string(REGEX REPLACE "frame=([0-9]+) .*" "\\1" number "${key}")
+    list(APPEND numbers ${number})
+  endforeach()
+  set(${keys} "${numbers}" PARENT_SCOPE)
   string(REGEX REPLACE " type=[^ ]+" "" out "${out}")
   string(REGEX REPLACE "status=failed[^\n]*" "status=failed" out "${out}")
   string(REGEX REPLACE "\n$" "" out "${out}")
@@ -40,7 +48,7 @@ function(host_lines stream mode result)
 endfunction()
 
 function(compare stream)
-  qvdec_lines("${stream}" expected)
+  qvdec_lines("${stream}" expected keys)
   list(LENGTH expected count)
   host_lines("${stream}" all got)
   if(NOT got STREQUAL expected)
@@ -63,6 +71,10 @@ function(compare stream)
       if(NOT waiting)
         message(FATAL_ERROR "${stream}, --resume=key: frame ${i} skipped without a failure")
       endif()
+      list(FIND keys ${i} key_at)
+      if(NOT key_at EQUAL -1)
+        message(FATAL_ERROR "${stream}, --resume=key: key frame ${i} skipped")
+      endif()
     elseif(NOT line STREQUAL want)
       message(FATAL_ERROR "${stream}, --resume=key: '${line}', qvdec --plugin: '${want}'")
     elseif(line MATCHES "status=failed$")
@@ -72,8 +84,6 @@ function(compare stream)
       set(waiting OFF)
     endif()
   endforeach()
-  # A host still waiting at the end never met a key frame it could decode;
-  # qvdec must then have decoded nothing from a key frame on either.
   set(summary "${stream}: ${count} frames, ${failures} failed")
   message(STATUS "${summary}")
   set(last_failures ${failures} PARENT_SCOPE)

@@ -159,9 +159,9 @@ int Run(QVComponentFactory factory, bool wait_for_key, const char* path) {
         component->functions->DestroyDecompressor(component, instance);
     }
     component->functions->Release(component);
-    return instance != nullptr && allocator.live_blocks() == 0 && allocator.bad_deletes() == 0
-               ? 0
-               : 1;
+    const bool ok =
+        instance != nullptr && allocator.live_blocks() == 0 && allocator.bad_deletes() == 0;
+    return ok ? 0 : 1;
 }
 
 int MakeFailing(const char* in, const char* out) {

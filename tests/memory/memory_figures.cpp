@@ -225,8 +225,8 @@ int CheckOrUpdate(bool update, const char* path) {
         return kNoTableForThisBuild;
     }
     std::vector<std::string> table;
-    const bool measured = MeasureTable(
-        std::vector<Size>(std::begin(kDefaultSizes), std::end(kDefaultSizes)), &table);
+    const bool measured =
+        MeasureTable(std::vector<Size>(std::begin(kDefaultSizes), std::end(kDefaultSizes)), &table);
     const std::vector<std::string> written(guide.lines.begin() + guide.begin + 1,
                                            guide.lines.begin() + guide.end);
     if (update) {
@@ -260,7 +260,8 @@ int CheckOrUpdate(bool update, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && (std::strcmp(argv[1], "--check") == 0 || std::strcmp(argv[1], "--update") == 0))
+    if (argc == 3 &&
+        (std::strcmp(argv[1], "--check") == 0 || std::strcmp(argv[1], "--update") == 0))
         return CheckOrUpdate(std::strcmp(argv[1], "--update") == 0, argv[2]);
     std::vector<Size> sizes(std::begin(kDefaultSizes), std::end(kDefaultSizes));
     if (argc > 1)

@@ -27,8 +27,8 @@ protected:
     HostRecordsTest() {
         IGenericComponentFunctions* generic_functions = nullptr;
         IGenericComponent* out = nullptr;
-        VideoDecompressorComponentQuorvane::CreateComponentInstance(&framework,
-                                                                    &generic_functions, &out);
+        VideoDecompressorComponentQuorvane::CreateComponentInstance(&framework, &generic_functions,
+                                                                    &out);
         component = AsVideoDecompressorComponent(out);
         component->functions->Retain(component);
         instance = component->functions->CreateDecompressor(component, 0);
@@ -65,9 +65,7 @@ protected:
 // sizes at kUnset and the flag true.
 using Edit = std::function<void(DecodeCall&, std::vector<uint8_t>&)>;
 
-void WantPixels(DecodeCall& call, std::vector<uint8_t>& image) {
-    call.WantPixels(image, 128, 96);
-}
+void WantPixels(DecodeCall& call, std::vector<uint8_t>& image) { call.WantPixels(image, 128, 96); }
 
 struct DecodeCase {
     const char* what;
@@ -84,7 +82,7 @@ struct DecodeCase {
 TEST_F(HostRecordsTest, DecodeRecordFieldByField) {
     const std::vector<uint8_t> frame = BuildTestFrame(kPicture);
     const DecodeCase cases[] = {
-        // Required: data and data_size.
+        // Required: data and data_size (null data claiming bytes is refused).
         {"null data", [](DecodeCall& c, auto&) { c.record.data = nullptr; }, 0, false, kUnset,
          kUnset, true},
         {"null data with a prefix",
@@ -101,6 +99,12 @@ TEST_F(HostRecordsTest, DecodeRecordFieldByField) {
          0, false, kUnset, kUnset, true},
         {"data_size 0, embedded: a header that cannot be read",
          [](DecodeCall& c, auto&) { c.record.data_size = 0; }, 0, false, 0, 0, false},
+        {"null data of data_size 0, embedded: the same",
+         [](DecodeCall& c, auto&) {
+             c.record.data = nullptr;
+             c.record.data_size = 0;
+         },
+         0, false, 0, 0, false},
         {"data_size cut inside the macroblocks",
          [](DecodeCall& c, auto&) { c.record.data_size = 12; }, 0, false, 128, 96, false},
         // Optional: every out-pointer, the deblocking request and pixels.
@@ -112,14 +116,13 @@ TEST_F(HostRecordsTest, DecodeRecordFieldByField) {
          },
          1, true, kUnset, kUnset, true},
         {"null height_ptr without pixels",
-         [](DecodeCall& c, auto&) { c.record.height_ptr = nullptr; }, 1, true, 128, kUnset,
-         false},
+         [](DecodeCall& c, auto&) { c.record.height_ptr = nullptr; }, 1, true, 128, kUnset, false},
         {"null width_ptr without pixels",
          [](DecodeCall& c, auto&) { c.record.width_ptr = nullptr; }, 1, true, kUnset, 96, false},
         {"null flag_ptr", [](DecodeCall& c, auto&) { c.record.flag_ptr = nullptr; }, 1, true, 128,
          96, true},
-        {"deblocking request", [](DecodeCall& c, auto&) { c.record.deblocking = 6; }, 1, true,
-         128, 96, false},
+        {"deblocking request", [](DecodeCall& c, auto&) { c.record.deblocking = 6; }, 1, true, 128,
+         96, false},
         {"negative deblocking request", [](DecodeCall& c, auto&) { c.record.deblocking = -1; }, 1,
          true, 128, 96, false},
         {"without pixels, row_bytes is not read",
@@ -234,6 +237,7 @@ TEST_F(HostRecordsTest, PrefixedFrameWithEveryOutPointerNullDecodes) {
 }
 
 TEST_F(HostRecordsTest, NullRecordsAreRefused) {
+    // (Null data claiming bytes is refused by DecodeRecordFieldByField.)
     EXPECT_EQ(f->DecompressFrame(instance, nullptr), 0);
     EXPECT_EQ(f->GetFrameDimensions(instance, nullptr), 0);
     EXPECT_EQ(f->BlitTo32(instance, nullptr), 0);
@@ -258,11 +262,17 @@ TEST_F(HostRecordsTest, DimensionRecordFieldByField) {
     } cases[] = {
         {"as a host sends it", [](DecodeCall&) {}, 1, 128, 96},
         {"null data", [](DecodeCall& c) { c.record.data = nullptr; }, 0, kUnset, kUnset},
+        {"null data of data_size 0",
+         [](DecodeCall& c) {
+             c.record.data = nullptr;
+             c.record.data_size = 0;
+         },
+         0, kUnset, kUnset},
         {"data_size 0", [](DecodeCall& c) { c.record.data_size = 0; }, 0, kUnset, kUnset},
         {"prefix byte below 16", [](DecodeCall& c) { c.bytes[0] = 0x0F; }, 0, kUnset, kUnset},
         {"embedded", [](DecodeCall& c) { c.record.embedded = true; }, 0, kUnset, kUnset},
-        {"only the header after the prefix", [](DecodeCall& c) { c.record.data_size = 11; }, 1,
-         128, 96},
+        {"only the header after the prefix", [](DecodeCall& c) { c.record.data_size = 11; }, 1, 128,
+         96},
         {"prefix byte only: a header that cannot be read",
          [](DecodeCall& c) { c.record.data_size = 1; }, 1, 0, 0},
         {"null height_ptr", [](DecodeCall& c) { c.record.height_ptr = nullptr; }, 1, 128, kUnset},

@@ -142,9 +142,12 @@ TEST(StreamContext, ImageRowsShorterThanItsWidthDecodeNothing) {
         int32_t row_bytes;
         int result;
     } cases[] = {
-        {0, kStreamImageRowsShort},       {1, kStreamImageRowsShort},
-        {4 * 176 - 1, kStreamImageRowsShort}, {-4 * 176, kStreamImageRowsShort},
-        {INT32_MIN, kStreamImageRowsShort}, {4 * 176, kDecodeOk},
+        {0, kStreamImageRowsShort},
+        {1, kStreamImageRowsShort},
+        {4 * 176 - 1, kStreamImageRowsShort},
+        {-4 * 176, kStreamImageRowsShort},
+        {INT32_MIN, kStreamImageRowsShort},
+        {4 * 176, kDecodeOk},
         {4 * 176 + 12, kDecodeOk},
     };
     for (const auto& c : cases) {
