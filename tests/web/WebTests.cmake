@@ -10,7 +10,7 @@ target_compile_options(gtest PRIVATE -msimd128)
 target_compile_options(gtest_main PRIVATE -msimd128)
 
 file(GLOB QV_WEB_CHECKASM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/checkasm/*.cpp)
-# The browser build has no encoder, so none of its kernels to check.
+# The encoder's motion-estimation kernels are not in the browser build.
 list(FILTER QV_WEB_CHECKASM_SOURCES EXCLUDE REGEX "/me_checkasm\\.cpp$")
 add_executable(checkasm_simd128 ${QV_WEB_CHECKASM_SOURCES}
   ${PROJECT_SOURCE_DIR}/tests/support/CountingAllocator.cpp)
