@@ -30,4 +30,3 @@ void ConvertCharYUV12ToRGB16Single(const ColorConverter_t* converter, int width,
 
 // The mask-and-shift steps of a 16-bit layout (RGB555 for any other value).
 Rgb16Layout_t Rgb16LayoutFor(EPixelFormat format);
-

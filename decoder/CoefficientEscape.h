@@ -62,8 +62,8 @@ static inline EscapeLayout_t EscapeLayoutOf(int version, uint32_t rest) {
 // The escape code with all its fields within the `room` bits left of the
 // data, from the window `w` at the reader: advances past them and returns
 // true; otherwise consumes nothing and returns false.
-static inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t room,
-                              int version, TcoefEvent_t* ev) {
+static inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t room, int version,
+                              TcoefEvent_t* ev) {
     const uint32_t length = e.length;
     if (e.symbol != kTcoefEscape || length == 0)
         return false;

@@ -72,8 +72,8 @@ void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, short* res
 // The luma blocks of a one-vector macroblock: one phase, so one pair of
 // kernels, and sources offset from the first block's as the blocks are.
 // Without luma residual the four are one 16x16 prediction.
-void PredictLumaOneVector(const McDsp_t& dsp, const Source& s, unsigned char* dst,
-                          short* residual, int stride, unsigned coded) {
+void PredictLumaOneVector(const McDsp_t& dsp, const Source& s, unsigned char* dst, short* residual,
+                          int stride, unsigned coded) {
     if ((coded & kCodedLuma) == 0) {
         dsp.put16[s.hy][s.hx](s.src, dst, stride);
         return;

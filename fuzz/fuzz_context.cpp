@@ -120,9 +120,9 @@ void AddPlane(qvfuzz::Digest* digest, const uint8_t* origin, int stride, int wid
 // The visible samples of the context's current picture.
 void AddCurrentPicture(qvfuzz::Digest* digest, void* context) {
     DecompressPicture_t p;
-    Require(DecompressGetPicture(context, &p) == 0 && p.planes[1] != nullptr &&
-                p.planes[2] != nullptr,
-            "decode: no current picture after success");
+    Require(
+        DecompressGetPicture(context, &p) == 0 && p.planes[1] != nullptr && p.planes[2] != nullptr,
+        "decode: no current picture after success");
     Require(p.type >= kPictureIntra && p.type <= kPictureEmpty,
             "decode: current picture of no picture type");
     const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;

@@ -219,8 +219,8 @@ void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
         out[i] = PackedToArgb(TablePixel(cc, y[i], u[i / 2], v[i / 2]));
 }
 
-void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
-                const uint8_t* v, uint16_t* out, int count, const Rgb16Layout_t& layout) {
+void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                uint16_t* out, int count, const Rgb16Layout_t& layout) {
     int i = 0;
     if (count >= kGroup && Rgb16LayoutFitsLanes(layout)) {
         const Layout16 l = Prepare(layout);

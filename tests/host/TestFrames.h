@@ -31,8 +31,7 @@ struct TestPicture {
     int shift = 0;  // colour of macroblock 0
 };
 
-inline TestPicture TestPictureOfCode(unsigned size_code, int type = kPictureIntra,
-                                     int shift = 0) {
+inline TestPicture TestPictureOfCode(unsigned size_code, int type = kPictureIntra, int shift = 0) {
     switch (size_code) {
     case kSize352x288:
         return {size_code, 352, 288, type, shift};

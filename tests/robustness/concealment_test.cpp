@@ -50,8 +50,6 @@ Planes Current(void* context) {
     return Copy(p.width, p.height, p.planes, p.strides[0], p.strides[1]);
 }
 
-
-
 // Whether macroblock `mb` of `a` and `b` has the same visible samples.
 bool SameMacroblock(const Planes& a, const Planes& b, int mb) {
     const int per_row = (a.width + 15) / 16;

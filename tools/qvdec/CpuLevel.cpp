@@ -5,9 +5,7 @@
 namespace qvdec {
 namespace {
 
-bool Available(const CpuLevel_t& level) {
-    return (level.flags & ~GetDetectedCpuFeatures()) == 0;
-}
+bool Available(const CpuLevel_t& level) { return (level.flags & ~GetDetectedCpuFeatures()) == 0; }
 
 }  // namespace
 

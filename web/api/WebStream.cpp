@@ -97,8 +97,7 @@ std::string WebStream::Md5() const {
     if (!has_picture_)
         return "-";
     return qv::PictureMd5(picture_.planes[0], picture_.strides[0], picture_.planes[1],
-                          picture_.planes[2], picture_.strides[1], picture_.width,
-                          picture_.height);
+                          picture_.planes[2], picture_.strides[1], picture_.width, picture_.height);
 }
 
 }  // namespace qvweb
