@@ -4,7 +4,9 @@
 # (and PkgConfig::QV_GST_TEST, appsink and the test harness, for the tests).
 set(QV_GSTREAMER_FOUND FALSE)
 string(TOUPPER "${QV_BUILD_GSTREAMER}" qv_gst_mode)
-if(qv_gst_mode STREQUAL "OFF")
+# The fuzzers' build instruments the core, which a plug-in loaded by
+# GStreamer's uninstrumented programs could not link.
+if(qv_gst_mode STREQUAL "OFF" OR QV_BUILD_FUZZ)
   return()
 endif()
 

@@ -47,9 +47,9 @@ qv_optional_part(QV_BUILD_TESTS QV_GTEST_FOUND GoogleTest "the tests" "${QV_GTES
 set(QV_WITH_TESTS ${QV_BUILD_TESTS_RESOLVED})
 
 # The benchmarks read IVF files through the formats library and run on the
-# build machine only.
+# build machine only, never in the fuzzers' instrumented build.
 set(QV_BENCH_POSSIBLE FALSE)
-if(NOT CMAKE_CROSSCOMPILING)
+if(NOT CMAKE_CROSSCOMPILING AND NOT QV_BUILD_FUZZ)
   set(QV_BENCH_POSSIBLE TRUE)
 endif()
 set(QV_WITH_BENCH FALSE)

@@ -71,7 +71,7 @@ struct EncodedFrame {
 };
 
 class Encoder;
-class SyntaxStats;
+struct SyntaxStats;
 
 class StreamEncoder {
 public:
