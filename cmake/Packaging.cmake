@@ -70,6 +70,12 @@ if(TARGET qvdec_lib)
     string(APPEND QV_DEB_TOOLS_DEPENDS ", libdeflate0 (>= 1.14)")
   endif()
 endif()
+if(TARGET qv_qvenc)
+  get_target_property(QV_QVENC_PNG qv_qvenc QV_PNG_INPUT)
+  if(QV_QVENC_PNG)
+    string(APPEND QV_DEB_TOOLS_DEPENDS ", libpng16-16 (>= 1.6.2), libyuv0")
+  endif()
+endif()
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_NAME quorvane-tools)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_DEPENDS "${QV_DEB_TOOLS_DEPENDS}")
@@ -77,8 +83,8 @@ set(CPACK_DEBIAN_QUORVANETOOLS_DESCRIPTION
   "Quorvane video decoder and encoder for the command line
 qvdec decodes Quorvane streams (IVF or raw) to Y4M, YUV, PNG, BGRA or MD5
 lines, through the decoder core or through the installed plug-in; qvenc
-encodes Y4M pictures into Quorvane streams for test content. The GStreamer
-plug-in is in gstreamer1.0-quorvane.")
+encodes Y4M, PNG or raw I420 pictures into Quorvane streams for test
+content. The GStreamer plug-in is in gstreamer1.0-quorvane.")
 
 # The GStreamer plug-in holds its own copy of the decoder core, so it
 # depends on GStreamer and the C++ runtime only.

@@ -83,6 +83,20 @@ bool ParseY4mHeader(const std::string& line, Y4mInfo* info, std::string* error) 
                 *error = "bad frame rate '" + token + "'";
                 return false;
             }
+        } else if (tag == 'A') {
+            if (value != "0:0" && !ParseRatio(value, &parsed.aspect_num, &parsed.aspect_den)) {
+                *error = "bad pixel aspect ratio '" + token + "'";
+                return false;
+            }
+            if (value == "0:0")
+                parsed.aspect_num = parsed.aspect_den = 0;
+        } else if (tag == 'I') {
+            if (value != "p" && value != "?") {
+                *error = "interlaced pictures ('" + token +
+                         "') are not taken: the pictures are coded whole, so deinterlace them "
+                         "first (or mark them Ip if they are progressive)";
+                return false;
+            }
         } else if (tag == 'C') {
             if (!Is420Tag(value)) {
                 *error = "unsupported colour space '" + token +
@@ -90,8 +104,7 @@ bool ParseY4mHeader(const std::string& line, Y4mInfo* info, std::string* error) 
                 return false;
             }
         }
-        // I (interlacing), A (aspect ratio) and X (extensions) do not change
-        // the sample layout and are ignored.
+        // X (extensions) does not change the sample layout and is ignored.
     }
     if (!have_width || !have_height) {
         *error = "Y4M header lacks the picture width or height";
@@ -133,23 +146,108 @@ bool Y4mReader::Open(std::unique_ptr<ByteSource> source) {
     return ParseY4mHeader(line, &info_, &error_);
 }
 
-Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
-    char first = 0;
-    if (source_->Read(&first, 1) != 1 && !source_->failed())
-        return Y4mStatus::kEnd;
-    std::string line(1, first);
-    if (source_->failed() || !ReadLine(&line, kMaxHeaderLine) ||
-        line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
-        error_ = "bad frame header at frame " + std::to_string(index_);
-        return Y4mStatus::kError;
+Y4mStatus Y4mReader::Wrong(int frame, size_t found, size_t expected, const char* why) {
+    error_ = "frame " + std::to_string(frame) + " holds " + std::to_string(found) +
+             " bytes of picture data where a " + std::to_string(info_.width) + "x" +
+             std::to_string(info_.height) + " 4:2:0 picture takes " + std::to_string(expected) +
+             why;
+    return Y4mStatus::kError;
+}
+
+// After picture `frame` of `picture_bytes`: the input ends, or the next
+// frame header follows at once. Otherwise the picture's data runs on to the
+// next "FRAME" (or the end), which tells its real length.
+bool Y4mReader::FollowsFrame(size_t picture_bytes, int frame) {
+    char c = 0;
+    if (source_->Read(&c, 1) != 1) {
+        if (source_->failed()) {
+            error_ = "cannot read: " + source_->ReadError();
+            return false;
+        }
+        ended_ = true;
+        return true;
     }
-    picture->Allocate(info_.width, info_.height);
-    for (std::vector<uint8_t>* plane : {&picture->y, &picture->u, &picture->v}) {
-        if (source_->Read(plane->data(), plane->size()) != plane->size()) {
-            error_ = "truncated picture data at frame " + std::to_string(index_);
+    // A padded picture is a few rows longer; far past its own size the data
+    // is no Y4M picture at all, and the search stops.
+    const size_t limit = 2 * picture_bytes + 64;
+    std::string window(1, c);
+    size_t skipped = 0;  // bytes before the window
+    bool found_header = false;
+    for (;;) {
+        if (window.size() == 5) {
+            if (window == "FRAME") {
+                found_header = true;
+                break;
+            }
+            window.erase(0, 1);
+            ++skipped;
+        }
+        if (skipped > limit || source_->Read(&c, 1) != 1)
+            break;
+        window.push_back(c);
+    }
+    if (found_header && skipped == 0) {
+        std::string rest;
+        if (!ReadLine(&rest, kMaxHeaderLine) || (!rest.empty() && rest[0] != ' ')) {
+            error_ = "bad frame header at frame " + std::to_string(frame + 1);
+            return false;
+        }
+        header_read_ = true;
+        return true;
+    }
+    if (source_->failed()) {
+        error_ = "cannot read: " + source_->ReadError();
+        return false;
+    }
+    size_t found = picture_bytes + skipped + (found_header ? 0 : window.size());
+    Wrong(frame, found, picture_bytes,
+          found_header ? " (Y4M rows are packed: are they padded to a stride?)"
+                       : " (more data follows it than a picture holds)");
+    return false;
+}
+
+// The first picture is checked against what follows it before it is given
+// out, so an input whose pictures all have the wrong length (padded rows) is
+// refused before anything is made from it; later pictures are checked when
+// the next one is asked for, so a picture from a pipe is given as soon as it
+// has arrived.
+Y4mStatus Y4mReader::ReadFrame(YuvPicture* picture) {
+    size_t expected = static_cast<size_t>(info_.width) * static_cast<size_t>(info_.height) +
+                      2 * static_cast<size_t>((info_.width + 1) / 2) *
+                          static_cast<size_t>((info_.height + 1) / 2);
+    if (!ended_ && !header_read_) {
+        if (index_ == 0) {
+            char first = 0;
+            if (source_->Read(&first, 1) != 1 && !source_->failed())
+                return Y4mStatus::kEnd;
+            std::string line(1, first);
+            if (source_->failed() || !ReadLine(&line, kMaxHeaderLine) ||
+                line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
+                error_ = "bad frame header at frame 0";
+                return Y4mStatus::kError;
+            }
+        } else if (!FollowsFrame(expected, index_ - 1)) {
             return Y4mStatus::kError;
         }
     }
+    if (ended_)
+        return Y4mStatus::kEnd;
+    header_read_ = false;
+    picture->Allocate(info_.width, info_.height);
+    size_t got = 0;
+    for (std::vector<uint8_t>* plane : {&picture->y, &picture->u, &picture->v}) {
+        size_t n = source_->Read(plane->data(), plane->size());
+        got += n;
+        if (n != plane->size()) {
+            if (source_->failed()) {
+                error_ = "cannot read: " + source_->ReadError();
+                return Y4mStatus::kError;
+            }
+            return Wrong(index_, got, expected, " (the file ends inside it)");
+        }
+    }
+    if (index_ == 0 && !FollowsFrame(expected, 0))
+        return Y4mStatus::kError;
     ++index_;
     return Y4mStatus::kOk;
 }
@@ -171,8 +269,9 @@ bool Y4mWriter::Open(std::unique_ptr<ByteSink> sink, const Y4mInfo& info) {
     info_ = info;
     sink_ = std::move(sink);
     char header[96];
-    int n = std::snprintf(header, sizeof header, "%s W%d H%d F%u:%u Ip A1:1 C420jpeg\n", kMagic,
-                          info.width, info.height, info.rate, info.scale);
+    int n = std::snprintf(header, sizeof header, "%s W%d H%d F%u:%u Ip A%u:%u C420jpeg\n", kMagic,
+                          info.width, info.height, info.rate, info.scale, info.aspect_num,
+                          info.aspect_den);
     return n > 0 && static_cast<size_t>(n) < sizeof header &&
            sink_->Write(header, static_cast<size_t>(n));
 }

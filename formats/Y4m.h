@@ -37,10 +37,14 @@ struct Y4mInfo {
     int height = 0;
     uint32_t rate = 30;   // frame rate numerator
     uint32_t scale = 1;   // frame rate denominator
+    uint32_t aspect_num = 1;  // pixel aspect ratio; 0:0 when unknown
+    uint32_t aspect_den = 1;
 };
 
 // Parses the header line (without its newline). False with a reason when it
-// is no Y4M header or describes anything but 8-bit 4:2:0 within the limits.
+// is no Y4M header or describes anything but progressive 8-bit 4:2:0 within
+// the limits (interlaced pictures, It, Ib and Im, are refused: the tools
+// code whole pictures).
 bool ParseY4mHeader(const std::string& line, Y4mInfo* info, std::string* error);
 
 enum class Y4mStatus { kOk, kEnd, kError };
@@ -54,18 +58,25 @@ public:
 
     // Reads the header from `source`.
     bool Open(std::unique_ptr<ByteSource> source);
-    // Reads the next picture; kEnd at a clean end of the file.
+    // Reads the next picture; kEnd at a clean end of the file. A picture
+    // whose data is longer (padded rows) or shorter than the header's size
+    // makes kError with both lengths named: the first one before it is
+    // given, a later one when the next picture is asked for.
     Y4mStatus ReadFrame(YuvPicture* picture);
     const Y4mInfo& info() const { return info_; }
     const std::string& error() const { return error_; }
 
 private:
     bool ReadLine(std::string* line, size_t limit);
+    bool FollowsFrame(size_t picture_bytes, int frame);
+    Y4mStatus Wrong(int frame, size_t found, size_t expected, const char* why);
 
     std::unique_ptr<ByteSource> source_;
     Y4mInfo info_;
     std::string error_;
     int index_ = 0;
+    bool header_read_ = false;  // the next frame's header has been read
+    bool ended_ = false;        // the input ended after the last picture
 };
 
 class Y4mWriter {

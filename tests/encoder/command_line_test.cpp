@@ -42,7 +42,7 @@ TEST(CommandLine, OptionsReachTheConfiguration) {
     EXPECT_TRUE(o.verify);
     EXPECT_TRUE(o.stats);
     EXPECT_TRUE(o.quiet);
-    EXPECT_EQ(o.input, "in.y4m");
+    EXPECT_EQ(o.input.path, "in.y4m");
     EXPECT_EQ(o.output, "out.ivf");
 
     qv::EncoderOptions both;

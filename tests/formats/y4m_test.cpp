@@ -31,7 +31,7 @@ TEST(Y4mHeader, AcceptsEightBit420) {
         {"YUV4MPEG2 W352 H288 F30:1 Ip A1:1 C420jpeg", 352, 288, 30, 1},
         {"YUV4MPEG2 W176 H144 F30000:1001 C420", 176, 144, 30000, 1001},
         {"YUV4MPEG2 H17 W33 C420paldv XYSCSS=420PALDV", 33, 17, 30, 1},
-        {"YUV4MPEG2 W1 H1 C420mpeg2 It", 1, 1, 30, 1},
+        {"YUV4MPEG2 W1 H1 C420mpeg2 I?", 1, 1, 30, 1},
         {"YUV4MPEG2 W4096 H4096", 4096, 4096, 30, 1},
     };
     for (const Case& c : cases) {
@@ -64,12 +64,50 @@ TEST(Y4mHeader, RefusesOtherLayoutsWithAReason) {
         {"YUV4MPEG2 W-5 H16", "width"},
         {"YUV4MPEG2 W16 H16 F30:0", "frame rate"},
         {"YUV4MPEG2 W16 H16 F30", "frame rate"},
+        // The tools code whole progressive pictures.
+        {"YUV4MPEG2 W16 H16 It", "interlaced pictures ('It') are not taken"},
+        {"YUV4MPEG2 W16 H16 Ib", "interlaced pictures ('Ib')"},
+        {"YUV4MPEG2 W16 H16 Im", "interlaced pictures ('Im')"},
+        {"YUV4MPEG2 W16 H16 A10", "pixel aspect"},
+        {"YUV4MPEG2 W16 H16 A1:0", "pixel aspect"},
     };
     for (const Case& c : cases) {
         qv::Y4mInfo info;
         std::string error;
         EXPECT_FALSE(qv::ParseY4mHeader(c.line, &info, &error)) << c.line;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.line << ": " << error;
+    }
+}
+
+// The pixel aspect ratio is read (0:0 for unknown, 1:1 when absent) and
+// written back as it was.
+TEST(Y4mHeader, PixelAspectIsKept) {
+    struct Case {
+        const char* line;
+        uint32_t num, den;
+    };
+    const Case cases[] = {
+        {"YUV4MPEG2 W16 H16 A10:11", 10, 11},
+        {"YUV4MPEG2 W16 H16 A0:0", 0, 0},
+        {"YUV4MPEG2 W16 H16", 1, 1},
+    };
+    for (const Case& c : cases) {
+        qv::Y4mInfo info;
+        std::string error;
+        ASSERT_TRUE(qv::ParseY4mHeader(c.line, &info, &error)) << c.line << ": " << error;
+        EXPECT_EQ(info.aspect_num, c.num) << c.line;
+        EXPECT_EQ(info.aspect_den, c.den) << c.line;
+        const std::string path = TempPath("aspect");
+        {
+            qv::Y4mWriter writer;
+            ASSERT_TRUE(qv::CreateFileWriter(path, info, &writer));
+            ASSERT_TRUE(writer.Close());
+        }
+        qv::Y4mReader reader;
+        ASSERT_TRUE(qv::OpenFileReader(path, &reader, &error)) << error;
+        EXPECT_EQ(reader.info().aspect_num, c.num) << c.line;
+        EXPECT_EQ(reader.info().aspect_den, c.den) << c.line;
+        std::remove(path.c_str());
     }
 }
 
@@ -149,6 +187,47 @@ TEST(Y4mFile, ReaderChecksFrames) {
         if (c.first == qv::Y4mStatus::kError) {
             EXPECT_NE(reader.error().find("frame 0"), std::string::npos) << reader.error();
         }
+        std::remove(path.c_str());
+    }
+}
+
+// A picture whose data is longer than its size needs (rows padded to a
+// stride) or shorter is named with both lengths: the first picture before
+// it is given out, a later one when the next is asked for.
+TEST(Y4mFile, ReaderNamesPicturesOfTheWrongLength) {
+    // 2x2 pictures: 4 luma + 1 + 1 chroma bytes.
+    struct Case {
+        const char* name;
+        std::string body;
+        int good;  // pictures given before the error
+        const char* says;
+    };
+    const std::string pixels = "abcdef";
+    const Case cases[] = {
+        {"every picture padded", "FRAME\n" + pixels + "xy" + "FRAME\n" + pixels + "xy", 0,
+         "frame 0 holds 8 bytes of picture data where a 2x2 4:2:0 picture takes 6 (Y4M rows "
+         "are packed"},
+        {"one picture, longer", "FRAME\n" + pixels + "xyz", 0, "frame 0 holds 9 bytes"},
+        {"the second picture padded",
+         "FRAME\n" + pixels + "FRAME\n" + pixels + "x" + "FRAME\n" + pixels, 2,
+         "frame 1 holds 7 bytes"},
+        {"the second picture short", "FRAME\n" + pixels + "FRAME\nabc", 1,
+         "frame 1 holds 3 bytes of picture data where a 2x2 4:2:0 picture takes 6 (the file "
+         "ends inside it)"},
+        {"a bad header after a good picture", "FRAME\n" + pixels + "FRAMES\n" + pixels, 0,
+         "bad frame header at frame 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = TempPath("lengths");
+        WriteFile(path, "YUV4MPEG2 W2 H2 C420\n" + c.body);
+        qv::Y4mReader reader;
+        std::string error;
+        ASSERT_TRUE(qv::OpenFileReader(path, &reader, &error)) << c.name;
+        qv::YuvPicture picture;
+        for (int i = 0; i < c.good; ++i)
+            EXPECT_EQ(reader.ReadFrame(&picture), qv::Y4mStatus::kOk) << c.name << ": " << reader.error();
+        EXPECT_EQ(reader.ReadFrame(&picture), qv::Y4mStatus::kError) << c.name;
+        EXPECT_NE(reader.error().find(c.says), std::string::npos) << c.name << ": " << reader.error();
         std::remove(path.c_str());
     }
 }

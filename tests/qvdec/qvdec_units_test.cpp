@@ -10,7 +10,7 @@
 #include "framework/CpuFeatures.h"
 #include "tests/qvdec/QvdecHarness.h"
 #include "tests/support/ScratchDir.h"
-#include "tools/qvdec/FileNamePattern.h"
+#include "tools/common/FileNamePattern.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/Options.h"
@@ -45,7 +45,7 @@ TEST(FileNamePattern, FormatsAndRefuses) {
         {"out_%0123456789012d.png", false, 0, ""},
     };
     for (const Case& c : cases) {
-        qvdec::FileNamePattern pattern;
+        qv::FileNamePattern pattern;
         std::string error;
         ASSERT_EQ(pattern.Parse(c.pattern, &error, c.single), c.ok) << c.pattern;
         if (c.ok) {

@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -593,7 +595,7 @@ TEST(ToolsMessages, NameTheOptionTheValueAndTheFile) {
         {"qvenc missing input", Qvenc(), {dir + "/missing.y4m", dir + "/o.ivf"}, 1,
          "qvenc: cannot open '" + dir + "/missing.y4m': No such file or directory\n", ""},
         {"qvenc -q is not the quantiser", Qvenc(), {"-q", "0", dir + "/in.y4m", dir + "/o.ivf"}, 1,
-         "qvenc: expected an input Y4M file and an output IVF file", ""},
+         "qvenc: expected an input (Y4M, PNG files or raw I420) and an output IVF file", ""},
     });
     EXPECT_FALSE(fs::exists(dir + "/w0.y4m"));
     EXPECT_FALSE(fs::exists(dir + "/l0.y4m"));
@@ -654,6 +656,153 @@ TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
     EXPECT_TRUE(Contains(lines[11], "md5=-")) << lines[11];
     EXPECT_FALSE(fs::exists(dir + "/s.y4m"));
 }
+
+// --- qvenc's inputs ------------------------------------------------------
+
+// The Y4M header of MakeY4m with other tags.
+Bytes WithHeader(Bytes y4m, const std::string& header) {
+    size_t end = std::find(y4m.begin(), y4m.end(), '\n') - y4m.begin();
+    y4m.erase(y4m.begin(), y4m.begin() + static_cast<ptrdiff_t>(end));
+    y4m.insert(y4m.begin(), header.begin(), header.end());
+    return y4m;
+}
+
+// Pictures as GStreamer's y4menc (1.22) writes a 321x241 I420 stream: each
+// plane with the rows of its buffer, luma 324 bytes a row over 242 rows,
+// chroma 164 over 121.
+Bytes PaddedY4m(int frames) {
+    std::string header = "YUV4MPEG2 C420 W321 H241 Ip F25:1 A1:1\n";
+    Bytes bytes(header.begin(), header.end());
+    for (int f = 0; f < frames; ++f) {
+        const char frame[] = "FRAME\n";
+        bytes.insert(bytes.end(), frame, frame + 6);
+        bytes.insert(bytes.end(), 324 * 242 + 2 * 164 * 121, static_cast<uint8_t>(100 + f));
+    }
+    return bytes;
+}
+
+// The planes of MakeY4m's pictures with nothing between them: raw I420.
+Bytes RawOf(const Bytes& y4m) {
+    Bytes raw;
+    size_t at = static_cast<size_t>(std::find(y4m.begin(), y4m.end(), '\n') - y4m.begin()) + 1;
+    while (at < y4m.size()) {
+        at += 6;  // "FRAME\n"
+        size_t next = at;
+        while (next + 6 <= y4m.size() && !std::equal(y4m.begin() + static_cast<ptrdiff_t>(next),
+                                                     y4m.begin() + static_cast<ptrdiff_t>(next) + 6,
+                                                     "FRAME\n"))
+            ++next;
+        if (next + 6 > y4m.size())
+            next = y4m.size();
+        raw.insert(raw.end(), y4m.begin() + static_cast<ptrdiff_t>(at),
+                   y4m.begin() + static_cast<ptrdiff_t>(next));
+        at = next;
+    }
+    return raw;
+}
+
+// qvenc's inputs: Y4M (interlaced refused, the pixel aspect kept in the
+// reconstruction, pictures of the wrong length named with both lengths, a
+// file broken at picture 1 keeping picture 0), raw I420 of a given size
+// (the same stream as the Y4M of the same pictures) and its wrong sizes.
+TEST(ToolsInput, QvencInputsAndTheirFaults) {
+    std::string dir = Scratch("qvenc_inputs");
+    const Bytes y4m = MakeY4m(32, 32, 3);
+    WriteBytes(dir + "/in.y4m", y4m);
+    WriteBytes(dir + "/in.yuv", RawOf(y4m));
+    WriteBytes(dir + "/interlaced.y4m", WithHeader(y4m, "YUV4MPEG2 W32 H32 F30:1 Ib A1:1 C420jpeg"));
+    WriteBytes(dir + "/aspect.y4m", WithHeader(y4m, "YUV4MPEG2 W32 H32 F30:1 Ip A10:11 C420jpeg"));
+    WriteBytes(dir + "/padded.y4m", PaddedY4m(2));
+    Bytes two = MakeY4m(32, 32, 2);
+    two.resize(two.size() - 300);  // picture 1 lacks 300 bytes
+    WriteBytes(dir + "/broken.y4m", two);
+    ASSERT_EQ(RunProgram(Qvenc(), {"-q", dir + "/in.y4m", dir + "/from_y4m.ivf"}).status, 0);
+    RunCases({
+        {"interlaced", Qvenc(), {"-q", dir + "/interlaced.y4m", dir + "/i.ivf"}, 1,
+         "interlaced pictures ('Ib') are not taken", ""},
+        {"padded rows", Qvenc(), {"-q", dir + "/padded.y4m", dir + "/p.ivf"}, 1,
+         "frame 0 holds 118096 bytes of picture data where a 321x241 4:2:0 picture takes 116323",
+         ""},
+        {"broken at picture 1", Qvenc(), {"-q", dir + "/broken.y4m", dir + "/b.ivf"}, 1,
+         "frame 1 holds 1236 bytes of picture data where a 32x32 4:2:0 picture takes 1536", ""},
+        {"raw", Qvenc(), {"-q", "--input-res", "32x32", "--fps", "30/1", dir + "/in.yuv",
+                          dir + "/from_raw.ivf"}, 0, "", ""},
+        {"raw of another size", Qvenc(), {"-q", "--input-res", "32x30", dir + "/in.yuv",
+                                          dir + "/r.ivf"}, 1,
+         "picture 3 holds 288 bytes where a 32x30 I420 picture takes 1440", ""},
+        {"raw without a size", Qvenc(), {"-q", "--input-res", "32", dir + "/in.yuv",
+                                         dir + "/r2.ivf"}, 1,
+         "--input-res needs WxH, each from 1 to 4096, not '32'", ""},
+        {"rate of a Y4M file", Qvenc(), {"-q", "--fps", "25", dir + "/in.y4m", dir + "/f.ivf"}, 1,
+         "--fps is for raw I420 and PNG input", ""},
+        {"aspect", Qvenc(), {"-q", "--recon", dir + "/aspect_recon.y4m", dir + "/aspect.y4m",
+                             dir + "/a.ivf"}, 0, "", ""},
+    });
+    for (const char* name : {"/i.ivf", "/p.ivf", "/r2.ivf", "/f.ivf"})
+        EXPECT_FALSE(fs::exists(dir + name)) << name;
+    EXPECT_TRUE(ReadBytes(dir + "/from_raw.ivf") == ReadBytes(dir + "/from_y4m.ivf"));
+    Bytes recon = ReadBytes(dir + "/aspect_recon.y4m");
+    EXPECT_TRUE(Contains(std::string(recon.begin(), recon.begin() + 48), " A10:11 "));
+
+    // A run that fails midway keeps the frames before the failure and says so.
+    ProcessResult r = RunProgram(Qvenc(), {"-q", dir + "/broken.y4m", dir + "/b.ivf"});
+    EXPECT_TRUE(Contains(r.err, "stopped early: '" + dir + "/b.ivf' keeps the 1 frame encoded "
+                                "before the failure"))
+        << r.err;
+    qv::IvfReader reader;
+    std::string error;
+    ASSERT_TRUE(qv::OpenFileReader(dir + "/b.ivf", &reader, &error)) << error;
+    EXPECT_EQ(reader.header().frame_count, 1u);
+    ProcessResult raw = RunProgram(Qvenc(), {"-q", "--input-res", "32x30", dir + "/in.yuv", dir + "/r.ivf"});
+    EXPECT_TRUE(Contains(raw.err, "keeps the 3 frames encoded before the failure")) << raw.err;
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+#ifdef QV_TEST_QVENC_PNG
+// A sequence of PNG files (qvdec's own, numbered from 0, or renumbered from
+// 1) encodes to the pictures the Y4M of the same frames gives, within what
+// the colour round trip costs; a picture of another size is named with both
+// sizes.
+TEST(ToolsInput, QvencReadsPngSequences) {
+    std::string dir = Scratch("qvenc_png");
+    ASSERT_EQ(RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/f_%04d.png"}).status, 0);
+    ASSERT_EQ(RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/ref.y4m"}).status, 0);
+    fs::create_directories(dir + "/one");
+    for (int i = 0; i < 3; ++i) {
+        char from[32], to[32];
+        std::snprintf(from, sizeof from, "/f_%04d.png", i);
+        std::snprintf(to, sizeof to, "/one/g%d.png", i + 1);
+        fs::copy_file(dir + from, dir + to);
+    }
+    for (const std::string& pattern : {dir + "/f_%04d.png", dir + "/one/g%d.png"}) {
+        SCOPED_TRACE(pattern);
+        ProcessResult r = RunProgram(Qvenc(), {"-Q", "2", "--fps", "30/1", "--recon",
+                                               dir + "/recon.y4m", pattern, dir + "/png.ivf"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(SummaryFrames(r.err, "qvenc"), 3) << r.err;
+        Bytes recon = ReadBytes(dir + "/recon.y4m");
+        Bytes ref = ReadBytes(dir + "/ref.y4m");
+        ASSERT_EQ(recon.size(), ref.size());
+        // YUV to RGB and back, then quantiser 2: about one step per sample
+        // (about 48 dB; red and blue swapped would be far off).
+        double total = 0;
+        for (size_t i = 0; i < ref.size(); ++i)
+            total += std::abs(static_cast<int>(recon[i]) - static_cast<int>(ref[i]));
+        EXPECT_LT(total / static_cast<double>(ref.size()), 1.5);
+    }
+    ASSERT_EQ(RunProgram(Qvdec(), {std::string(QV_SOURCE_DIR) + "/tests/streams/coffee_v0.ivf", "-q",
+                                   "--frame", "0", "-o", dir + "/small.png"}).status, 0);
+    fs::copy_file(dir + "/small.png", dir + "/f_0003.png");
+    RunCases({
+        {"a picture of another size", Qvenc(), {"-q", dir + "/f_%04d.png", dir + "/s.ivf"}, 1,
+         "'" + dir + "/f_0003.png' is 176x144 where the sequence's pictures are 352x288", ""},
+        {"no first file", Qvenc(), {"-q", dir + "/none_%d.png", dir + "/n.ivf"}, 1,
+         "no file '" + dir + "/none_0.png' or '" + dir + "/none_1.png'", ""},
+    });
+    EXPECT_TRUE(fs::exists(dir + "/s.ivf"));
+    EXPECT_FALSE(fs::exists(dir + "/n.ivf"));
+}
+#endif
 
 // --- Verification and timing ---------------------------------------------
 
@@ -720,6 +869,23 @@ TEST(ToolsProgress, ALiveLineOnATerminalOnly) {
     EXPECT_LE(static_cast<double>(refreshes), seconds * 10 + 1) << seconds << " s";
 
     ProcessResult file = RunProgram(Qvdec(), {Sample()});
+    EXPECT_FALSE(Contains(file.err, "\r")) << file.err;
+}
+
+// qvenc shows the same line on a terminal, counting the pictures of its
+// input file, and none elsewhere.
+TEST(ToolsProgress, QvencShowsTheSameLine) {
+    std::string dir = Scratch("qvenc_progress");
+    WriteBytes(dir + "/in.y4m", MakeY4m(64, 48, 5));
+    Process p;
+    ASSERT_TRUE(p.StartOnTerminal(Qvenc(), {dir + "/in.y4m", dir + "/out.ivf"}));
+    ProcessResult r = p.Wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "\rqvenc: ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "/5 frames (")) << r.err;
+    EXPECT_TRUE(Contains(r.err, " fps, ")) << r.err;
+    EXPECT_EQ(SummaryFrames(r.err, "qvenc"), 5) << r.err;
+    ProcessResult file = RunProgram(Qvenc(), {dir + "/in.y4m", dir + "/out2.ivf"});
     EXPECT_FALSE(Contains(file.err, "\r")) << file.err;
 }
 

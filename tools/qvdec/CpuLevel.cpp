@@ -10,6 +10,8 @@ namespace {
 constexpr unsigned kBuiltFeatures = kCpuSse2 | kCpuSse41 | kCpuAvx2;
 #elif defined(__arm__)
 constexpr unsigned kBuiltFeatures = kCpuNeon;
+#elif defined(__wasm__)
+constexpr unsigned kBuiltFeatures = kCpuSimd128;
 #else
 constexpr unsigned kBuiltFeatures = 0;
 #endif

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/common/OutputFile.h"
-#include "tools/qvdec/FileNamePattern.h"
+#include "tools/common/FileNamePattern.h"
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/PngPool.h"
 
@@ -62,7 +62,7 @@ private:
 
     PngPool pool_;
     bool single_;
-    FileNamePattern pattern_;
+    qv::FileNamePattern pattern_;
     qv::FileId input_;
 };
 

@@ -10,17 +10,19 @@
 #include "framework/CpuFeatures.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/OutputFile.h"
+#include "tools/common/Progress.h"
 #include "tools/qvdec/DecodePath.h"
 #include "tools/qvdec/FrameSource.h"
 #include "tools/qvdec/Muxer.h"
 #include "tools/qvdec/Options.h"
 #include "tools/qvdec/PluginLocation.h"
 #include "tools/qvdec/PluginVersion.h"
-#include "tools/qvdec/Progress.h"
 #include "tools/qvdec/StreamInspector.h"
 
 namespace qvdec {
 namespace {
+
+using qv::Progress;
 
 struct Session {
     std::unique_ptr<FrameSource> source;
@@ -305,7 +307,7 @@ int Run(int argc, char** argv, std::FILE* log) {
     qv::ClearInterrupt();
     qv::CatchInterrupts();
     bool live = !options.quiet && isatty(fileno(log));
-    Progress progress(log, live, !options.quiet);
+    Progress progress("qvdec", log, live, !options.quiet);
     if (options.info)
         return Describe(options, &progress);
     if (options.output_defaulted && isatty(STDOUT_FILENO)) {

@@ -24,6 +24,8 @@ enum ToolOption {
     kOptRecon,
     kOptVerify,
     kOptStats,
+    kOptInputRes,
+    kOptFps,
     kOptExhaustive,
 };
 
@@ -56,6 +58,10 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptVerify, "verify", 0, A::kNone, nullptr,
          "decode every frame and check it equals the\nreconstruction"},
         {kOptStats, "stats", 0, A::kNone, nullptr, "print the syntax elements written"},
+        {kOptInputRes, "input-res", 0, A::kRequired, "WxH",
+         "INPUT is raw I420 pictures of W x H samples"},
+        {kOptFps, "fps", 0, A::kRequired, "N/D",
+         "frame rate of raw I420 or PNG input (default 30/1)"},
         {kOptExhaustive, "exhaustive", 0, A::kNone, nullptr,
          "search every vector and code every mode (slower;\nthe conformance corpus's way)"},
     };
@@ -105,6 +111,42 @@ bool TakeNumber(int id, const char* value, EncoderOptions* o, std::string* error
     return false;
 }
 
+// "WxH" with both sides from 1 to the largest picture.
+bool TakeSize(const char* value, InputSpec* input, std::string* error) {
+    std::string text = value;
+    size_t x = text.find('x');
+    long long w = 0, h = 0;
+    std::string why;
+    if (x == std::string::npos ||
+        !ParseNumber("--input-res", text.substr(0, x).c_str(), 1, kY4mMaxDimension, &w, &why) ||
+        !ParseNumber("--input-res", text.substr(x + 1).c_str(), 1, kY4mMaxDimension, &h, &why)) {
+        *error = "--input-res needs WxH, each from 1 to " + std::to_string(kY4mMaxDimension) +
+                 ", not '" + text + "'";
+        return false;
+    }
+    input->width = static_cast<int>(w);
+    input->height = static_cast<int>(h);
+    return true;
+}
+
+// "N/D" (or "N" for N/1), both from 1.
+bool TakeRate(const char* value, InputSpec* input, std::string* error) {
+    std::string text = value;
+    size_t slash = text.find('/');
+    long long n = 0, d = 1;
+    std::string why;
+    bool ok = ParseNumber("--fps", text.substr(0, slash).c_str(), 1, UINT32_MAX, &n, &why) &&
+              (slash == std::string::npos ||
+               ParseNumber("--fps", text.substr(slash + 1).c_str(), 1, UINT32_MAX, &d, &why));
+    if (!ok) {
+        *error = "--fps needs N/D (such as 30/1 or 30000/1001), not '" + text + "'";
+        return false;
+    }
+    input->rate = static_cast<uint32_t>(n);
+    input->scale = static_cast<uint32_t>(d);
+    return true;
+}
+
 bool TakeOption(int id, const char* value, EncoderOptions* o, std::string* error, bool* help,
                 bool* version) {
     switch (id) {
@@ -138,6 +180,10 @@ bool TakeOption(int id, const char* value, EncoderOptions* o, std::string* error
     case kOptStats:
         o->stats = true;
         return true;
+    case kOptInputRes:
+        return TakeSize(value, &o->input, error);
+    case kOptFps:
+        return TakeRate(value, &o->input, error);
     case kOptExhaustive:
         o->config.exhaustive = true;
         return true;
@@ -152,9 +198,13 @@ OptionParser MakeParser() { return OptionParser("qvenc", ToolOptions()); }
 
 const char* UsageText() {
     static const std::string text =
-        "usage: qvenc [options] INPUT.y4m OUTPUT.ivf\n"
-        "Encodes 8-bit 4:2:0 Y4M into an IVF file of Quorvane frames. INPUT '-' is\n"
-        "standard input, OUTPUT '-' standard output; reports go to standard error.\n"
+        "usage: qvenc [options] INPUT OUTPUT.ivf\n"
+        "Encodes pictures into an IVF file of Quorvane frames. INPUT is a Y4M file\n"
+        "of progressive 8-bit 4:2:0 pictures, a sequence of PNG files named by a\n"
+        "pattern with one %d (frame_%04d.png, numbered from 0 or 1), or raw I420\n"
+        "pictures with --input-res. INPUT '-' is standard input (Y4M or raw),\n"
+        "OUTPUT '-' standard output; reports go to standard error, and on a\n"
+        "terminal a progress line.\n"
         "\n" +
         MakeParser().OptionsHelp() + "\n" + kExitStatusHelp;
     return text.c_str();
@@ -175,10 +225,25 @@ ParseResult ParseCommandLine(int argc, char** argv, EncoderOptions* o, std::stri
     if (version)
         return ParseResult::kVersion;
     if (operands.size() != 2) {
-        *error = "expected an input Y4M file and an output IVF file (see qvenc --help)";
+        *error = "expected an input (Y4M, PNG files or raw I420) and an output IVF file (see "
+                 "qvenc --help)";
         return ParseResult::kError;
     }
-    o->input = operands[0];
+    o->input.path = operands[0];
+    bool raw = o->input.width != 0;
+    bool sequence = o->input.path.find('%') != std::string::npos;
+    if (raw && sequence) {
+        *error = "--input-res is for raw I420 input, not for the PNG files '" + o->input.path + "'";
+        return ParseResult::kError;
+    }
+    if (!raw && o->input.rate != 0 && !sequence) {
+        *error = "--fps is for raw I420 and PNG input; a Y4M file gives its own rate";
+        return ParseResult::kError;
+    }
+    if (raw && o->input.rate == 0) {
+        o->input.rate = 30;
+        o->input.scale = 1;
+    }
     o->output = operands[1];
     if (!qvenc::ValidateConfig(o->config, error))
         return ParseResult::kError;

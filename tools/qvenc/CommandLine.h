@@ -4,12 +4,13 @@
 #include <string>
 
 #include "encoder/StreamEncoder.h"
+#include "tools/qvenc/PictureSource.h"
 
 namespace qv {
 
 struct EncoderOptions {
     qvenc::EncoderConfig config;
-    std::string input;
+    InputSpec input;  // the file or pattern, and a raw input's size and rate
     std::string output;
     std::string recon;  // optional Y4M of the reconstruction
     int frames = -1;    // all

@@ -1,5 +1,7 @@
 #include "tools/qvenc/EncodeRun.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,8 +15,10 @@
 #include "tools/common/FileSink.h"
 #include "tools/common/Interrupt.h"
 #include "tools/common/OutputFile.h"
+#include "tools/common/Progress.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/qvenc/ContextDecoder.h"
+#include "tools/qvenc/PictureSource.h"
 #include "tools/qvenc/YuvView.h"
 
 namespace qv {
@@ -30,8 +34,7 @@ void Say(const std::string& text) { std::fprintf(stderr, "qvenc: %s\n", text.c_s
 
 // The files of one run; outputs take their names only when complete.
 struct Files {
-    InputStream* input = nullptr;  // the reader's
-    Y4mReader reader;
+    std::unique_ptr<PictureSource> source;
     OutputFile out;
     IvfWriter writer;
     OutputFile recon_out;
@@ -39,23 +42,19 @@ struct Files {
 };
 
 bool OpenFiles(const EncoderOptions& options, Files* f) {
-    auto input = std::make_unique<InputStream>();
-    if (!input->Open(options.input)) {
-        Say("cannot open '" + options.input + "': " + input->ReadError());
+    std::string error;
+    f->source = OpenPictureSource(options.input, &error);
+    if (f->source == nullptr) {
+        Say(error);
         return false;
     }
-    f->input = input.get();
-    if (!f->reader.Open(std::move(input))) {
-        Say(InputName(options.input) + ": " + f->reader.error());
-        return false;
-    }
-    const Y4mInfo& info = f->reader.info();
+    const Y4mInfo& info = f->source->info();
     IvfHeader header;
     header.width = static_cast<uint16_t>(info.width);
     header.height = static_cast<uint16_t>(info.height);
     header.rate = info.rate;
     header.scale = info.scale;
-    if (!f->out.Open(options.output, f->input->id()) ||
+    if (!f->out.Open(options.output, f->source->id()) ||
         !f->writer.Open(std::make_unique<FileSink>(f->out.file(), f->out.seekable(), false),
                         header)) {
         Say(f->out.error().empty() ? "cannot write " + OutputName(options.output)
@@ -64,7 +63,7 @@ bool OpenFiles(const EncoderOptions& options, Files* f) {
     }
     if (options.recon.empty())
         return true;
-    if (!f->recon_out.Open(options.recon, f->input->id()) ||
+    if (!f->recon_out.Open(options.recon, f->source->id()) ||
         !f->recon.Open(std::make_unique<FileSink>(f->recon_out.file(), false, false), info)) {
         Say(f->recon_out.error().empty() ? "cannot write " + OutputName(options.recon)
                                          : f->recon_out.error());
@@ -83,18 +82,22 @@ bool Verify(ContextDecoder* verifier, const std::vector<uint8_t>& frame,
     return false;
 }
 
-void ReportFrame(const qvenc::FrameResult& result, int index) {
-    std::fprintf(stderr, "frame %4d %s q=%2d %8lld bits  PSNR Y %6.2f U %6.2f V %6.2f\n", index,
-                 PictureTypeLetter(result.type), result.quant, static_cast<long long>(result.bits),
-                 result.psnr[0], result.psnr[1], result.psnr[2]);
+void ReportFrame(const qvenc::FrameResult& result, int index, Progress* progress) {
+    char line[160];
+    std::snprintf(line, sizeof line, "frame %4d %s q=%2d %8lld bits  PSNR Y %6.2f U %6.2f V %6.2f",
+                  index, PictureTypeLetter(result.type), result.quant,
+                  static_cast<long long>(result.bits), result.psnr[0], result.psnr[1],
+                  result.psnr[2]);
+    progress->Line(line);
 }
 
 // One picture: encode, write, reconstruct, verify. kExitOk or the failure.
 int EncodeOne(const EncoderOptions& options, const YuvPicture& picture,
-              qvenc::StreamEncoder* encoder, ContextDecoder* verifier, Files* f, Totals* totals) {
+              qvenc::StreamEncoder* encoder, ContextDecoder* verifier, Files* f, Totals* totals,
+              Progress* progress) {
     qvenc::EncodedFrame encoded;
     if (!encoder->Encode(ViewOf(picture), &encoded)) {
-        Say(InputName(options.input) + ": picture " + std::to_string(totals->frames) +
+        Say(InputName(options.input.path) + ": picture " + std::to_string(totals->frames) +
             " cannot be encoded");
         return kExitFailed;
     }
@@ -114,7 +117,7 @@ int EncodeOne(const EncoderOptions& options, const YuvPicture& picture,
     if (options.verify && !Verify(verifier, frame, recon, totals->frames))
         return kExitFailed;
     if (!options.quiet)
-        ReportFrame(result, totals->frames);
+        ReportFrame(result, totals->frames, progress);
     ++totals->frames;
     totals->bits += result.bits;
     for (int p = 0; p < 3; ++p)
@@ -125,26 +128,53 @@ int EncodeOne(const EncoderOptions& options, const YuvPicture& picture,
 // Encodes until the input ends, --frames is reached, a signal asks to stop
 // or something fails.
 int EncodeAll(const EncoderOptions& options, qvenc::StreamEncoder* encoder, Files* f,
-              Totals* totals) {
+              Totals* totals, Progress* progress) {
     ContextDecoder verifier;
     YuvPicture picture;
     for (int index = 0; options.frames < 0 || totals->frames < options.frames; ++index) {
-        Y4mStatus status = f->reader.ReadFrame(&picture);
+        Y4mStatus status = f->source->Read(&picture);
         if (InterruptSignal() != 0)
             return kExitOk;
         if (status == Y4mStatus::kEnd)
             return kExitOk;
         if (status == Y4mStatus::kError) {
-            Say(InputName(options.input) + ": " + f->reader.error());
+            progress->Message(f->source->error());
             return kExitUsage;
         }
         if (index < options.start)
             continue;
-        int result = EncodeOne(options, picture, encoder, &verifier, f, totals);
+        int result = EncodeOne(options, picture, encoder, &verifier, f, totals, progress);
         if (result != kExitOk || InterruptSignal() != 0)
             return result;
+        progress->Update(static_cast<uint32_t>(totals->frames));
     }
     return kExitOk;
+}
+
+// The pictures there are to encode, as far as the input tells (0: not
+// known).
+uint32_t PicturesToEncode(const EncoderOptions& options, const PictureSource& source) {
+    uint64_t total = source.total();
+    if (total == 0)
+        return 0;
+    total = total > static_cast<uint64_t>(options.start) ? total - options.start : 0;
+    if (options.frames >= 0 && total > static_cast<uint64_t>(options.frames))
+        total = static_cast<uint64_t>(options.frames);
+    return static_cast<uint32_t>(total);
+}
+
+// A run that stops midway (the input breaks off, the decoder disagrees, a
+// write fails) keeps the frames encoded before the failure and says so; with
+// none there is nothing to keep.
+void ReportKept(const EncoderOptions& options, int frames, bool finished) {
+    if (options.output == "-")
+        return;
+    if (finished && frames > 0)
+        Say("stopped early: " + OutputName(options.output) + " keeps the " +
+            std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+            " encoded before the failure");
+    else
+        Say("stopped early: nothing of " + OutputName(options.output) + " is kept");
 }
 
 bool FinishFiles(const EncoderOptions& options, Files* f) {
@@ -196,7 +226,7 @@ int RunEncoder(const EncoderOptions& options) {
     Files files;
     if (!OpenFiles(options, &files))
         return kExitUsage;
-    const Y4mInfo& info = files.reader.info();
+    const Y4mInfo& info = files.source->info();
     qvenc::EncoderConfig config = options.config;
     config.rate = info.rate;
     config.scale = info.scale;
@@ -204,15 +234,33 @@ int RunEncoder(const EncoderOptions& options) {
     std::unique_ptr<qvenc::StreamEncoder> encoder =
         qvenc::StreamEncoder::Open(config, info.width, info.height, &error);
     if (!encoder) {
-        Say(InputName(options.input) + ": " + error);
+        Say(InputName(options.input.path) + ": " + error);
         return kExitUsage;
     }
     Totals totals;
-    int status = EncodeAll(options, encoder.get(), &files, &totals);
-    // What was encoded is kept, also when a signal stopped the run or the
-    // decoder disagreed; only a failed write loses the file.
-    if (!FinishFiles(options, &files) && status == kExitOk)
-        status = kExitUsage;
+    Progress progress("qvenc", stderr, !options.quiet && isatty(fileno(stderr)), false);
+    progress.SetTotal(PicturesToEncode(options, *files.source),
+                      static_cast<double>(info.rate) / info.scale);
+    int status = EncodeAll(options, encoder.get(), &files, &totals, &progress);
+    progress.Finish(0, 0);
+    // What was encoded is kept, also when a signal stopped the run, the
+    // input broke off or the decoder disagreed; only a failed write loses
+    // the file, and with no frame encoded there is nothing to keep.
+    bool finished = false;
+    if (totals.frames == 0) {
+        // The writers finish their sinks first: those write to the files
+        // that are then removed.
+        files.writer.Close();
+        files.recon.Close();
+        files.out.Abandon();
+        files.recon_out.Abandon();
+    } else {
+        finished = FinishFiles(options, &files);
+        if (!finished && status == kExitOk)
+            status = kExitUsage;
+    }
+    if (status != kExitOk)
+        ReportKept(options, totals.frames, finished);
     if (InterruptSignal() != 0)
         Say("interrupted; the frames encoded until then are written");
     if (totals.frames == 0) {

@@ -1,8 +1,8 @@
-#include "tools/qvdec/FileNamePattern.h"
+#include "tools/common/FileNamePattern.h"
 
 #include <cctype>
 
-namespace qvdec {
+namespace qv {
 namespace {
 
 // Longest width a conversion may ask for; anything longer is a typing error.
@@ -68,4 +68,4 @@ std::string FileNamePattern::Format(uint32_t number) const {
     return head_ + digits + tail_;
 }
 
-}  // namespace qvdec
+}  // namespace qv

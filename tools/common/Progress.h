@@ -1,6 +1,7 @@
-// Messages on the terminal while decoding: a progress line that refreshes in
-// place (only on a terminal, at most ten times a second), per-frame reports,
-// and the closing summary.
+// A tool's messages on the terminal while it works through frames: a
+// progress line that refreshes in place (only on a terminal, at most ten
+// times a second), per-frame reports, and the closing summary. qvdec and
+// qvenc show the same line.
 #pragma once
 
 #include <chrono>
@@ -8,12 +9,13 @@
 #include <cstdio>
 #include <string>
 
-namespace qvdec {
+namespace qv {
 
 class Progress {
 public:
-    // `live`: refresh a progress line; `summary`: print the summary line.
-    Progress(std::FILE* out, bool live, bool summary);
+    // `tool` starts every line; `live`: refresh a progress line;
+    // `summary`: print the summary line.
+    Progress(const char* tool, std::FILE* out, bool live, bool summary);
 
     void Start();
     // What the progress line measures against: the frames there are to
@@ -22,16 +24,20 @@ public:
     void Update(uint32_t frames);
     // A message on a line of its own, clear of the progress line.
     void Message(const std::string& text);
+    // A line as it stands (no tool name), clear of the progress line.
+    void Line(const std::string& text);
     void Finish(uint32_t frames, uint32_t failures, uint32_t concealed = 0);
     double Seconds() const;
 
 private:
     void ClearLine();
 
+    const char* tool_;
     std::FILE* out_;
     bool live_;
     bool summary_;
-    bool line_shown_ = false;
+    bool line_shown_ = false;  // a progress line stands on the terminal now
+    bool shown_once_ = false;
     uint32_t total_ = 0;
     double frame_rate_ = 0;
     std::chrono::steady_clock::time_point start_;
@@ -45,4 +51,4 @@ std::string SummaryLine(uint32_t frames, uint32_t failures, double seconds,
 // parts that are unknown (total or rate 0) are left out.
 std::string ProgressText(uint32_t frames, uint32_t total, double seconds, double frame_rate);
 
-}  // namespace qvdec
+}  // namespace qv

@@ -1,6 +1,6 @@
-#include "tools/qvdec/Progress.h"
+#include "tools/common/Progress.h"
 
-namespace qvdec {
+namespace qv {
 namespace {
 
 // Refreshing the line more often only costs time and flicker.
@@ -38,8 +38,8 @@ std::string ProgressText(uint32_t frames, uint32_t total, double seconds, double
     return text;
 }
 
-Progress::Progress(std::FILE* out, bool live, bool summary)
-    : out_(out), live_(live), summary_(summary) {
+Progress::Progress(const char* tool, std::FILE* out, bool live, bool summary)
+    : tool_(tool), out_(out), live_(live), summary_(summary) {
     Start();
 }
 
@@ -57,12 +57,15 @@ double Progress::Seconds() const {
 void Progress::Update(uint32_t frames) {
     if (!live_)
         return;
+    // The first line at once, so that even a short run shows one; then at
+    // most one per refresh interval.
     auto now = std::chrono::steady_clock::now();
-    if (now - last_ < kRefresh)
+    if (shown_once_ && now - last_ < kRefresh)
         return;
+    shown_once_ = true;
     last_ = now;
     std::string text = ProgressText(frames, total_, Seconds(), frame_rate_);
-    std::fprintf(out_, "\rqvdec: %s\033[K", text.c_str());
+    std::fprintf(out_, "\r%s: %s\033[K", tool_, text.c_str());
     std::fflush(out_);
     line_shown_ = true;
 }
@@ -75,15 +78,20 @@ void Progress::ClearLine() {
 
 void Progress::Message(const std::string& text) {
     ClearLine();
-    std::fprintf(out_, "qvdec: %s\n", text.c_str());
+    std::fprintf(out_, "%s: %s\n", tool_, text.c_str());
+}
+
+void Progress::Line(const std::string& text) {
+    ClearLine();
+    std::fprintf(out_, "%s\n", text.c_str());
 }
 
 void Progress::Finish(uint32_t frames, uint32_t failures, uint32_t concealed) {
     ClearLine();
     if (summary_)
-        std::fprintf(out_, "qvdec: %s\n",
+        std::fprintf(out_, "%s: %s\n", tool_,
                      SummaryLine(frames, failures, Seconds(), concealed).c_str());
     std::fflush(out_);
 }
 
-}  // namespace qvdec
+}  // namespace qv

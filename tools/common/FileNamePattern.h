@@ -1,11 +1,12 @@
-// File names for one file per frame: a pattern with one %d conversion,
-// optionally zero-padded to a width (out_%04d.png), and %% for a percent sign.
+// File names for one file per frame, the rule qvdec's outputs and qvenc's
+// inputs share: a pattern with one %d conversion, optionally zero-padded to a
+// width (out_%04d.png), and %% for a percent sign.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace qvdec {
+namespace qv {
 
 class FileNamePattern {
 public:
@@ -23,4 +24,4 @@ private:
     bool literal_ = false;  // one picture's own name, without a number
 };
 
-}  // namespace qvdec
+}  // namespace qv
