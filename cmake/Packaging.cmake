@@ -1,12 +1,13 @@
-# Debian packages with `cpack -G DEB` (the package and package-armhf
-# workflows), one per install component:
+# Debian packages with `cpack -G DEB` (the package, package-armhf and
+# package-arm64 workflows), one per install component:
 #   libplumeviddec-quorvane      the plug-in library (with licence and changelog)
 #   libplumeviddec-quorvane-dev  its public headers, pkg-config file and CMake package
 #   quorvane-tools               qvdec and qvenc
 #   gstreamer1.0-quorvane        the GStreamer plug-in (Debian's name for
 #                                GStreamer plug-in packages), when built
 # Configure with CMAKE_INSTALL_PREFIX=/usr, so that the library directory is
-# Debian's multiarch one (lib/x86_64-linux-gnu, lib/arm-linux-gnueabihf).
+# Debian's multiarch one (lib/x86_64-linux-gnu, lib/arm-linux-gnueabihf,
+# lib/aarch64-linux-gnu).
 # The dependencies are written out rather than worked out by dpkg-shlibdeps,
 # which cannot map the cross toolchain's libraries to the target's packages;
 # they are what the Debian 12 toolchain's binaries need. Each package's
@@ -36,6 +37,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QV_HOMEPAGE_URL}")
 # The target's Debian architecture: the cross build's, else the machine's.
 if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "arm-linux-gnueabihf")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+elseif(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "aarch64-linux-gnu")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 elseif(CMAKE_CROSSCOMPILING)
   message(STATUS "packages: no Debian architecture known for ${CMAKE_LIBRARY_ARCHITECTURE}")
 endif()

@@ -1,5 +1,7 @@
 // Filling a context's colour kernels: the C reference entries first, then
-// the overrides of the architecture for the levels the CPU has.
+// the overrides of the architecture for the levels the CPU has (QV_SIMD_X86 or
+// QV_SIMD_ARM, set by the build for the SIMD units it compiles; neither: the
+// C entries alone).
 #include "color/ColorDsp.h"
 
 namespace {
@@ -33,9 +35,9 @@ void ColorDspInitC(ColorDsp* dsp) {
 
 void ColorDspInit(ColorDsp* dsp, unsigned flags) {
     ColorDspInitC(dsp);
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QV_SIMD_X86)
     ColorDspInitX86(dsp, flags);
-#elif defined(__arm__) || defined(__aarch64__)
+#elif defined(QV_SIMD_ARM)
     ColorDspInitArm(dsp, flags);
 #elif defined(__wasm_simd128__)
     ColorDspInitWasm(dsp, flags);

@@ -1,5 +1,7 @@
 // Filling the decoder's kernel tables: the C reference entries first, then
-// the overrides of the architecture for the levels the CPU has.
+// the overrides of the architecture for the levels the CPU has (QV_SIMD_X86 or
+// QV_SIMD_ARM, set by the build for the SIMD units it compiles; neither: the
+// C entries alone).
 #include "decoder/Dct.h"
 #include "decoder/IdctDsp.h"
 #include "decoder/McDsp.h"
@@ -38,9 +40,9 @@ void IdctDspInitC(IdctDsp* dsp) {
 
 void IdctDspInit(IdctDsp* dsp, unsigned flags) {
     IdctDspInitC(dsp);
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QV_SIMD_X86)
     IdctDspInitX86(dsp, flags);
-#elif defined(__arm__) || defined(__aarch64__)
+#elif defined(QV_SIMD_ARM)
     IdctDspInitArm(dsp, flags);
 #elif defined(__wasm_simd128__)
     IdctDspInitWasm(dsp, flags);
@@ -51,9 +53,9 @@ void IdctDspInit(IdctDsp* dsp, unsigned flags) {
 
 void McDspInit(McDsp* dsp, unsigned flags) {
     McDspInitC(dsp);
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QV_SIMD_X86)
     McDspInitX86(dsp, flags);
-#elif defined(__arm__) || defined(__aarch64__)
+#elif defined(QV_SIMD_ARM)
     McDspInitArm(dsp, flags);
 #elif defined(__wasm_simd128__)
     McDspInitWasm(dsp, flags);

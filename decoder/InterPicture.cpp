@@ -1,6 +1,7 @@
 // The macroblock layer of inter and disposable pictures: skipped macroblocks
 // copied from the reference, inter macroblocks predicted at their vectors
 // with their residual added, intra macroblocks as in intra pictures.
+#include <cstdint>
 #include <cstring>
 
 #include "decoder/DecMotion.h"
@@ -69,6 +70,46 @@ void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
                            coded);
 }
 
+// Pictures at least this wide copy runs of skipped macroblocks row by row.
+constexpr int kRowRunWidth = 1920;
+
+// After a skipped macroblock: how many of the next ones in its row are
+// skipped too, their COD bits (1 each) taken at once; at most `most`, and
+// never past the end of the data.
+int TakeSkippedRun(fifo_t* fifo, int most) {
+    const uint32_t window = FifoPeek32(fifo);
+    const uint32_t left = FifoBitsLeft(fifo);
+    int ones = window == 0xffffffffu ? 32 : __builtin_clz(~window);
+    ones = ones < most ? ones : most;
+    ones = static_cast<uint32_t>(ones) < left ? ones : static_cast<int>(left);
+    fifo->bit_pos += static_cast<uint32_t>(ones);
+    return ones;
+}
+
+// `rows` rows of `bytes` bytes (a multiple of 8) from src to dst, both rows
+// `stride` apart, in 8-byte words that compilers keep in registers.
+void CopyRowsOf(const unsigned char* src, unsigned char* dst, int stride, int bytes, int rows) {
+    for (int r = 0; r < rows; ++r, src += stride, dst += stride)
+        for (int i = 0; i < bytes; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, src + i, sizeof word);
+            std::memcpy(dst + i, &word, sizeof word);
+        }
+}
+
+// `count` skipped macroblocks of one row from the walk's one on, copied
+// from the reference row by row across the run: long runs of a large
+// picture then read and write whole lines instead of 16 bytes per line and
+// macroblock.
+void CopySkippedRun(const DecodeInstance_t* d, unsigned char* const* reference,
+                    const MacroblockWalk_t& w, int count) {
+    CopyRowsOf(reference[0] + w.y * d->luma_stride + w.x, w.dst_y, d->luma_stride, 16 * count,
+               16);
+    const int chroma = (w.y / 2) * d->chroma_stride + w.x / 2;
+    CopyRowsOf(reference[1] + chroma, w.dst_u, d->chroma_stride, 8 * count, 8);
+    CopyRowsOf(reference[2] + chroma, w.dst_v, d->chroma_stride, 8 * count, 8);
+}
+
 }  // namespace
 
 int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
@@ -81,6 +122,11 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
     MacroblockState_t s;
     BeginMacroblockState(&s, d, picture);
     const void* mcbpc_tree = d->support->mcbpc_inter_table;
+    // Wide pictures copy runs of skipped macroblocks row by row: there the
+    // planes far exceed the caches and whole lines keep the memory busy in
+    // order; narrower ones copy each macroblock with the kernels, which take
+    // fewer instructions.
+    const bool rows_of_runs = d->padded_width >= kRowRunWidth;
     MacroblockWalk_t w;
     for (BeginMacroblockWalk(d, &w); !MacroblockWalkDone(d, &w); NextMacroblock(d, &w)) {
         NoteIntactMacroblock(d, w.index);
@@ -88,9 +134,20 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
         if (start < 0)
             return kDecodeOk;  // the reader's error is the frame's result
         if (start > 0) {
-            CopyRefMacroBlockWith(d->mc, reference, w.x, w.y, w.dst_y, w.dst_u, w.dst_v,
-                                  d->luma_stride, d->chroma_stride);
+            const int more = rows_of_runs
+                                 ? TakeSkippedRun(s.fifo, (d->padded_width - w.x) / 16 - 1)
+                                 : 0;
+            if (more == 0)
+                CopyRefMacroBlockWith(d->mc, reference, w.x, w.y, w.dst_y, w.dst_u, w.dst_v,
+                                      d->luma_stride, d->chroma_stride);
+            else
+                CopySkippedRun(d, reference, w, 1 + more);
             d->mb_type[w.index] = kMbInter;
+            for (int k = 0; k < more; ++k) {
+                NextMacroblock(d, &w);
+                NoteIntactMacroblock(d, w.index);
+                d->mb_type[w.index] = kMbInter;
+            }
             continue;
         }
         const int type = s.mcbpc >> 2;

@@ -1,8 +1,11 @@
 #include "encoder/Encoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <thread>
 
 #include "decoder/CodeTables.h"
 #include "encoder/CodeBooks.h"
@@ -29,6 +32,8 @@ bool ValidateConfig(const EncoderConfig& c, std::string* error) {
         *error = "extra information must be 0..64 bytes";
     else if (c.dquant_sweep && c.bitrate > 0)
         *error = "the quantiser sweep and rate control exclude each other";
+    else if (c.threads < 1 || c.threads > kMaxThreads)
+        *error = "threads must lie in 1..64";
     else
         return true;
     return false;
@@ -60,6 +65,7 @@ Encoder::Encoder(const EncoderConfig& config, int width, int height)
     mb_vectors_.assign(mb_type_.size(), macroblockvec_t{});
     previous_vectors_.assign(mb_type_.size(), macroblockvec_t{});
     MeDspInit(&me_dsp_, GetCpuFeatures());
+    scratch_.resize(static_cast<size_t>(config.threads));
     if (config.bitrate > 0)
         rate_control_ = std::make_unique<RateControl>(config.bitrate, config.rate, config.scale,
                                                       config.quant, mb_rows_);
@@ -190,6 +196,11 @@ MacroblockContext Encoder::PictureContext(BorderedPicture* reference) {
 template <typename CodeMacroblock>
 void Encoder::CodeMacroblocks(MacroblockContext ctx, int quant, bool inter_picture, BitSink* out,
                               CodeMacroblock code) {
+    if (config_.threads > 1 && !rate_control_ && !config_.dquant_sweep) {
+        CodeMacroblocksInWaves(ctx, quant, inter_picture, out, code);
+        return;
+    }
+    MacroblockScratch* scratch = &scratch_[0];
     size_t start_bits = out->bits();
     int q = quant;
     for (int row = 0; row < mb_rows_; ++row)
@@ -201,7 +212,7 @@ void Encoder::CodeMacroblocks(MacroblockContext ctx, int quant, bool inter_pictu
             int64_t spent = static_cast<int64_t>(out->bits() - start_bits);
             QuantStep step = StepTowards(q, DesiredQuant(row, q, spent));
             PutStuffing(inter_picture, out);
-            const MacroblockCandidate& chosen = code(ctx, q, step);
+            const MacroblockCandidate& chosen = code(ctx, q, step, scratch);
             out->Append(chosen.bits);
             stats_.Add(chosen.stats);
             q = chosen.quant;
@@ -209,13 +220,60 @@ void Encoder::CodeMacroblocks(MacroblockContext ctx, int quant, bool inter_pictu
         }
 }
 
+// The same walk on config_.threads threads, at one quantiser: a macroblock
+// waits for the one above to its right (the vector predictors and the search
+// starts read the left, upper and upper-right neighbours, nothing else of
+// the picture being coded), the chosen bits wait in mb_bits_ and join the
+// picture in raster order, as the single walk writes them.
+template <typename CodeMacroblock>
+void Encoder::CodeMacroblocksInWaves(MacroblockContext ctx, int quant, bool inter_picture,
+                                     BitSink* out, CodeMacroblock code) {
+    const QuantStep step = StepTowards(quant, quant);
+    const int threads = std::min(config_.threads, mb_rows_);
+    mb_bits_.resize(static_cast<size_t>(mb_rows_) * mb_cols_);
+    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[mb_rows_]);
+    for (int row = 0; row < mb_rows_; ++row)
+        done[row].store(0);
+    std::atomic<int> next_row{0};
+    std::vector<SyntaxStats> stats(static_cast<size_t>(threads));
+    auto work = [&](int worker) {
+        for (int row; (row = next_row.fetch_add(1)) < mb_rows_;)
+            for (int col = 0; col < mb_cols_; ++col) {
+                const int above = std::min(col + 2, mb_cols_);
+                while (row > 0 && done[row - 1].load(std::memory_order_acquire) < above)
+                    std::this_thread::yield();
+                MacroblockContext at = ctx;
+                at.index = row * mb_cols_ + col;
+                at.x = 16 * col;
+                at.y = 16 * row;
+                at.first_row = row == 0;
+                const MacroblockCandidate& chosen = code(at, quant, step, &scratch_[worker]);
+                mb_bits_[at.index] = chosen.bits;
+                stats[worker].Add(chosen.stats);
+                done[row].store(col + 1, std::memory_order_release);
+            }
+    };
+    std::vector<std::thread> pool;
+    for (int worker = 1; worker < threads; ++worker)
+        pool.emplace_back(work, worker);
+    work(0);
+    for (std::thread& t : pool)
+        t.join();
+    for (const BitSink& bits : mb_bits_) {
+        PutStuffing(inter_picture, out);
+        out->Append(bits);
+        ++macroblocks_coded_;
+    }
+    for (const SyntaxStats& s : stats)
+        stats_.Add(s);
+}
+
 void Encoder::CodeIntraPicture(int quant, BitSink* out) {
-    MacroblockCandidate candidate;
     CodeMacroblocks(PictureContext(nullptr), quant, false, out,
-                    [&](const MacroblockContext& ctx, int q,
-                        QuantStep step) -> const MacroblockCandidate& {
-                        CodeIntraMacroblock(ctx, false, q, step, &candidate);
-                        return candidate;
+                    [&](const MacroblockContext& ctx, int q, QuantStep step,
+                        MacroblockScratch* scratch) -> const MacroblockCandidate& {
+                        CodeIntraMacroblock(ctx, false, q, step, &scratch->best);
+                        return scratch->best;
                     });
 }
 
@@ -236,13 +294,12 @@ void Encoder::CodeInterPicture(int quant, BitSink* out) {
     options.four_vectors = config_.use_4v && !config_.dquant_sweep;
     options.intra = config_.use_intra_mb;
     options.exhaustive = config_.exhaustive;
-    MacroblockCandidate best;
-    MacroblockCandidate trial;
     CodeMacroblocks(PictureContext(&reference), quant, true, out,
-                    [&](const MacroblockContext& ctx, int q,
-                        QuantStep step) -> const MacroblockCandidate& {
-                        CodeBestInterMode(ctx, area, q, step, options, &best, &trial);
-                        return best;
+                    [&](const MacroblockContext& ctx, int q, QuantStep step,
+                        MacroblockScratch* scratch) -> const MacroblockCandidate& {
+                        CodeBestInterMode(ctx, area, q, step, options, &scratch->best,
+                                          &scratch->trial);
+                        return scratch->best;
                     });
     previous_vectors_ = mb_vectors_;
     have_previous_vectors_ = true;

@@ -13,6 +13,7 @@
 #include "decoder/DecodeInstance.h"
 #include "encoder/BitSink.h"
 #include "encoder/BorderedPicture.h"
+#include "encoder/MacroblockCoder.h"
 #include "encoder/MeDsp.h"
 #include "encoder/PictureView.h"
 #include "encoder/RateControl.h"
@@ -22,6 +23,14 @@
 namespace qvenc {
 
 struct MacroblockContext;
+
+// What one thread codes macroblocks with.
+struct MacroblockScratch {
+    MacroblockCandidate best;
+    MacroblockCandidate trial;
+};
+
+constexpr int kMaxThreads = 64;
 
 class Encoder {
 public:
@@ -49,6 +58,9 @@ private:
     template <typename CodeMacroblock>
     void CodeMacroblocks(MacroblockContext ctx, int quant, bool inter_picture, BitSink* out,
                          CodeMacroblock code);
+    template <typename CodeMacroblock>
+    void CodeMacroblocksInWaves(MacroblockContext ctx, int quant, bool inter_picture,
+                                BitSink* out, CodeMacroblock code);
     int DesiredQuant(int row, int current, int64_t bits_so_far);
     void PutStuffing(bool inter_picture, BitSink* out);
 
@@ -69,6 +81,8 @@ private:
     std::vector<macroblockvec_t> previous_vectors_;  // of the last inter picture
     bool have_previous_vectors_ = false;
     MeDsp me_dsp_;
+    std::vector<MacroblockScratch> scratch_;  // one per thread
+    std::vector<BitSink> mb_bits_;            // the wavefront's bits, raster order
     std::unique_ptr<RateControl> rate_control_;
     int macroblocks_coded_ = 0;  // for the stuffing pattern
     bool sweep_up_ = true;

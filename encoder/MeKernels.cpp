@@ -52,9 +52,9 @@ void MeDspInitC(MeDsp* dsp) {
 
 void MeDspInit(MeDsp* dsp, unsigned flags) {
     MeDspInitC(dsp);
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QV_SIMD_X86)
     MeDspInitX86(dsp, flags);
-#elif defined(__arm__) || defined(__aarch64__)
+#elif defined(QV_SIMD_ARM)
     MeDspInitArm(dsp, flags);
 #else
     (void)flags;

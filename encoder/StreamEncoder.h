@@ -44,6 +44,12 @@ struct EncoderConfig {
     // conformance corpus's way, about twice as slow) instead of the
     // predictive search.
     bool exhaustive = false;
+    // Threads coding the macroblocks of a picture in a wavefront, each row
+    // two macroblocks behind the one above, at a fixed quantiser (rate
+    // control and the quantiser sweep choose each quantiser from the bits
+    // before it, so they code on one thread). 1..64; the stream is the same
+    // for every count.
+    int threads = 1;
 };
 
 // Checks a configuration; false with a reason.

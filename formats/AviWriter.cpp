@@ -94,7 +94,8 @@ public:
         bool ok = sink_->Write(tail.bytes().data(), tail.size()) &&
                   sink_->Write(index_.bytes().data(), index_.size());
         uint64_t riff = sink_->size() - 8;
-        Bytes header = Header(frames_, largest_, static_cast<uint32_t>(movi_end - kMoviAt - 8));
+        // The chunks' bytes: from after the LIST header and its type.
+        Bytes header = Header(frames_, largest_, static_cast<uint32_t>(movi_end - kMoviAt - 12));
         uint8_t riff_size[4];
         PutLe32(riff_size, static_cast<uint32_t>(riff));
         ok = ok && sink_->Patch(0, header.bytes().data(), header.size()) &&

@@ -2,15 +2,18 @@
 
 #include <atomic>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QV_SIMD_X86)
 #include <cpuid.h>
-#elif defined(__arm__) && defined(__linux__)
+#elif defined(QV_SIMD_ARM) && defined(__arm__) && defined(__linux__)
 #include <sys/auxv.h>
 #endif
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
+// Only the features this build has kernels for are reported: a build
+// without SIMD units (QV_WITH_SIMD=OFF, or an architecture without any)
+// finds none, so every level it lists is the C one.
+#if defined(QV_SIMD_X86)
 
 // AVX2 needs the OS to save the YMM registers too (OSXSAVE and XCR0 bits 1
 // and 2), not only the CPU to have it.
@@ -37,7 +40,12 @@ unsigned Detect() {
     return flags;
 }
 
-#elif defined(__arm__) && defined(__linux__)
+#elif defined(QV_SIMD_ARM) && defined(__aarch64__)
+
+// Advanced SIMD is part of every AArch64 CPU the Linux ABI runs on.
+unsigned Detect() { return kCpuNeon; }
+
+#elif defined(QV_SIMD_ARM) && defined(__arm__) && defined(__linux__)
 
 unsigned Detect() {
     // HWCAP_NEON of 32-bit ARM Linux.
@@ -76,6 +84,18 @@ const int kCpuLevelCount = sizeof kCpuLevels / sizeof kCpuLevels[0];
 unsigned GetDetectedCpuFeatures() {
     static const unsigned detected = Detect();
     return detected;
+}
+
+unsigned GetBuiltCpuFeatures() {
+#if defined(QV_SIMD_X86)
+    return kCpuSse2 | kCpuSse41 | kCpuAvx2;
+#elif defined(QV_SIMD_ARM)
+    return kCpuNeon;
+#elif defined(__wasm_simd128__)
+    return kCpuSimd128;
+#else
+    return 0;
+#endif
 }
 
 unsigned GetCpuFeatures() {

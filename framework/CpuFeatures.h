@@ -1,8 +1,10 @@
 // The SIMD features of the CPU the process runs on, found once from the CPU
-// itself (cpuid on x86, the kernel's hardware capabilities on ARM; in
-// WebAssembly the module itself: a SIMD128 module runs only where the engine
-// validated it), and a
-// mask that can switch features off for every table filled afterwards.
+// itself (cpuid on x86, the kernel's hardware capabilities on 32-bit ARM;
+// NEON is always there on AArch64; in WebAssembly the module itself: a
+// SIMD128 module runs only where the engine validated it), and a mask that
+// can switch features off for every table filled afterwards. Only the
+// features the build has kernels for count: a build without SIMD
+// (QV_WITH_SIMD=OFF) finds none.
 //
 // The mask is internal: tests, benchmarks and the command-line decoder use it
 // to run lower levels on a machine that has higher ones. Nothing is exported
@@ -34,6 +36,9 @@ unsigned GetCpuFeatures();
 
 // What the CPU has, whatever the mask.
 unsigned GetDetectedCpuFeatures();
+
+// What this build has kernels for, whatever the CPU (0 without SIMD units).
+unsigned GetBuiltCpuFeatures();
 
 // Keeps only the features in `mask` from now on (~0u: all of them). Tables
 // already filled keep their entries; decoders and contexts opened afterwards

@@ -75,14 +75,10 @@ export class Stream {
     this.core = decoder.core;
     this.handle = handle;
     const core = this.core;
-    this.kind = core.UTF8ToString(core._qv_stream_kind(handle)); // 'ivf' or 'raw'
+    this.kind = core.UTF8ToString(core._qv_stream_kind(handle)); // 'ivf', 'avi', 'mp4', 'matroska' or 'raw'
     this.ending = core.UTF8ToString(core._qv_stream_ending(handle)); // '' at a clean end
-    const rate = core._qv_stream_rate(handle) >>> 0;
-    const scale = core._qv_stream_scale(handle) >>> 0;
-    // A time base of zero would make every time infinite: such a header is
-    // read as 30 frames per second, as raw frames are.
-    this.rate = rate !== 0 && scale !== 0 ? rate / scale : 30;
-    this.timeBase = rate !== 0 && scale !== 0 ? scale / rate : 1 / 30;
+    this.rate = core._qv_stream_frame_rate(handle);
+    this.timeBase = core._qv_stream_time_unit(handle);
     this.frames = this.readFrames();
     this.duration = this.frames.length > 0 ? this.frames[this.frames.length - 1].time + 1 / this.rate : 0;
     this.conceal_ = false;

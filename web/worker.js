@@ -5,6 +5,7 @@ import { loadDecoder } from './qvdecoder.js';
 
 let decoder = null;
 let stream = null;
+let moduleWanted = 'auto';
 
 function closeStream() {
   if (stream !== null) stream.close();
@@ -28,11 +29,14 @@ function frameAnswer(n, picture) {
 
 const handlers = {
   async load({ module }) {
+    moduleWanted = module;
     decoder = await loadDecoder({ module });
     return { module: decoder.module, level: decoder.level };
   },
-  open({ bytes, conceal }) {
+  async open({ bytes, conceal }) {
     closeStream();
+    // A module that stopped (out of memory) is loaded afresh for the next file.
+    if (decoder === null) decoder = await loadDecoder({ module: moduleWanted });
     const opened = decoder.open(bytes, { conceal });
     if (opened.error) return { error: opened.error };
     stream = opened.stream;
@@ -75,8 +79,9 @@ self.onmessage = async (event) => {
     const value = handler ? await handler(event.data) : { error: `unknown request ${op}` };
     [answer, transfer] = Array.isArray(value) ? value : [value, []];
   } catch (e) {
-    // The module aborted (out of memory): the stream is gone.
+    // The module aborted (out of memory): the stream and the module are gone.
     stream = null;
+    decoder = null;
     answer = { error: `decoder stopped: ${e && e.message ? e.message : e}` };
   }
   self.postMessage({ id, ...answer }, transfer);

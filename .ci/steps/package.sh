@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Debian packages: made for amd64 and, from the cross build, for armhf; each
-# one's fields and file list checked. The amd64 packages are installed on
-# this machine with apt, their qvdec decodes the corpus to its stored
-# per-frame MD5s and the sample (the main command's PNG frames, and through
-# the installed plug-in), then they are removed again. The armhf packages are
-# unpacked into a scratch folder, and their qvdec does the same under the
-# emulator; its plug-in's pictures must equal the amd64 ones. Every
-# installed program and library needs only libraries of the packages its own
-# package depends on, and the tools depend on no GStreamer library. The
-# reference host of examples/host is built against the installed amd64
-# packages (CMake package and pkg-config) and against the unpacked armhf
-# ones, and run (armhf under the emulator on a Cortex-A15 and a Cortex-R5F).
+# Debian packages: made for amd64 and, from the cross builds, for armhf and
+# arm64; each one's fields and file list checked. The amd64 packages are
+# installed on this machine with apt, their qvdec decodes the corpus to its
+# stored per-frame MD5s and the sample (the main command's PNG frames, and
+# through the installed plug-in), then they are removed again. The armhf and
+# arm64 packages are unpacked into a scratch folder, and their qvdec does the
+# same under the emulator; their plug-ins' pictures must equal the amd64 ones.
+# Every installed program and library needs only libraries of the packages
+# its own package depends on, and the tools depend on no GStreamer library.
+# The reference host of examples/host is built against the installed amd64
+# packages (CMake package and pkg-config) and against the unpacked armhf and
+# arm64 ones, and run (armhf under the emulator on a Cortex-A15 and a
+# Cortex-R5F, arm64 on a Cortex-A53).
 set -euo pipefail
 # (No grep -q after a pipe: it would end the writer early, and pipefail
 # would count that as a failure.)
@@ -20,6 +21,7 @@ version=$(sed -n 's/^project(quorvane .*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.
 [ -n "$version" ] || { echo "package: no project version in CMakeLists.txt"; exit 1; }
 cmake --workflow --preset package --fresh >/dev/null
 cmake --workflow --preset package-armhf --fresh >/dev/null
+cmake --workflow --preset package-arm64 --fresh >/dev/null
 
 scratch=$(mktemp -d)
 installed=0
@@ -121,6 +123,7 @@ run_example_host() {
 
 check_packages build/package amd64 x86_64-linux-gnu X86-64
 check_packages build/package-armhf armhf arm-linux-gnueabihf ARM
+check_packages build/package-arm64 arm64 aarch64-linux-gnu AArch64
 
 installed=1
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --reinstall \
@@ -169,15 +172,22 @@ for way in find_package pkg-config; do
   run_example_host "amd64-$way" "installed amd64 packages, $way"
 done
 
-# The emulator line of cmake/armhf-toolchain.cmake.
-armhf=$(decode armhf qemu-arm -L /usr/arm-linux-gnueabihf \
-  -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib "$scratch/armhf/usr/bin/qvdec")
-echo "unpacked armhf qvdec: corpus MD5s, 60 PNG frames; through the plug-in $armhf"
-[ "$amd64" = "$armhf" ] || fail "the armhf plug-in's pictures differ from the amd64 ones"
-# The unpacked armhf packages' CMake package, found at their place.
-example_host armhf -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armhf-toolchain.cmake" \
-  -DCMAKE_PREFIX_PATH="$scratch/armhf/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-for cpu in cortex-a15 cortex-r5f; do
-  run_example_host armhf "unpacked armhf packages, $cpu" qemu-arm -cpu $cpu -L /usr/arm-linux-gnueabihf \
-    -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib
-done
+# The emulator line of cmake/CrossLinux.cmake, for each cross build: its
+# qvdec on the corpus and the sample, then the reference host built with the
+# unpacked packages' CMake package, found at their place, and run on each
+# CPU named.
+cross() {
+  local arch=$1 qemu=$2 triple=$3 md5 cpu
+  shift 3
+  local sysroot=(-L "/usr/$triple" -E "LD_LIBRARY_PATH=/usr/$triple/lib")
+  md5=$(decode "$arch" "$qemu" "${sysroot[@]}" "$scratch/$arch/usr/bin/qvdec")
+  echo "unpacked $arch qvdec: corpus MD5s, 60 PNG frames; through the plug-in $md5"
+  [ "$amd64" = "$md5" ] || fail "the $arch plug-in's pictures differ from the amd64 ones"
+  example_host "$arch" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$arch-toolchain.cmake" \
+    -DCMAKE_PREFIX_PATH="$scratch/$arch/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+  for cpu in "$@"; do
+    run_example_host "$arch" "unpacked $arch packages, $cpu" "$qemu" -cpu "$cpu" "${sysroot[@]}"
+  done
+}
+cross armhf qemu-arm arm-linux-gnueabihf cortex-a15 cortex-r5f
+cross arm64 qemu-aarch64 aarch64-linux-gnu cortex-a53

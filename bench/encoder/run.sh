@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 cmake --preset native >/dev/null
-cmake --build --preset native --target qvenc qv_synth_clip
+cmake --build --preset native --target qvenc qv_synth_clip >&2
 qvenc=$root/build/native/tools/qvenc/qvenc
 out=$root/build/native/encoder-bench
 mkdir -p "$out"

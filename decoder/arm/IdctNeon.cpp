@@ -1,5 +1,7 @@
-// NEON versions of the inverse DCT entry points. This unit alone is built
-// with -mfpu=neon.
+// NEON versions of the inverse DCT entry points. On 32-bit ARM this unit
+// alone is built with -mfpu=neon, and its passes are the ARMv7 assembly
+// below; AArch64 takes the same kernel in intrinsics
+// (decoder/arm/IdctKernelA64.h).
 //
 // The transform works in 32-bit lanes, whose arithmetic wraps like the
 // reference's. A sum of products with integer constants has the same value
@@ -26,6 +28,10 @@
 #include "decoder/arm/IdctNeon.h"
 
 #include <arm_neon.h>
+
+#if defined(__aarch64__)
+#include "decoder/arm/IdctKernelA64.h"
+#else
 
 namespace {
 
@@ -344,8 +350,6 @@ template <bool kLowRows, bool kLowColumns, typename Out>
     RowPass<8>(s, out, stride);
 }
 
-}  // namespace
-
 // Any block: a late last scan position still leaves many a block with
 // columns 4-7 zero (RUNs skip them), which the column pass of that half
 // finds on its loaded inputs for a few instructions, then taking the row
@@ -360,6 +364,18 @@ template <typename Out>
     else
         RowPass<8>(s, out, stride);
 }
+
+// Columns 4-7 are zero on entry and after the column pass.
+[[gnu::always_inline]] inline void TenTransform(const int32_t* block, int16_t* out,
+                                                ptrdiff_t stride) {
+    Scratch s;
+    TenColumns(block, s.v, s.v + kGroup);
+    RowPass<4>(s, out, stride);
+}
+
+}  // namespace
+
+#endif
 
 template <bool kLowRows, bool kLowColumns>
 void InvDctShapeNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
@@ -386,11 +402,8 @@ template void InvDctIntraShapeNeon<true, false>(int32_t*, uint8_t*, ptrdiff_t);
 template void InvDctIntraShapeNeon<false, true>(int32_t*, uint8_t*, ptrdiff_t);
 template void InvDctIntraShapeNeon<true, true>(int32_t*, uint8_t*, ptrdiff_t);
 
-// Columns 4-7 are zero on entry and after the column pass.
 void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    Scratch s;
-    TenColumns(block, s.v, s.v + kGroup);
-    RowPass<4>(s, out, stride);
+    TenTransform(block, out, stride);
 }
 
 void InvDct1FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {

@@ -30,6 +30,15 @@ bool SameColor(const ColorDsp& a, const ColorDsp& b) {
     return a.bgra_rows == b.bgra_rows && a.span32 == b.span32 && a.span16 == b.span16;
 }
 
+// Only features the build has kernels for are reported, whatever the CPU
+// has; AArch64 always has NEON.
+TEST(CheckasmLevels, DetectedFeaturesAreBuiltOnes) {
+    EXPECT_EQ(GetDetectedCpuFeatures() & ~GetBuiltCpuFeatures(), 0u);
+#if defined(__aarch64__)
+    EXPECT_EQ(GetDetectedCpuFeatures(), GetBuiltCpuFeatures());
+#endif
+}
+
 TEST(CheckasmLevels, MaskReachesEveryTable) {
     CountingAllocator alloc;
     for (const CpuLevel& level : AvailableCpuLevels()) {

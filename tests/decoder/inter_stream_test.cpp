@@ -876,4 +876,123 @@ TEST_F(InterStreamTest, FailedCbpyKeepsTheHolder) {
     }
 }
 
+// Runs of skipped macroblocks in a picture wide enough that they are copied
+// row by row across the run: the runs of every length from one macroblock to
+// a whole row, broken by zero-vector inter macroblocks without residual (a
+// copy as well), give the reference sample for sample in every plane, and a
+// frame whose data ends inside a run reports the first macroblock whose COD
+// bit is missing, as one read bit by bit would.
+class WideSkippedRunsTest : public DecoderFixture<1920, 32> {
+protected:
+    static constexpr int kWide = 1920;
+    static constexpr int kTall = 32;
+    static constexpr int kWideCols = kWide / 16;
+    static constexpr int kWideMbs = kWideCols * kTall / 16;
+
+    // The header with the 16-bit size fields (size code 1).
+    static void PutWideHeader(BitWriter& w, int type) {
+        w.Put(1, 17).Put(0, 5).Put(0, 8);
+        w.Put(1, 3).Put(kWide, 16).Put(kTall, 16);
+        w.Put(static_cast<uint32_t>(type), 2).Put(0, 1).Put(8, 5);
+        w.Put(0, 1);
+    }
+
+    int Decode(const std::vector<uint8_t>& bytes, unsigned char*** planes) {
+        data_ = bytes;
+        int luma_stride = 0;
+        int chroma_stride = 0;
+        return H263DecompressFrame(handle_, data_.data(), static_cast<int>(data_.size()), planes,
+                                   &luma_stride, &chroma_stride);
+    }
+
+    // Decodes a flat intra picture and fills its planes, the next picture's
+    // reference, with noise; returns a copy of that noise, plane by plane.
+    std::vector<std::vector<uint8_t>> NoisyReference() {
+        BitWriter w;
+        PutWideHeader(w, 0);
+        for (int i = 0; i < kWideMbs; ++i) {
+            w.PutCode(mcbpc_intra, 0).PutCode(cbpy_vlc, 0);
+            for (int b = 0; b < 6; ++b)
+                w.Put(128, 8);
+        }
+        unsigned char** planes = nullptr;
+        EXPECT_EQ(Decode(w.Take(), &planes), 0);
+        Rng rng(7);
+        std::vector<std::vector<uint8_t>> noise(3);
+        for (int c = 0; c < 3; ++c) {
+            const int cw = c == 0 ? kWide : kWide / 2;
+            const int ch = c == 0 ? kTall : kTall / 2;
+            const int stride = c == 0 ? dec_->luma_stride : dec_->chroma_stride;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) {
+                    const auto v = static_cast<uint8_t>(rng.Next() >> 24);
+                    planes[c][y * stride + x] = v;
+                    noise[c].push_back(v);
+                }
+        }
+        return noise;
+    }
+
+    void ExpectPlanes(unsigned char** planes, const std::vector<std::vector<uint8_t>>& want) {
+        for (int c = 0; c < 3; ++c) {
+            const int cw = c == 0 ? kWide : kWide / 2;
+            const int ch = c == 0 ? kTall : kTall / 2;
+            const int stride = c == 0 ? dec_->luma_stride : dec_->chroma_stride;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x)
+                    ASSERT_EQ(planes[c][y * stride + x], want[c][static_cast<size_t>(y * cw + x)])
+                        << "plane " << c << " at " << x << ", " << y;
+        }
+    }
+
+    std::vector<uint8_t> data_;
+};
+
+TEST_F(WideSkippedRunsTest, RunsOfEveryLengthCopyTheReference) {
+    const auto noise = NoisyReference();
+    // Row 0: runs of 1, 2, ... skipped macroblocks, each followed by one
+    // zero-vector inter macroblock; row 1: one run of the whole row.
+    std::vector<bool> skipped;
+    for (int run = 1; static_cast<int>(skipped.size()) + run + 1 <= kWideCols; ++run) {
+        skipped.insert(skipped.end(), static_cast<size_t>(run), true);
+        skipped.push_back(false);
+    }
+    skipped.resize(kWideCols, true);
+    skipped.resize(kWideMbs, true);
+    BitWriter w;
+    PutWideHeader(w, 1);
+    for (const bool skip : skipped) {
+        if (skip) {
+            w.Put(1, 1);
+            continue;
+        }
+        // COD 0, INTER without chroma, CBPY of no luma block (sent inverted),
+        // a vector difference of 0 for each component.
+        w.Put(0, 1).PutCode(mcbpc_inter, 0).PutCode(cbpy_vlc, 15);
+        w.PutCode(mvd_vlc, 0).PutCode(mvd_vlc, 0);
+    }
+    for (int i = 0; i < kWideMbs; ++i)
+        dec_->mb_type[i] = -1;
+    unsigned char** planes = nullptr;
+    ASSERT_EQ(Decode(w.Take(), &planes), 0);
+    ExpectPlanes(planes, noise);
+    for (int i = 0; i < kWideMbs; ++i)
+        EXPECT_EQ(dec_->mb_type[i], kMbInter) << i;
+}
+
+TEST_F(WideSkippedRunsTest, DataEndingInARunNamesTheFirstMissingMacroblock) {
+    NoisyReference();
+    // The 74 header bits and 70 COD bits fill 18 bytes exactly: macroblocks
+    // 0 to 69 are skipped and 70 has no COD bit.
+    BitWriter w;
+    PutWideHeader(w, 1);
+    for (int i = 0; i < 70; ++i)
+        w.Put(1, 1);
+    const std::vector<uint8_t> bytes = w.Take();
+    ASSERT_EQ(bytes.size(), 18u);
+    unsigned char** planes = nullptr;
+    EXPECT_NE(Decode(bytes, &planes), 0);
+    EXPECT_EQ(dec_->damaged_mb, 70);
+}
+
 }  // namespace

@@ -42,10 +42,29 @@ void NoteError(GstMessage* message, RunResult* result) {
     g_free(debug);
 }
 
-// Waits for one of `types`; false on a time-out or an error (noted).
+void NoteWarning(GstMessage* message, RunResult* result) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_warning(message, &error, &debug);
+    result->warnings.push_back(std::string(error->message) + " (" + (debug ? debug : "") + ")");
+    g_error_free(error);
+    g_free(debug);
+}
+
+// Waits for one of `types`, noting the warnings on the way; false on a
+// time-out or an error (noted).
 bool WaitFor(GstBus* bus, GstMessageType types, GstClockTime timeout, RunResult* result) {
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, timeout, static_cast<GstMessageType>(types | GST_MESSAGE_ERROR));
+    GstMessage* message = nullptr;
+    for (;;) {
+        message = gst_bus_timed_pop_filtered(
+            bus, timeout,
+            static_cast<GstMessageType>(types | GST_MESSAGE_ERROR | GST_MESSAGE_WARNING));
+        if (message == nullptr || GST_MESSAGE_TYPE(message) != GST_MESSAGE_WARNING ||
+            (types & GST_MESSAGE_WARNING))
+            break;
+        NoteWarning(message, result);
+        gst_message_unref(message);
+    }
     if (message == nullptr) {
         result->timed_out = true;
         return false;

@@ -21,6 +21,7 @@ struct RunResult {
     bool error = false;
     bool timed_out = false;
     std::string error_text;  // message and debug text of the error
+    std::vector<std::string> warnings;  // message and debug text of each warning
     std::vector<Picture> pictures;
 };
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/gst/PipelineRun.h"
+#include "tests/gst/Remux.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -125,6 +126,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(kSeekCases),
                        ::testing::Values(SeekMode::kPull, SeekMode::kPush, SeekMode::kPushAhead)),
     SeekTestName);
+
+// Accurate seeks through GStreamer's Matroska, AVI and QuickTime demuxers
+// with our decoder: the pictures from the target on are the straight
+// decode's of the same frames in IVF. (decodebin finds these elements by
+// itself, pipelines.sh shows; here they are named, so that BGRA can be
+// asked for, which a caps filter behind decodebin cannot.)
+TEST(SeekTest, ThroughTheContainerDemuxersGivesTheStraightDecode) {
+    struct Case {
+        const std::string* stream;
+        GstClockTime target;
+        size_t first_frame;
+    };
+    const Case cases[] = {{&kSizes, GST_SECOND / 5, 6}, {&kSample, GST_SECOND, 30}};
+    struct Container {
+        const char* extension;
+        const char* demuxer;
+    };
+    const Container containers[] = {
+        {"mkv", "matroskademux"}, {"avi", "avidemux"}, {"mp4", "qtdemux"}};
+    for (const Case& c : cases) {
+        RunResult straight = RunPipeline(DecodeToAppsink(*c.stream));
+        ASSERT_TRUE(straight.eos) << Describe(straight);
+        for (const Container& container : containers) {
+            const char* extension = container.extension;
+            const std::string file = qvtest::ScratchDir() + "/seek." + extension;
+            std::string error;
+            ASSERT_TRUE(qvgst_test::RemuxIvf(*c.stream, file, &error)) << error;
+            RunResult sought = RunPipeline(
+                "filesrc location=\"" + file + "\" ! " + container.demuxer +
+                    " ! qvh3dec ! video/x-raw,format=BGRA ! appsink name=sink",
+                Seek{c.target, Flags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE)});
+            ASSERT_TRUE(sought.eos) << extension << ": " << Describe(sought);
+            ASSERT_EQ(sought.pictures.size(), straight.pictures.size() - c.first_frame)
+                << extension;
+            for (size_t n = 0; n < sought.pictures.size(); ++n)
+                EXPECT_TRUE(sought.pictures[n].bytes == straight.pictures[c.first_frame + n].bytes)
+                    << extension << " picture " << n;
+            std::remove(file.c_str());
+        }
+    }
+}
 
 // A push-mode source that cannot seek in bytes (a pipe) refuses the seek
 // with a clear result instead of hanging.
@@ -254,6 +296,9 @@ TEST(DamagedInput, FailedFramesAreDroppedAndDecodingGoesOn) {
             RunResult result = RunPipeline(DecodeToAppsink(path, mode));
             ASSERT_TRUE(result.eos) << damaged.first << mode << ": " << Describe(result);
             ASSERT_EQ(result.pictures.size(), 10u) << damaged.first << mode;
+            ASSERT_EQ(result.warnings.size(), 1u) << damaged.first << mode;
+            EXPECT_NE(result.warnings[0].find("frame 1: "), std::string::npos)
+                << result.warnings[0];
             EXPECT_TRUE(result.pictures[0].bytes == intact.pictures[0].bytes);
             for (size_t n = 1; n < result.pictures.size(); ++n)
                 EXPECT_TRUE(result.pictures[n].bytes == intact.pictures[n + 1].bytes)
@@ -261,6 +306,26 @@ TEST(DamagedInput, FailedFramesAreDroppedAndDecodingGoesOn) {
         }
         std::remove(path.c_str());
     }
+}
+
+// The damaged sample in a pipeline: every frame the decoder drops is a
+// warning on the bus that names it (frames 12, 30 and 45; frame 59, cut
+// short by the end of the file, is the demuxer's "Truncated IVF stream"),
+// within max-errors, and the decoding goes on to the end.
+TEST(DamagedInput, EveryDroppedFrameOfTheDamagedSampleIsAWarning) {
+    const std::string damaged = QV_SOURCE_DIR "/tests/damaged/astronaut_damaged.ivf";
+    RunResult result = RunPipeline(DecodeToAppsink(damaged));
+    ASSERT_TRUE(result.eos) << Describe(result);
+    EXPECT_EQ(result.pictures.size(), 56u);
+    std::vector<std::string> dropped;
+    size_t truncated = 0;
+    for (const std::string& warning : result.warnings) {
+        if (warning.rfind("Dropped a damaged Quorvane frame.", 0) == 0)
+            dropped.push_back(warning.substr(warning.find("frame "), 9));
+        truncated += warning.rfind("Truncated IVF stream.", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(dropped, (std::vector<std::string>{"frame 12:", "frame 30:", "frame 45:"}));
+    EXPECT_EQ(truncated, 1u);
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # The GStreamer plug-in in GStreamer's own programs, as a user runs them.
 #
-#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux|encode
+#   pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux|encode|containers
 #
 # Environment: GST_PLUGIN_PATH (the folder of the built plug-in), QVDEC (the
 # qvdec program), Y4M_CHECK (qv_gst_y4m_check), PSNR_CHECK (qv_gst_psnr),
-# SOURCE_DIR (the repository),
+# REMUX (qv_gst_remux), SOURCE_DIR (the repository),
 # OUT (a folder for the outputs), and for a sanitized plug-in QV_GST_PRELOAD,
 # the sanitizer runtimes GStreamer's programs load first. The registry is
 # made in a temporary folder of its own, so neither the user's registry nor
 # an installed plug-in is involved.
 set -euo pipefail
 
-for var in GST_PLUGIN_PATH QVDEC Y4M_CHECK PSNR_CHECK SOURCE_DIR OUT; do
+for var in GST_PLUGIN_PATH QVDEC Y4M_CHECK PSNR_CHECK REMUX SOURCE_DIR OUT; do
   [ -n "${!var:-}" ] || { echo "pipelines.sh: $var is not set" >&2; exit 2; }
 done
 registry_dir=$(mktemp -d)
@@ -234,6 +234,56 @@ check_encode() {
   echo "qvh3enc: $size, key frames every 10, $bytes bytes for 2 s at 100 kbit/s"
 }
 
+# Every corpus stream and the sample moved into Matroska, AVI and MP4 files
+# (frames unchanged): decodebin finds GStreamer's demuxer and our decoder by
+# type finding, in pull and push mode, and the pictures are qvdec's of the
+# IVF file; gst-discoverer-1.0 names each container; gst-play-1.0 plays each.
+# Two limits of GStreamer's own demuxers in push mode are left out: avidemux
+# reads no frame of an AVI file whose header and frames reach it in one
+# buffer followed by the end (files of a few KiB, avimux's own alike: "got
+# eos and didn't receive a complete header object", or nothing), and
+# qtdemux ending a small MP4 file early sometimes leaves the queue in front
+# of it waiting forever on a query it dropped. Push mode is run for AVI
+# files of 16 KiB and more and for MP4 on the sample.
+check_containers() {
+  local stream name ext file discovered played
+  for stream in "$SOURCE_DIR"/tests/streams/*.ivf "$sample"; do
+    name=$(basename "$stream" .ivf)
+    "$QVDEC" "$stream" -q --muxer framemd5 -o "$OUT/$name.framemd5" || true
+    for ext in mkv avi mp4; do
+      file="$OUT/$name.$ext"
+      "$REMUX" "$stream" "$file" || fail "$name: cannot make the $ext file"
+      launch filesrc location="$file" ! decodebin ! video/x-raw,format=I420 ! y4menc \
+        ! filesink location="$OUT/$name.$ext.y4m"
+      "$Y4M_CHECK" "$OUT/$name.$ext.y4m" "$OUT/$name.framemd5" >/dev/null ||
+        fail "$name.$ext: pictures in pull mode"
+      if [ "$ext" = avi ] && [ "$(stat -c %s "$file")" -lt 16384 ]; then continue; fi
+      if [ "$ext" = mp4 ] && [ "$stream" != "$sample" ]; then continue; fi
+      launch filesrc location="$file" ! queue ! decodebin ! video/x-raw,format=I420 ! y4menc \
+        ! filesink location="$OUT/$name.$ext.push.y4m"
+      "$Y4M_CHECK" "$OUT/$name.$ext.push.y4m" "$OUT/$name.framemd5" >/dev/null ||
+        fail "$name.$ext: pictures in push mode"
+    done
+    echo "$name: identical from MKV, AVI and MP4, pull and push"
+  done
+  for ext in mkv avi mp4; do
+    file="$OUT/astronaut.$ext"
+    discovered=$(gst gst-discoverer-1.0 "$file")
+    case $ext in
+      mkv) expect "$discovered" 'container #0: Matroska' "discovered Matroska" ;;
+      avi) expect "$discovered" 'container #0: Audio Video Interleave' "discovered AVI" ;;
+      mp4) expect "$discovered" 'container #0: Quicktime' "discovered MP4" ;;
+    esac
+    expect "$discovered" 'Duration: 0:00:02.0' "$ext: duration"
+    expect "$discovered" 'Width: 352' "$ext: width"
+    discovered=$(gst gst-discoverer-1.0 -v "$file")
+    expect "$discovered" 'video codec: Quorvane video \(an H.263 variant\)' "$ext: codec named"
+    played=$(gst gst-play-1.0 --videosink="fakesink sync=false" --audiosink=fakesink "$file" \
+             </dev/null 2>&1) || fail "gst-play-1.0 $ext: $played"
+    expect "$played" 'Reached end of play list' "gst-play-1.0 plays the $ext file to the end"
+  done
+}
+
 case "${1:-}" in
   inspect) check_inspect ;;
   corpus) check_corpus ;;
@@ -243,6 +293,8 @@ case "${1:-}" in
   caps) check_caps ;;
   mux) check_mux ;;
   encode) check_encode ;;
-  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux|encode" >&2; exit 2 ;;
+  containers) check_containers ;;
+  *) echo "usage: pipelines.sh inspect|corpus|autoplug|thumbnail|conceal|caps|mux|encode|containers" >&2
+     exit 2 ;;
 esac
 echo "pipelines.sh $1: passed"

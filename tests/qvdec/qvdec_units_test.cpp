@@ -196,8 +196,13 @@ TEST(Options, CpuLevelsMaskFeatures) {
         EXPECT_EQ(Parse(c.words, &o, &error), available) << c.words.back() << ": " << error;
         if (available)
             EXPECT_EQ(o.cpu_mask, c.mask) << c.words.back();
-        else
+        else {
             EXPECT_NE(error.find("; the levels here are " + here), std::string::npos) << error;
+            const bool built = (c.mask & ~GetBuiltCpuFeatures()) == 0;
+            EXPECT_NE(error.find(built ? ": this CPU lacks " : ": this build has no "),
+                      std::string::npos)
+                << error;
+        }
     }
 }
 

@@ -104,6 +104,16 @@ int SummaryFrames(const std::string& err, const char* tool) {
     std::istringstream lines(err);
     const std::string head = std::string(tool) + ": ";
     for (std::string line; std::getline(lines, line);) {
+        // On a terminal a progress line is erased (a carriage return and
+        // the erase-line sequence) and overwritten: what shows is what
+        // follows the last carriage return (the terminal ends each line
+        // with one too).
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind('\r') != std::string::npos)
+            line.erase(0, line.rfind('\r') + 1);
+        if (line.compare(0, 3, "\033[K") == 0)
+            line.erase(0, 3);
         if (line.compare(0, head.size(), head) != 0)
             continue;
         size_t end = head.size();

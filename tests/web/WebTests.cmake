@@ -10,6 +10,8 @@ target_compile_options(gtest PRIVATE -msimd128)
 target_compile_options(gtest_main PRIVATE -msimd128)
 
 file(GLOB QV_WEB_CHECKASM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/checkasm/*.cpp)
+# The encoder's motion-estimation kernels are not in the browser build.
+list(FILTER QV_WEB_CHECKASM_SOURCES EXCLUDE REGEX "/me_checkasm\\.cpp$")
 add_executable(checkasm_simd128 ${QV_WEB_CHECKASM_SOURCES}
   ${PROJECT_SOURCE_DIR}/tests/support/CountingAllocator.cpp)
 target_include_directories(checkasm_simd128 PRIVATE ${PROJECT_SOURCE_DIR})

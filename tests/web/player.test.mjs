@@ -29,6 +29,7 @@ const streams = [
     .map((f) => ({ path: `tests/streams/${f}`, md5: `tests/streams/${f.replace(/\.ivf$/, '.md5')}` })),
   { path: 'samples/astronaut.ivf', md5: 'tests/web/fixtures/astronaut.md5' },
   { path: 'tests/damaged/astronaut_damaged.ivf', md5: 'tests/web/fixtures/astronaut_damaged.md5' },
+  { path: 'tests/web/fixtures/coffee_v0.avi', md5: 'tests/streams/coffee_v0.md5' },
 ];
 
 function expectedLines(path) {
@@ -292,6 +293,10 @@ describe('the JavaScript module', () => {
       const header = new Uint8Array(32);
       header.set([0x44, 0x4b, 0x49, 0x46]);
       header.set([0x56, 0x50, 0x38, 0x30], 8);
+      const avi = decoder.open(await (await fetch('/tree/tests/web/fixtures/coffee_v0.avi')).arrayBuffer()).stream;
+      const aviTable = { kind: avi.kind, times: avi.frames.map((f) => f.time), rate: avi.rate };
+      avi.close();
+      const matroska = decoder.open(new Uint8Array([0x1a, 0x45, 0xdf, 0xa3, 0x9f, 0x42, 0x86, 0x81, 0x01])).error;
       const { stream } = decoder.open(await (await fetch('/tree/tests/streams/coffee_v0.ivf')).arrayBuffer());
       const beyond = stream.decode(stream.frames.length);
       const picture = stream.i420() !== null;
@@ -304,6 +309,8 @@ describe('the JavaScript module', () => {
         beyond,
         picture,
         seekTo,
+        aviTable,
+        matroska,
       };
     });
     assert.equal(answers.empty, 'no frames');
@@ -312,6 +319,8 @@ describe('the JavaScript module', () => {
     assert.equal(answers.beyond.outcome, 'failed');
     assert.equal(answers.picture, false);
     assert.equal(answers.seekTo, 0);
+    assert.deepEqual(answers.aviTable, { kind: 'avi', times: [0, 1 / 30, 2 / 30, 3 / 30, 4 / 30], rate: 30 });
+    assert.match(answers.matroska, /^Matroska is not supported by this build/);
     await page.close();
   });
 });

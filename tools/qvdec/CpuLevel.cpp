@@ -5,17 +5,6 @@
 namespace qvdec {
 namespace {
 
-// The features this build has kernels for.
-#if defined(__x86_64__) || defined(__i386__)
-constexpr unsigned kBuiltFeatures = kCpuSse2 | kCpuSse41 | kCpuAvx2;
-#elif defined(__arm__)
-constexpr unsigned kBuiltFeatures = kCpuNeon;
-#elif defined(__wasm__)
-constexpr unsigned kBuiltFeatures = kCpuSimd128;
-#else
-constexpr unsigned kBuiltFeatures = 0;
-#endif
-
 bool Available(const CpuLevel& level) {
     return (level.flags & ~GetDetectedCpuFeatures()) == 0;
 }
@@ -35,9 +24,9 @@ bool CpuMaskFromName(const std::string& name, unsigned* mask, std::string* error
             *mask = level.flags;
             return true;
         }
+        const bool built = (level.flags & ~GetBuiltCpuFeatures()) == 0;
         *error = "--cpu " + name + ": " +
-                 ((level.flags & ~kBuiltFeatures) != 0 ? "this build has no " + name + " kernels"
-                                                       : "this CPU lacks " + name) +
+                 (built ? "this CPU lacks " + name : "this build has no " + name + " kernels") +
                  "; the levels here are " + CpuLevelNames();
         return false;
     }

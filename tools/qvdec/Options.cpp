@@ -333,7 +333,8 @@ std::string UsageText() {
            "frame, frame=<n> status=<code> size=<w>x<h> type=<I|P|D|E> md5=<hex or ->,\n"
            "with the MD5 over the visible Y, U and V rows (BGRA rows with --plugin).\n"
            "Files are written under temporary names and renamed when complete; an\n"
-           "output that is the input is refused.\n"
+           "output that is the input is refused. A run that stops midway keeps what\n"
+           "is complete (the frames before the failure) and says so.\n"
            "\n" +
            qv::kExitStatusHelp;
 }

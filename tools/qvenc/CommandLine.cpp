@@ -27,6 +27,7 @@ enum ToolOption {
     kOptInputRes,
     kOptFps,
     kOptExhaustive,
+    kOptThreads,
 };
 
 const std::vector<OptionSpec>& ToolOptions() {
@@ -63,7 +64,9 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptFps, "fps", 0, A::kRequired, "N/D",
          "frame rate of raw I420 or PNG input (default 30/1)"},
         {kOptExhaustive, "exhaustive", 0, A::kNone, nullptr,
-         "search every vector and code every mode (slower;\nthe conformance corpus's way)"},
+         "search every vector of the range (slower; the\nconformance corpus's way)"},
+        {kOptThreads, "threads", 0, A::kRequired, "N",
+         "code each picture on N threads (1..64, default 1;\none under rate control); the same stream"},
     };
     return options;
 }
@@ -95,6 +98,7 @@ bool TakeNumber(int id, const char* value, EncoderOptions* o, std::string* error
         {kOptStart, 0, 1 << 30, nullptr, &o->start},
         {kOptStuffing, 0, 1 << 30, nullptr, &o->config.stuffing},
         {kOptExtraInfo, 0, 64, nullptr, &o->config.extra_info},
+        {kOptThreads, 1, 64, nullptr, &o->config.threads},
     };
     for (const Target& t : targets) {
         if (t.id != id)

@@ -80,8 +80,11 @@ EMSCRIPTEN_KEEPALIVE const char* qv_stream_kind(Handle* h) {
 EMSCRIPTEN_KEEPALIVE int qv_stream_frames(Handle* h) {
     return static_cast<int>(h->stream->index().frames.size());
 }
-EMSCRIPTEN_KEEPALIVE uint32_t qv_stream_rate(Handle* h) { return h->stream->index().rate; }
-EMSCRIPTEN_KEEPALIVE uint32_t qv_stream_scale(Handle* h) { return h->stream->index().scale; }
+// Frames per second, and seconds per timestamp unit.
+EMSCRIPTEN_KEEPALIVE double qv_stream_frame_rate(Handle* h) {
+    return h->stream->index().frame_rate;
+}
+EMSCRIPTEN_KEEPALIVE double qv_stream_time_unit(Handle* h) { return h->stream->index().time_unit; }
 EMSCRIPTEN_KEEPALIVE void qv_stream_set_conceal(Handle* h, int conceal) {
     h->stream->set_conceal(conceal != 0);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formats/Container.h"
 #include "formats/Ivf.h"
 #include "formats/PictureHeaderInfo.h"
 
@@ -73,11 +74,55 @@ void IndexFramed(const uint8_t* data, size_t size, size_t at, const Framing& fra
     }
 }
 
+// IVF's time base is scale / rate seconds; a header with a zero in it would
+// make every time infinite, so it is read as 30 frames per second, as raw
+// frames are.
+void SetIvfTimeBase(const qv::IvfHeader& header, FrameIndex* index) {
+    if (header.rate == 0 || header.scale == 0)
+        return;
+    index->frame_rate = static_cast<double>(header.rate) / header.scale;
+    index->time_unit = static_cast<double>(header.scale) / header.rate;
+}
+
+// The frames of the track that holds our stream, with the container's times.
+void IndexContainer(qv::FileKind kind, const uint8_t* data, size_t size, FrameIndex* index) {
+    qv::Demuxed demuxed;
+    if (!qv::Demux(kind, data, size, &demuxed, &index->error))
+        return;
+    const int chosen = qv::ChooseStreamTrack(demuxed, data, size);
+    if (chosen < 0) {
+        index->error = "no track holds a Quorvane stream";
+        return;
+    }
+    const qv::ContainerTrack& track = demuxed.tracks[static_cast<size_t>(chosen)];
+    if (track.time_num != 0 && track.time_den != 0)
+        index->time_unit = static_cast<double>(track.time_num) / static_cast<double>(track.time_den);
+    for (const qv::ContainerFrame& f : track.frames) {
+        IndexedFrame frame;
+        frame.offset = f.offset;
+        frame.size = f.size;
+        frame.timestamp = f.time > 0 ? static_cast<uint64_t>(f.time) : 0;
+        Describe(data + f.offset, &frame);
+        index->frames.push_back(frame);
+    }
+    // The rate the frames' times give, where they span any time.
+    const auto& frames = index->frames;
+    if (frames.size() > 1 && frames.back().timestamp > frames.front().timestamp)
+        index->frame_rate = static_cast<double>(frames.size() - 1) /
+                            (static_cast<double>(frames.back().timestamp - frames.front().timestamp) *
+                             index->time_unit);
+}
+
 }  // namespace
 
 FrameIndex IndexFrames(const uint8_t* data, size_t size) {
     FrameIndex index;
-    if (size >= 4 && std::memcmp(data, "DKIF", 4) == 0) {
+    const qv::FileKind kind = qv::SniffFileKind(data, size);
+    if (kind == qv::FileKind::kAvi || kind == qv::FileKind::kMp4 ||
+        kind == qv::FileKind::kMatroska) {
+        index.kind = qv::FileKindName(kind);
+        IndexContainer(kind, data, size, &index);
+    } else if (size >= 4 && std::memcmp(data, "DKIF", 4) == 0) {
         index.kind = "ivf";
         if (size < qv::kIvfFileHeaderSize) {
             index.error = "truncated IVF file header";
@@ -86,8 +131,7 @@ FrameIndex IndexFrames(const uint8_t* data, size_t size) {
         qv::IvfHeader header;
         if (!qv::DecodeIvfHeader(data, &header, &index.error))
             return index;
-        index.rate = header.rate;
-        index.scale = header.scale;
+        SetIvfTimeBase(header, &index);
         IndexFramed(data, size, qv::kIvfFileHeaderSize, kIvfFraming, &index);
     } else {
         index.kind = "raw";
