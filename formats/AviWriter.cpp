@@ -23,6 +23,7 @@ constexpr size_t kStrlSize = 4 + 8 + kStrhSize + 8 + kStrfSize;
 constexpr size_t kHdrlSize = 4 + 8 + kAvihSize + 8 + kStrlSize;
 constexpr size_t kRiffSizeAt = 4;
 constexpr size_t kMoviAt = 12 + 8 + kHdrlSize;  // the movi LIST header
+constexpr size_t kHeaderBytes = kMoviAt + 12;     // up to movi's first chunk
 
 class Bytes {
 public:
@@ -94,8 +95,7 @@ public:
         bool ok = sink_->Write(tail.bytes().data(), tail.size()) &&
                   sink_->Write(index_.bytes().data(), index_.size());
         uint64_t riff = sink_->size() - 8;
-        // The chunks' bytes: from after the LIST header and its type.
-        Bytes header = Header(frames_, largest_, static_cast<uint32_t>(movi_end - kMoviAt - 12));
+        Bytes header = Header(frames_, largest_, static_cast<uint32_t>(movi_end - kHeaderBytes));
         uint8_t riff_size[4];
         PutLe32(riff_size, static_cast<uint32_t>(riff));
         ok = ok && sink_->Patch(0, header.bytes().data(), header.size()) &&
@@ -106,8 +106,9 @@ public:
     }
 
 private:
-    // Everything up to movi's first chunk; the RIFF size is patched apart.
-    Bytes Header(uint32_t frames, uint32_t largest, uint32_t movi_size) const {
+    // Everything up to movi's first chunk, `chunks` the bytes of movi's
+    // chunks; the RIFF size is patched apart.
+    Bytes Header(uint32_t frames, uint32_t largest, uint32_t chunks) const {
         Bytes b;
         b.Tag("RIFF");
         b.U32(0);
@@ -161,7 +162,7 @@ private:
         b.U32(static_cast<uint32_t>(info_.width * info_.height * 3 / 2));
         b.Zeros(16);
         b.Tag("LIST");
-        b.U32(4 + movi_size);
+        b.U32(4 + chunks);
         b.Tag("movi");
         return b;
     }

@@ -22,6 +22,9 @@ struct VideoStreamInfo {
     int height = 0;
     uint32_t rate = 30;  // frames per second = rate / scale
     uint32_t scale = 1;
+    // Matroska: the track as V_MS/VFW/FOURCC with a BITMAPINFOHEADER naming
+    // QVH3 (for players that map only fourccs) instead of V_QUORVANE.
+    bool matroska_vfw = false;
 };
 
 class ContainerWriter {

@@ -250,6 +250,12 @@ private:
             return Fail("stsz claims " + std::to_string(samples) +
                             " sizes, more than its bytes hold",
                         error);
+        // Samples of one size, each inside the file: no more than the file
+        // has room for (the count decides what is allocated).
+        if (uniform != 0 && samples > size_ / uniform)
+            return Fail("stsz claims " + std::to_string(samples) + " samples of " +
+                            std::to_string(uniform) + " bytes, more than the file holds",
+                        error);
         // Chunk offsets.
         uint32_t chunks = 0;
         const uint8_t* offsets = nullptr;

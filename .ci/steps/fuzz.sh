@@ -6,7 +6,8 @@
 # input the run ended with is run once more with QV_FUZZ_CHECK_RESET=1, on
 # the kept decoder and on a fresh one, which must agree. Any crash,
 # sanitizer report, leak, hang or broken check is a finding and fails the
-# step; its input is left in build/fuzz/run/artifacts/.
+# step; its input is left in build/fuzz/run/artifacts/. The container
+# readers' targets run on their kept corpus for half a minute each.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -26,7 +27,11 @@ mkdir -p "$run/artifacts"
 
 mapfile -t streams < <(find tests/streams samples fuzz/streams -name '*.ivf' 2>/dev/null | sort)
 targets=(fuzz_context fuzz_plugin fuzz_host_calls)
-for target in "${targets[@]}"; do
+# The container readers: seeds only from their kept corpus, a shorter run
+# (their inputs are small and quick), no reset check (they keep no state).
+containers=(fuzz_avi fuzz_mp4 fuzz_matroska)
+container_seconds=${QV_FUZZ_CONTAINER_SECONDS:-30}
+for target in "${targets[@]}" "${containers[@]}"; do
   [ -x "$bin/$target" ] || { echo "fuzz: $bin/$target was not built"; exit 1; }
   mkdir -p "$run/seeds/$target" "$run/corpus/$target"
 done
@@ -61,11 +66,26 @@ fuzz_target() {
     >>"$run/$target.log"
 }
 
+fuzz_container() {
+  local target=$1
+  local -a extra
+  mapfile -t extra < <(extra_inputs "$target")
+  "$bin/$target" -max_total_time="$container_seconds" -max_len=16384 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$run/artifacts/$target-" \
+    "$run/corpus/$target" "${extra[@]}" >"$run/$target.log" 2>&1
+}
+
 pids=()
 for target in "${targets[@]}"; do
   fuzz_target "$target" &
   pids+=($!)
 done
+for target in "${containers[@]}"; do
+  fuzz_container "$target" &
+  pids+=($!)
+done
+targets+=("${containers[@]}")
 
 failed=0
 for i in "${!targets[@]}"; do

@@ -20,6 +20,8 @@
 #include <matroska/KaxTrackVideo.h>
 #include <matroska/KaxTracks.h>
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "formats/ContainerWriter.h"
@@ -34,6 +36,28 @@ constexpr uint64_t kTimecodeScale = 1000000;  // block times in milliseconds
 // A block's time is 16 bits from its cluster's: clusters end well before.
 constexpr uint64_t kMaxClusterNs = 30ull * 1000000000ull;
 constexpr char kCodecId[] = "V_QUORVANE";
+constexpr char kVfwCodecId[] = "V_MS/VFW/FOURCC";
+constexpr size_t kBitmapInfoSize = 40;
+
+// The BITMAPINFOHEADER of the VFW form: size, width, height, one plane, 12
+// bits per pixel (the decoded 4:2:0 picture), compression QVH3.
+std::vector<uint8_t> BitmapInfo(int width, int height) {
+    std::vector<uint8_t> b(kBitmapInfoSize, 0);
+    auto put32 = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(0, kBitmapInfoSize);
+    put32(4, static_cast<uint32_t>(width));
+    put32(8, static_cast<uint32_t>(height));
+    b[12] = 1;
+    b[14] = 12;
+    const char fourcc[] = "QVH3";
+    for (int i = 0; i < 4; ++i)
+        b[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(fourcc[i]);
+    put32(20, static_cast<uint32_t>(width * height * 3 / 2));
+    return b;
+}
 constexpr uint64_t kSeekHeadRoom = 200;
 
 struct Frame {
@@ -80,7 +104,8 @@ private:
         head.Render(*out, true);
 
         KaxSegment segment;
-        uint64_t segment_head = segment.WriteHead(*out, 8);
+        segment.WriteHead(*out, 8);
+        const uint64_t segment_start = out->getFilePointer();
         EbmlVoid room;
         room.SetSize(kSeekHeadRoom);
         room.Render(*out);
@@ -101,7 +126,14 @@ private:
         GetChild<KaxTrackNumber>(track).SetValue(1);
         GetChild<KaxTrackUID>(track).SetValue(1);
         GetChild<KaxTrackType>(track).SetValue(track_video);
-        GetChild<KaxCodecID>(track).SetValue(kCodecId);
+        if (info_.matroska_vfw) {
+            GetChild<KaxCodecID>(track).SetValue(kVfwCodecId);
+            const std::vector<uint8_t> bitmap = BitmapInfo(info_.width, info_.height);
+            GetChild<KaxCodecPrivate>(track).CopyBuffer(bitmap.data(),
+                                                        static_cast<uint32>(bitmap.size()));
+        } else {
+            GetChild<KaxCodecID>(track).SetValue(kCodecId);
+        }
         GetChild<KaxTrackDefaultDuration>(track).SetValue(TimeNs(1));
         KaxTrackVideo& video = GetChild<KaxTrackVideo>(track);
         GetChild<KaxVideoPixelWidth>(video).SetValue(static_cast<uint64>(info_.width));
@@ -117,7 +149,7 @@ private:
             seek_head.IndexThis(cues, segment);
         }
         room.ReplaceWith(seek_head, *out);
-        segment.ForceSize(out->getFilePointer() - segment_head);
+        segment.ForceSize(out->getFilePointer() - segment_start);
         segment.OverwriteHead(*out);
     }
 
@@ -125,13 +157,18 @@ private:
                         KaxCues* cues) {
         size_t n = 0;
         while (n < frames_.size()) {
+            // The cluster owns each blob's block and deletes it with itself;
+            // the blob's destructor would delete it again. So the blobs live
+            // in storage freed after the cluster, their destructors not run.
+            std::vector<std::unique_ptr<unsigned char[]>> blobs;
             KaxCluster cluster;
             cluster.SetParent(segment);
             cluster.SetPreviousTimecode(TimeNs(n), kTimecodeScale);
             cluster.InitTimecode(TimeNs(n) / kTimecodeScale, kTimecodeScale);
             uint64_t start = TimeNs(n);
             do {
-                auto* blob = new KaxBlockBlob(BLOCK_BLOB_ALWAYS_SIMPLE);
+                blobs.push_back(std::make_unique<unsigned char[]>(sizeof(KaxBlockBlob)));
+                auto* blob = new (blobs.back().get()) KaxBlockBlob(BLOCK_BLOB_ALWAYS_SIMPLE);
                 blob->SetParent(cluster);
                 Frame& frame = frames_[n];
                 auto* buffer = new DataBuffer(frame.data.data(),

@@ -236,9 +236,16 @@ TEST(RawSource, ReadsFramesAndTruncatedLastFrames) {
          ReadStatus::kTruncated, {1, 2, 3}},
         {"huge", {0, 0, 0, 0x7f}, 0, "claims", ReadStatus::kError, {}},
     };
+    // Raw frames are told from other input by a first frame that looks like
+    // a picture; these are read as raw frames whatever they hold.
+    auto open_raw = [](const std::string& path, std::string* error) {
+        qv::InputStream input;
+        EXPECT_TRUE(input.Open(path));
+        return qvdec::OpenRawSource(std::move(input), error);
+    };
     for (const Case& c : cases) {
         std::string error;
-        auto source = qvdec::OpenFrameSource(WriteFile(c.name, c.bytes), &error);
+        auto source = open_raw(WriteFile(c.name, c.bytes), &error);
         ASSERT_NE(source, nullptr) << error;
         EXPECT_STREQ(source->kind(), "raw");
         std::vector<uint8_t> frame;
@@ -257,7 +264,7 @@ TEST(RawSource, ReadsFramesAndTruncatedLastFrames) {
         }
     }
     std::string error;
-    auto two = qvdec::OpenFrameSource(WriteFile("two", cases[0].bytes), &error);
+    auto two = open_raw(WriteFile("two", cases[0].bytes), &error);
     std::vector<uint8_t> frame;
     qvdec::FrameMeta meta;
     ASSERT_EQ(two->Read(&frame, &meta), qvdec::ReadStatus::kFrame);

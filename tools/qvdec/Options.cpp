@@ -24,6 +24,7 @@ enum ToolOption {
     kCpu,
     kPngLevel,
     kFrame,
+    kTrack,
 };
 
 const std::vector<qv::OptionSpec>& ToolOptions() {
@@ -71,6 +72,10 @@ const std::vector<qv::OptionSpec>& ToolOptions() {
          "kernels the core path may use: c, sse2, sse41,\n"
          "avx2 (x86), neon (ARM) or auto (default: the best\n"
          "the CPU has); a level the CPU lacks is refused"},
+        {kTrack, "track", 0, OptionArgument::kRequired, "N",
+         "decode track N of a Matroska, AVI or MP4 file (as\n"
+         "--info lists them; default: the first whose first\n"
+         "frame is a Quorvane picture)"},
         {kPngLevel, "png-level", 0, OptionArgument::kRequired, "N",
          "PNG compression, 0 (none, fastest) to 12 (smallest,\n"
          "slowest); default 1"},
@@ -174,6 +179,13 @@ bool TakeOption(qv::OptionParser* parser, int id, const char* value, Options* op
         if (!qv::ParseNumber("--png-level", value, kPngLevelMin, kPngLevelMax, &level, error))
             return false;
         options->png_level = static_cast<int>(level);
+        return true;
+    }
+    case kTrack: {
+        long long track = 0;
+        if (!qv::ParseNumber("--track", value, 0, UINT32_MAX, &track, error))
+            return false;
+        options->track = static_cast<int>(track > INT32_MAX ? INT32_MAX : track);
         return true;
     }
     case qv::kOptionQuiet:

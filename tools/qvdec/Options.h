@@ -32,6 +32,7 @@ struct Options {
     bool info = false;  // describe the stream from its headers, decode nothing
     bool json = false;  // the description as one JSON document
     int png_level = kPngLevelDefault;  // --png-level
+    int track = -1;  // --track: a container's track by number; -1: the first of ours
 };
 
 // False with *error set for a command line that cannot be run. Options may

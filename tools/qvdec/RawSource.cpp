@@ -2,14 +2,14 @@
 // little-endian number. There is no file header, so no frame rate either.
 #include <utility>
 
+#include "formats/RawFrames.h"
 #include "tools/qvdec/FrameSource.h"
 
 namespace qvdec {
 namespace {
 
-// A longer frame is taken as a damaged length field rather than allocated.
-constexpr uint32_t kMaxFrameSize = 64u << 20;
-constexpr uint32_t kLengthBytes = 4;
+constexpr uint32_t kMaxFrameSize = qv::kRawMaxFrameSize;
+constexpr uint32_t kLengthBytes = qv::kRawLengthBytes;
 
 class RawSource : public FrameSource {
 public:
@@ -27,9 +27,7 @@ public:
             frame->clear();
             return Truncated("truncated frame length");
         }
-        uint32_t size = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
-                        static_cast<uint32_t>(head[2]) << 16 |
-                        static_cast<uint32_t>(head[3]) << 24;
+        uint32_t size = qv::RawFrameLength(head);
         if (size > kMaxFrameSize) {
             error_ = "frame " + std::to_string(index_) + " claims " + std::to_string(size) +
                      " bytes, more than the limit";

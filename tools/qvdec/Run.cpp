@@ -50,7 +50,7 @@ std::unique_ptr<DecodePath> OpenPath(const Options& options, const char* argv0,
 }
 
 bool OpenSession(const Options& options, const char* argv0, Session* s, std::string* error) {
-    s->source = OpenFrameSource(options.input, error);
+    s->source = OpenFrameSource(options.input, error, options.track);
     if (s->source == nullptr)
         return false;
     s->path = OpenPath(options, argv0, error);
@@ -267,7 +267,7 @@ int ExitStatusOf(const Tally& tally, bool output_ok, bool verified) {
 // header could be read, 2 when some could not, 1 when the input failed.
 int Describe(const Options& options, Progress* progress) {
     std::string error;
-    std::unique_ptr<FrameSource> source = OpenFrameSource(options.input, &error);
+    std::unique_ptr<FrameSource> source = OpenFrameSource(options.input, &error, options.track);
     if (source == nullptr) {
         progress->Message(error);
         return kExitFatal;

@@ -125,6 +125,22 @@ std::string FrameJson(const FrameEntry& f) {
     return json + "}";
 }
 
+std::string TrackText(const TrackInfo& t) {
+    return "track " + std::to_string(t.number) + ": " + (t.video ? "video" : "other") + " '" +
+           t.codec + "' " + std::to_string(t.width) + "x" + std::to_string(t.height) + ", " +
+           std::to_string(t.frames) + " frames, time unit " + std::to_string(t.time_num) + "/" +
+           std::to_string(t.time_den) + " s" + (t.chosen ? " (read)" : "");
+}
+
+std::string TrackJson(const TrackInfo& t) {
+    return "{\"number\": " + std::to_string(t.number) +
+           ", \"video\": " + (t.video ? "true" : "false") + ", \"codec\": " + JsonString(t.codec) +
+           ", \"width\": " + std::to_string(t.width) + ", \"height\": " + std::to_string(t.height) +
+           ", \"frames\": " + std::to_string(t.frames) +
+           ", \"time_unit\": " + JsonString(std::to_string(t.time_num) + "/" + std::to_string(t.time_den)) +
+           ", \"read\": " + (t.chosen ? "true" : "false") + "}";
+}
+
 }  // namespace
 
 StreamReport InspectStream(FrameSource* source, const std::string& input) {
@@ -134,6 +150,8 @@ StreamReport InspectStream(FrameSource* source, const std::string& input) {
     report.rate = source->rate();
     report.scale = source->scale();
     report.announced_frames = source->announced_frames();
+    report.tracks = source->tracks();
+    report.notes = source->notes();
     std::vector<uint8_t> data;
     for (uint32_t index = 0;; ++index) {
         FrameEntry entry;
@@ -177,6 +195,10 @@ std::string ReportText(const StreamReport& report) {
     text += "  rate: " + std::to_string(report.rate) + "/" + std::to_string(report.scale) +
             " frames per second, duration " + Fixed(Seconds(report), 3) + " s\n";
     text += "  bits per pixel: " + Fixed(BitsPerPixel(t), 4) + "\n";
+    for (const TrackInfo& track : report.tracks)
+        text += "  " + TrackText(track) + "\n";
+    for (const std::string& note : report.notes)
+        text += "  note: " + note + "\n";
     if (t.unreadable != 0)
         text += "  frames whose header cannot be read: " + std::to_string(t.unreadable) + "\n";
     if (!report.end_note.empty())
@@ -205,6 +227,18 @@ std::string ReportJson(const StreamReport& report) {
         json += (i == 0 ? "" : ", ") + std::string("{\"size\": ") + JsonString(t.sizes[i].first) +
                 ", \"frames\": " + std::to_string(t.sizes[i].second) + "}";
     json += "],\n  \"unreadable_headers\": " + std::to_string(t.unreadable);
+    if (!report.tracks.empty()) {
+        json += ",\n  \"tracks\": [";
+        for (size_t i = 0; i < report.tracks.size(); ++i)
+            json += (i == 0 ? "\n    " : ",\n    ") + TrackJson(report.tracks[i]);
+        json += "\n  ]";
+    }
+    if (!report.notes.empty()) {
+        json += ",\n  \"notes\": [";
+        for (size_t i = 0; i < report.notes.size(); ++i)
+            json += (i == 0 ? "" : ", ") + JsonString(report.notes[i]);
+        json += "]";
+    }
     if (!report.end_note.empty())
         json += ",\n  \"end\": " + JsonString(report.end_note);
     if (!report.input_error.empty())

@@ -1,6 +1,7 @@
 // qvdec --info: what a stream holds, from its container and its picture
 // headers alone, without decoding: a summary (container, frame count,
-// sizes, duration at the container's rate, bits per pixel) and one entry per
+// sizes, duration at the container's rate, bits per pixel, a container's
+// tracks) and one entry per
 // frame (index, file offset, bytes, timestamp, picture type, size, version,
 // quantiser, extra-information bytes), as text or as one JSON document. A
 // frame whose header cannot be read is listed with the reason.
@@ -30,6 +31,8 @@ struct StreamReport {
     uint32_t rate = 0;
     uint32_t scale = 0;
     uint32_t announced_frames = 0;
+    std::vector<TrackInfo> tracks;   // a container's, the read one marked
+    std::vector<std::string> notes;  // what the container's reader passed over
     std::vector<FrameEntry> frames;
     std::string input_error;  // why reading stopped early, if it did
     std::string end_note;     // the reader's word on a frame cut short

@@ -24,6 +24,7 @@ enum ToolOption {
     kOptRecon,
     kOptVerify,
     kOptStats,
+    kOptContainer,
     kOptInputRes,
     kOptFps,
     kOptExhaustive,
@@ -59,6 +60,9 @@ const std::vector<OptionSpec>& ToolOptions() {
         {kOptVerify, "verify", 0, A::kNone, nullptr,
          "decode every frame and check it equals the\nreconstruction"},
         {kOptStats, "stats", 0, A::kNone, nullptr, "print the syntax elements written"},
+        {kOptContainer, "container", 0, A::kRequired, "NAME",
+         "ivf|mkv|avi (default: from OUTPUT's extension,\n"
+         ".ivf, .mkv or .avi; IVF for any other name)"},
         {kOptInputRes, "input-res", 0, A::kRequired, "WxH",
          "INPUT is raw I420 pictures of W x H samples"},
         {kOptFps, "fps", 0, A::kRequired, "N/D",
@@ -184,6 +188,12 @@ bool TakeOption(int id, const char* value, EncoderOptions* o, std::string* error
     case kOptStats:
         o->stats = true;
         return true;
+    case kOptContainer:
+        o->container_given = true;
+        if (ContainerFormatFromName(value, &o->container))
+            return true;
+        *error = std::string("--container: unknown format '") + value + "' (choose ivf, mkv or avi)";
+        return false;
     case kOptInputRes:
         return TakeSize(value, &o->input, error);
     case kOptFps:
@@ -196,14 +206,37 @@ bool TakeOption(int id, const char* value, EncoderOptions* o, std::string* error
     }
 }
 
+// The container an output's extension names: .ivf, .mkv, .avi; IVF for
+// other names and standard output. WebM's codec list has no room for ours.
+bool ContainerOfName(const std::string& path, ContainerFormat* format, std::string* error) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return true;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext == "webm") {
+        *error = "'" + path + "': WebM's codec list has no room for Quorvane; name the "
+                 "output .mkv (Matroska holds it)";
+        return false;
+    }
+    if (ext == "mkv")
+        *format = ContainerFormat::kMatroska;
+    else if (ext == "avi")
+        *format = ContainerFormat::kAvi;
+    return true;
+}
+
 OptionParser MakeParser() { return OptionParser("qvenc", ToolOptions()); }
 
 }  // namespace
 
 const char* UsageText() {
     static const std::string text =
-        "usage: qvenc [options] INPUT OUTPUT.ivf\n"
-        "Encodes pictures into an IVF file of Quorvane frames. INPUT is a Y4M file\n"
+        "usage: qvenc [options] INPUT OUTPUT.ivf|.mkv|.avi\n"
+        "Encodes pictures into an IVF, Matroska or AVI file of Quorvane frames (the\n"
+        "container by OUTPUT's extension or --container). INPUT is a Y4M file\n"
         "of progressive 8-bit 4:2:0 pictures, a sequence of PNG files named by a\n"
         "pattern with one %d (frame_%04d.png, numbered from 0 or 1), or raw I420\n"
         "pictures with --input-res. INPUT '-' is standard input (Y4M or raw),\n"
@@ -249,6 +282,8 @@ ParseResult ParseCommandLine(int argc, char** argv, EncoderOptions* o, std::stri
         o->input.scale = 1;
     }
     o->output = operands[1];
+    if (!o->container_given && !ContainerOfName(o->output, &o->container, error))
+        return ParseResult::kError;
     if (!qvenc::ValidateConfig(o->config, error))
         return ParseResult::kError;
     return ParseResult::kRun;

@@ -1,6 +1,8 @@
 // qvenc's command line.
 #pragma once
 
+#include "formats/ContainerWriter.h"
+
 #include <string>
 
 #include "encoder/StreamEncoder.h"
@@ -12,6 +14,8 @@ struct EncoderOptions {
     qvenc::EncoderConfig config;
     InputSpec input;  // the file or pattern, and a raw input's size and rate
     std::string output;
+    ContainerFormat container = ContainerFormat::kIvf;  // --container, or the output's extension
+    bool container_given = false;
     std::string recon;  // optional Y4M of the reconstruction
     int frames = -1;    // all
     int start = 0;      // input pictures skipped first

@@ -9,7 +9,7 @@
 
 #include "encoder/StreamEncoder.h"
 #include "encoder/SyntaxStats.h"
-#include "formats/Ivf.h"
+#include "formats/ContainerWriter.h"
 #include "formats/PictureTypes.h"
 #include "formats/Y4m.h"
 #include "tools/common/FileSink.h"
@@ -36,7 +36,7 @@ void Say(const std::string& text) { std::fprintf(stderr, "qvenc: %s\n", text.c_s
 struct Files {
     std::unique_ptr<PictureSource> source;
     OutputFile out;
-    IvfWriter writer;
+    std::unique_ptr<ContainerWriter> writer;
     OutputFile recon_out;
     Y4mWriter recon;
 };
@@ -49,16 +49,23 @@ bool OpenFiles(const EncoderOptions& options, Files* f) {
         return false;
     }
     const Y4mInfo& info = f->source->info();
-    IvfHeader header;
-    header.width = static_cast<uint16_t>(info.width);
-    header.height = static_cast<uint16_t>(info.height);
-    header.rate = info.rate;
-    header.scale = info.scale;
-    if (!f->out.Open(options.output, f->source->id()) ||
-        !f->writer.Open(std::make_unique<FileSink>(f->out.file(), f->out.seekable(), false),
-                        header)) {
-        Say(f->out.error().empty() ? "cannot write " + OutputName(options.output)
-                                   : f->out.error());
+    VideoStreamInfo stream;
+    stream.width = info.width;
+    stream.height = info.height;
+    stream.rate = info.rate;
+    stream.scale = info.scale;
+    f->writer = CreateContainerWriter(options.container);
+    if (f->writer == nullptr) {
+        Say("this build writes no Matroska (it was built without libmatroska)");
+        return false;
+    }
+    if (!f->out.Open(options.output, f->source->id())) {
+        Say(f->out.error());
+        return false;
+    }
+    if (!f->writer->Open(std::make_unique<FileSink>(f->out.file(), f->out.seekable(), false),
+                         stream)) {
+        Say(OutputName(options.output) + ": " + f->writer->error());
         return false;
     }
     if (options.recon.empty())
@@ -103,8 +110,8 @@ int EncodeOne(const EncoderOptions& options, const YuvPicture& picture,
     }
     const std::vector<uint8_t>& frame = encoded.bytes;
     const qvenc::FrameResult& result = encoded.result;
-    if (!f->writer.WriteFrame(frame.data(), frame.size(), static_cast<uint64_t>(totals->frames))) {
-        Say("cannot write " + OutputName(options.output));
+    if (!f->writer->WriteFrame(frame.data(), frame.size(), result.type == 0)) {
+        Say(OutputName(options.output) + ": " + f->writer->error());
         return kExitUsage;
     }
     const qvenc::PictureView recon = encoder->reconstruction();
@@ -178,7 +185,7 @@ void ReportKept(const EncoderOptions& options, int frames, bool finished) {
 }
 
 bool FinishFiles(const EncoderOptions& options, Files* f) {
-    bool ok = f->writer.Close() && f->out.Commit();
+    bool ok = f->writer->Close() && f->out.Commit();
     if (!ok)
         Say(f->out.error().empty() ? "cannot finish " + OutputName(options.output)
                                    : f->out.error());
@@ -250,7 +257,7 @@ int RunEncoder(const EncoderOptions& options) {
     if (totals.frames == 0) {
         // The writers finish their sinks first: those write to the files
         // that are then removed.
-        files.writer.Close();
+        files.writer->Close();
         files.recon.Close();
         files.out.Abandon();
         files.recon_out.Abandon();
