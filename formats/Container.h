@@ -35,6 +35,9 @@ struct ContainerTrack {
     // One time unit is time_num / time_den seconds.
     uint64_t time_num = 1;
     uint64_t time_den = 1000;
+    // Time units a frame lasts where the container says so (Matroska's
+    // default duration), else 0.
+    uint64_t frame_duration = 0;
     std::vector<ContainerFrame> frames;
 };
 

@@ -29,6 +29,7 @@
 #include <gst/video/video.h>
 
 #include "decoder/H263Decoder.h"
+#include "gst/CodecTags.h"
 #include "gst/StreamDecoder.h"
 
 GST_DEBUG_CATEGORY_STATIC(qv_h3_dec_debug);
@@ -110,8 +111,7 @@ gboolean Stop(GstVideoDecoder* base) {
 
 // The codec's name for players and tag readers, once per stream.
 void PostCodecTags(GstQvH3Dec* dec) {
-    GstTagList* tags =
-        gst_tag_list_new(GST_TAG_VIDEO_CODEC, "Quorvane video (an H.263 variant)", nullptr);
+    GstTagList* tags = qvgst::NewCodecTags();
     gst_video_decoder_merge_tags(GST_VIDEO_DECODER(dec), tags, GST_TAG_MERGE_REPLACE);
     gst_tag_list_unref(tags);
 }

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "encoder/StreamEncoder.h"
+#include "gst/CodecTags.h"
 
 GST_DEBUG_CATEGORY_STATIC(qv_h3_enc_debug);
 #define GST_CAT_DEFAULT qv_h3_enc_debug
@@ -84,8 +85,7 @@ qvenc::EncoderConfig ConfigFor(GstQvH3Enc* enc, const GstVideoInfo& info) {
 }
 
 void PostCodecTags(GstQvH3Enc* enc) {
-    GstTagList* tags =
-        gst_tag_list_new(GST_TAG_VIDEO_CODEC, "Quorvane video (an H.263 variant)", nullptr);
+    GstTagList* tags = qvgst::NewCodecTags();
     gst_video_encoder_merge_tags(GST_VIDEO_ENCODER(enc), tags, GST_TAG_MERGE_REPLACE);
     gst_tag_list_unref(tags);
 }

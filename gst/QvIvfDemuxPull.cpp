@@ -204,18 +204,14 @@ gboolean DemuxSinkActivateMode(GstPad* pad, GstObject* parent, GstPadMode mode, 
 }
 
 gboolean DemuxHandleSeek(GstQvIvfDemux* demux, GstEvent* event) {
-    gdouble rate = 1.0;
-    GstFormat format = GST_FORMAT_UNDEFINED;
-    GstSeekFlags flags = GST_SEEK_FLAG_NONE;
-    GstSeekType start_type = GST_SEEK_TYPE_NONE, stop_type = GST_SEEK_TYPE_NONE;
-    gint64 start = 0, stop = 0;
-    gst_event_parse_seek(event, &rate, &format, &flags, &start_type, &start, &stop_type, &stop);
     DemuxState* state = demux->state;
-    if (format != GST_FORMAT_TIME || rate <= 0.0 || !DemuxHasTimeBase(*state)) {
+    TimeSeek seek;
+    if (!ParseTimeSeek(*state, event, &seek)) {
         GST_DEBUG_OBJECT(demux, "refusing seek: only forward seeks in time");
         return FALSE;
     }
-    guint32 seqnum = gst_event_get_seqnum(event);
+    const GstSeekFlags flags = seek.flags;
+    const guint32 seqnum = seek.seqnum;
     bool flush = (flags & GST_SEEK_FLAG_FLUSH) != 0;
     if (flush) {
         GstEvent* start_flush = gst_event_new_flush_start();
@@ -230,9 +226,7 @@ gboolean DemuxHandleSeek(GstQvIvfDemux* demux, GstEvent* event) {
     if (flush)
         gst_pad_push_event(demux->sinkpad, FlushStop(seqnum));
     GstSegment segment = state->segment;
-    gboolean update = FALSE;
-    gst_segment_do_seek(&segment, rate, format, flags, start_type, static_cast<guint64>(start),
-                        stop_type, static_cast<guint64>(stop), &update);
+    ApplyTimeSeek(seek, &segment);
     size_t frame = ChooseSeekFrame(demux, &segment, flags);
     if (flush)
         gst_pad_push_event(demux->srcpad, FlushStop(seqnum));

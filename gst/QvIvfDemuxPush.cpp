@@ -244,28 +244,21 @@ bool DemuxUpstreamSeekable(GstQvIvfDemux* demux) {
 }
 
 gboolean DemuxHandlePushSeek(GstQvIvfDemux* demux, GstEvent* event) {
-    gdouble rate = 1.0;
-    GstFormat format = GST_FORMAT_UNDEFINED;
-    GstSeekFlags flags = GST_SEEK_FLAG_NONE;
-    GstSeekType start_type = GST_SEEK_TYPE_NONE, stop_type = GST_SEEK_TYPE_NONE;
-    gint64 start = 0, stop = 0;
-    gst_event_parse_seek(event, &rate, &format, &flags, &start_type, &start, &stop_type, &stop);
     DemuxState* state = demux->state;
+    TimeSeek asked;
     GST_OBJECT_LOCK(demux);
-    if (format != GST_FORMAT_TIME || rate <= 0.0 || !DemuxHasTimeBase(*state)) {
+    if (!ParseTimeSeek(*state, event, &asked)) {
         GST_OBJECT_UNLOCK(demux);
         GST_DEBUG_OBJECT(demux, "refusing seek: only forward seeks in time");
         return FALSE;
     }
     PushSeek seek;
     seek.segment = state->segment;
-    gboolean update = FALSE;
-    gst_segment_do_seek(&seek.segment, rate, format, flags, start_type, static_cast<guint64>(start),
-                        stop_type, static_cast<guint64>(stop), &update);
-    seek.flags = flags;
-    seek.seqnum = gst_event_get_seqnum(event);
+    ApplyTimeSeek(asked, &seek.segment);
+    seek.flags = asked.flags;
+    seek.seqnum = asked.seqnum;
     seek.target = DemuxTicks(*state, seek.segment.position);
-    seek.reached = ChooseKnownSeekFrame(state, &seek.segment, flags, &seek.frame);
+    seek.reached = ChooseKnownSeekFrame(state, &seek.segment, seek.flags, &seek.frame);
     seek.offset = state->index.size() > 0 ? state->index[seek.frame].offset
                                           : uint64_t{qv::kIvfFileHeaderSize};
     if (state->index.size() == 0)
@@ -277,7 +270,7 @@ gboolean DemuxHandlePushSeek(GstQvIvfDemux* demux, GstEvent* event) {
                      GST_TIME_ARGS(seek.segment.position), seek.offset);
     GstEvent* bytes = gst_event_new_seek(
         1.0, GST_FORMAT_BYTES,
-        static_cast<GstSeekFlags>(flags & GST_SEEK_FLAG_FLUSH), GST_SEEK_TYPE_SET,
+        static_cast<GstSeekFlags>(seek.flags & GST_SEEK_FLAG_FLUSH), GST_SEEK_TYPE_SET,
         static_cast<gint64>(seek.offset), GST_SEEK_TYPE_NONE, -1);
     gst_event_set_seqnum(bytes, seek.seqnum);
     if (gst_pad_push_event(demux->sinkpad, bytes))

@@ -98,6 +98,21 @@ GstFlowReturn SendDemuxFrame(GstQvIvfDemux* demux, const HeldFrame& frame);
 // then *frame is the last key frame known.
 bool ChooseKnownSeekFrame(DemuxState* state, GstSegment* segment, GstSeekFlags flags,
                           size_t* frame);
+// A seek event's fields, for a forward seek in time.
+struct TimeSeek {
+    gdouble rate = 1.0;
+    GstSeekFlags flags = GST_SEEK_FLAG_NONE;
+    GstSeekType start_type = GST_SEEK_TYPE_NONE;
+    GstSeekType stop_type = GST_SEEK_TYPE_NONE;
+    gint64 start = 0;
+    gint64 stop = 0;
+    guint32 seqnum = 0;
+};
+// Reads a seek event; false for any seek but a forward one in time, or a
+// file without a time base.
+bool ParseTimeSeek(const DemuxState& state, GstEvent* event, TimeSeek* seek);
+// `segment` as the seek leaves it.
+void ApplyTimeSeek(const TimeSeek& seek, GstSegment* segment);
 // Push mode: a seek in time answered by a seek in bytes upstream.
 gboolean DemuxHandlePushSeek(GstQvIvfDemux* demux, GstEvent* event);
 // Releases the frames a push-mode seek holds back.

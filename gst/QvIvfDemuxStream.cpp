@@ -201,6 +201,21 @@ GstFlowReturn PushDemuxFrame(GstQvIvfDemux* demux, GstBuffer* frame, uint64_t ti
     return SendDemuxFrame(demux, HeldFrame{frame, timestamp, number, key});
 }
 
+bool ParseTimeSeek(const DemuxState& state, GstEvent* event, TimeSeek* seek) {
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    gst_event_parse_seek(event, &seek->rate, &format, &seek->flags, &seek->start_type,
+                         &seek->start, &seek->stop_type, &seek->stop);
+    seek->seqnum = gst_event_get_seqnum(event);
+    return format == GST_FORMAT_TIME && seek->rate > 0.0 && DemuxHasTimeBase(state);
+}
+
+void ApplyTimeSeek(const TimeSeek& seek, GstSegment* segment) {
+    gboolean update = FALSE;
+    gst_segment_do_seek(segment, seek.rate, GST_FORMAT_TIME, seek.flags, seek.start_type,
+                        static_cast<guint64>(seek.start), seek.stop_type,
+                        static_cast<guint64>(seek.stop), &update);
+}
+
 bool ChooseKnownSeekFrame(DemuxState* state, GstSegment* segment, GstSeekFlags flags,
                           size_t* frame) {
     uint64_t target = DemuxTicks(*state, segment->position);

@@ -100,6 +100,7 @@ public:
         }
         track.time_num = 1;
         track.time_den = 1000000000;  // nanoseconds
+        track.frame_duration = entry.default_duration.value();
         index_[number] = out_->tracks.size();
         out_->tracks.push_back(track);
         return Ok();

@@ -161,6 +161,11 @@ TEST(Containers, QvencWritesEveryContainerAlike) {
         if (first.empty())
             first = md5.out;
         EXPECT_EQ(md5.out, first) << c.output;
+        // The clip's 25 frames a second, whatever the container keeps it as
+        // (Matroska: a default duration in nanoseconds).
+        ProcessResult info = RunProgram(Qvdec(), {dir + "/" + c.output, "--info"});
+        EXPECT_NE(info.out.find("rate: 25/1 frames per second"), std::string::npos)
+            << c.output << ": " << info.out.substr(0, 300);
     }
     ProcessResult webm = RunProgram(Qvenc(), {"-q", clip, dir + "/out.webm"});
     EXPECT_NE(webm.status, 0);

@@ -9,10 +9,14 @@ add_subdirectory(${QV_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_F
 target_compile_options(gtest PRIVATE -msimd128)
 target_compile_options(gtest_main PRIVATE -msimd128)
 
-file(GLOB QV_WEB_CHECKASM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/checkasm/*.cpp)
-# The encoder's motion-estimation kernels are not in the browser build.
-list(FILTER QV_WEB_CHECKASM_SOURCES EXCLUDE REGEX "/me_checkasm\\.cpp$")
-add_executable(checkasm_simd128 ${QV_WEB_CHECKASM_SOURCES}
+# checkasm's programs but the motion search's (the encoder's kernels are not
+# in the browser build).
+add_executable(checkasm_simd128
+  ${PROJECT_SOURCE_DIR}/tests/checkasm/color_checkasm.cpp
+  ${PROJECT_SOURCE_DIR}/tests/checkasm/idct_checkasm.cpp
+  ${PROJECT_SOURCE_DIR}/tests/checkasm/levels_checkasm.cpp
+  ${PROJECT_SOURCE_DIR}/tests/checkasm/mc_checkasm.cpp
+  ${PROJECT_SOURCE_DIR}/tests/checkasm/streams_checkasm.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/CountingAllocator.cpp)
 target_include_directories(checkasm_simd128 PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(checkasm_simd128 PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

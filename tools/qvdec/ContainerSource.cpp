@@ -3,6 +3,7 @@
 // frames of one track are handed out in file order: the track named by
 // --track, or the first whose first frame is one of our pictures.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -112,19 +113,37 @@ private:
         return text;
     }
 
-    // Frames per second from the first and last frame's times: frames - 1
-    // intervals over their span, in 32-bit terms; 30/1 when it cannot tell.
+    // Frames per second: from the track's frame duration where it has one,
+    // else from the first and last frame's times (frames - 1 intervals over
+    // their span), in 32-bit terms, a rate within 0.01 % of n/1 or n/1001
+    // taken as that; 30/1 when it cannot tell.
     void SetRate() {
         const qv::ContainerTrack& t = demuxed_.tracks[static_cast<size_t>(chosen_)];
         rate_ = 30;
         scale_ = 1;
-        if (t.frames.size() < 2 || t.frames.back().time <= t.frames.front().time)
+        uint64_t num = 0;
+        uint64_t den = 0;
+        if (t.frame_duration != 0 && t.frame_duration <= (~0ull) / t.time_num) {
+            num = t.time_den;
+            den = t.frame_duration * t.time_num;
+        } else if (t.frames.size() >= 2 && t.frames.back().time > t.frames.front().time) {
+            uint64_t span = static_cast<uint64_t>(t.frames.back().time - t.frames.front().time);
+            if (span > (~0ull) / t.time_num || t.time_den > (~0ull) / t.frames.size())
+                return;
+            num = t.time_den * (t.frames.size() - 1);
+            den = span * t.time_num;
+        }
+        if (num == 0 || den == 0)
             return;
-        uint64_t span = static_cast<uint64_t>(t.frames.back().time - t.frames.front().time);
-        uint64_t num = t.time_den * (t.frames.size() - 1);
-        uint64_t den = span * t.time_num;
-        if (den == 0 || span > (~0ull) / t.time_num || t.time_den > (~0ull) / t.frames.size())
-            return;
+        const double fps = static_cast<double>(num) / static_cast<double>(den);
+        for (uint32_t d : {1u, 1001u}) {
+            const double n = std::floor(fps * d + 0.5);
+            if (n >= 1 && n <= 0xffffffffu && std::fabs(n / d - fps) <= fps * 1e-4) {
+                rate_ = static_cast<uint32_t>(n);
+                scale_ = d;
+                return;
+            }
+        }
         uint64_t g = Gcd(num, den);
         num /= g;
         den /= g;

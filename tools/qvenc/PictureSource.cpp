@@ -35,19 +35,19 @@ bool OpenInput(const std::string& path, InputStream* input, std::string* error) 
 
 class Y4mSource : public PictureSource {
 public:
-    bool Open(const InputSpec& spec, std::string* error) {
+    bool Open(const InputSpec& input_spec, std::string* error) {
         auto input = std::make_unique<InputStream>();
-        if (!OpenInput(spec.path, input.get(), error))
+        if (!OpenInput(input_spec.path, input.get(), error))
             return false;
         input_ = input.get();
-        name_ = InputName(spec.path);
+        name_ = InputName(input_spec.path);
         if (!reader_.Open(std::move(input))) {
             *error = name_ + ": " + reader_.error();
             return false;
         }
         info_ = reader_.info();
         // Each picture follows a frame header of at least six bytes.
-        total_ = Count(RegularFileSize(spec.path), PictureBytes(info_.width, info_.height) + 6);
+        total_ = Count(RegularFileSize(input_spec.path), PictureBytes(info_.width, info_.height) + 6);
         return true;
     }
     Y4mStatus Read(YuvPicture* picture) override {
@@ -68,15 +68,15 @@ private:
 // after another with nothing between them.
 class RawI420Source : public PictureSource {
 public:
-    bool Open(const InputSpec& spec, std::string* error) {
-        if (!OpenInput(spec.path, &input_, error))
+    bool Open(const InputSpec& input_spec, std::string* error) {
+        if (!OpenInput(input_spec.path, &input_, error))
             return false;
-        name_ = InputName(spec.path);
-        info_.width = spec.width;
-        info_.height = spec.height;
-        info_.rate = spec.rate;
-        info_.scale = spec.scale;
-        total_ = Count(RegularFileSize(spec.path), PictureBytes(spec.width, spec.height));
+        name_ = InputName(input_spec.path);
+        info_.width = input_spec.width;
+        info_.height = input_spec.height;
+        info_.rate = input_spec.rate;
+        info_.scale = input_spec.scale;
+        total_ = Count(RegularFileSize(input_spec.path), PictureBytes(input_spec.width, input_spec.height));
         return true;
     }
     Y4mStatus Read(YuvPicture* picture) override {
@@ -113,17 +113,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureSource> OpenPictureSource(const InputSpec& spec, std::string* error) {
-    if (spec.width != 0) {
+std::unique_ptr<PictureSource> OpenPictureSource(const InputSpec& input_spec, std::string* error) {
+    if (input_spec.width != 0) {
         auto raw = std::make_unique<RawI420Source>();
-        if (!raw->Open(spec, error))
+        if (!raw->Open(input_spec, error))
             return nullptr;
         return raw;
     }
-    if (spec.path.find('%') != std::string::npos)
-        return OpenPngSequence(spec, error);
+    if (input_spec.path.find('%') != std::string::npos)
+        return OpenPngSequence(input_spec, error);
     auto y4m = std::make_unique<Y4mSource>();
-    if (!y4m->Open(spec, error))
+    if (!y4m->Open(input_spec, error))
         return nullptr;
     return y4m;
 }

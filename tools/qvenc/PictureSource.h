@@ -41,12 +41,12 @@ protected:
     uint32_t total_ = 0;
 };
 
-// The source `spec` names: raw I420 with a size, a PNG sequence for a name
+// The source `input_spec` names: raw I420 with a size, a PNG sequence for a name
 // with a % conversion, Y4M otherwise. Null with *error set (naming the
 // input) when it cannot be read.
-std::unique_ptr<PictureSource> OpenPictureSource(const InputSpec& spec, std::string* error);
+std::unique_ptr<PictureSource> OpenPictureSource(const InputSpec& input_spec, std::string* error);
 
 // The sequence source, where the build has libpng and libyuv.
-std::unique_ptr<PictureSource> OpenPngSequence(const InputSpec& spec, std::string* error);
+std::unique_ptr<PictureSource> OpenPngSequence(const InputSpec& input_spec, std::string* error);
 
 }  // namespace qv

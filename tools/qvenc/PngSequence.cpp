@@ -28,19 +28,19 @@ std::string SizeText(int width, int height) {
 
 class PngSequence : public PictureSource {
 public:
-    bool Open(const InputSpec& spec, std::string* error) {
-        if (!pattern_.Parse(spec.path, error))
+    bool Open(const InputSpec& input_spec, std::string* error) {
+        if (!pattern_.Parse(input_spec.path, error))
             return false;
         next_ = Exists(pattern_.Format(0)) ? 0 : 1;
         if (!Exists(pattern_.Format(next_))) {
             *error = "no file '" + pattern_.Format(0) + "' or '" + pattern_.Format(1) +
-                     "' to start the sequence '" + spec.path + "'";
+                     "' to start the sequence '" + input_spec.path + "'";
             return false;
         }
         for (uint32_t n = next_; Exists(pattern_.Format(n)) && total_ < UINT32_MAX; ++n)
             ++total_;
-        info_.rate = spec.rate != 0 ? spec.rate : 30;
-        info_.scale = spec.scale != 0 ? spec.scale : 1;
+        info_.rate = input_spec.rate != 0 ? input_spec.rate : 30;
+        info_.scale = input_spec.scale != 0 ? input_spec.scale : 1;
         std::vector<uint8_t> rgb;
         if (!Load(pattern_.Format(next_), &rgb, true)) {
             *error = error_;
@@ -106,9 +106,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureSource> OpenPngSequence(const InputSpec& spec, std::string* error) {
+std::unique_ptr<PictureSource> OpenPngSequence(const InputSpec& input_spec, std::string* error) {
     auto source = std::make_unique<PngSequence>();
-    if (!source->Open(spec, error))
+    if (!source->Open(input_spec, error))
         return nullptr;
     return source;
 }

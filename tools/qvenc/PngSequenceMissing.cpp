@@ -4,8 +4,8 @@
 
 namespace qv {
 
-std::unique_ptr<PictureSource> OpenPngSequence(const InputSpec& spec, std::string* error) {
-    *error = "'" + spec.path +
+std::unique_ptr<PictureSource> OpenPngSequence(const InputSpec& input_spec, std::string* error) {
+    *error = "'" + input_spec.path +
              "' names a sequence of PNG files, but this qvenc was built without libpng and "
              "libyuv, so it reads Y4M and raw I420 only";
     return nullptr;
