@@ -16,7 +16,7 @@ inline void CpuLevelArgs(benchmark::internal::Benchmark* b) {
 // The level of argument `arg`: sets the mask for what opens from now on and
 // names the run.
 inline unsigned UseCpuLevel(benchmark::State& state, int arg) {
-    const CpuLevel& level = kCpuLevels[state.range(arg)];
+    const CpuLevel_t& level = kCpuLevels[state.range(arg)];
     SetCpuFeatureMask(level.flags);
     state.SetLabel(level.name);
     return level.flags;

@@ -84,7 +84,7 @@ BENCHMARK(BM_InvDctFixedPointIntra);
 // The table entries of each level; `pick` takes one from the table.
 template <typename Out, typename Pick>
 void RunEntry(benchmark::State& state, Kind kind, Pick pick) {
-    IdctDsp dsp;
+    IdctDsp_t dsp;
     IdctDspInit(&dsp, UseCpuLevel(state, 0));
     const auto fn = pick(dsp);
     RunBlocks<Out>(state, kind, [fn](int* block, Out* out, int stride) { fn(block, out, stride); });
@@ -93,22 +93,22 @@ void RunEntry(benchmark::State& state, Kind kind, Pick pick) {
 }
 
 void BM_IdctFull(benchmark::State& state) {
-    RunEntry<int16_t>(state, Kind::kFull, [](const IdctDsp& d) { return d.full[kIdctAny]; });
+    RunEntry<int16_t>(state, Kind::kFull, [](const IdctDsp_t& d) { return d.full[kIdctAny]; });
 }
 void BM_IdctTen(benchmark::State& state) {
-    RunEntry<int16_t>(state, Kind::kTen, [](const IdctDsp& d) { return d.ten; });
+    RunEntry<int16_t>(state, Kind::kTen, [](const IdctDsp_t& d) { return d.ten; });
 }
 void BM_IdctDc(benchmark::State& state) {
-    RunEntry<int16_t>(state, Kind::kDcOnly, [](const IdctDsp& d) { return d.dc; });
+    RunEntry<int16_t>(state, Kind::kDcOnly, [](const IdctDsp_t& d) { return d.dc; });
 }
 void BM_IdctIntra(benchmark::State& state) {
-    RunEntry<uint8_t>(state, Kind::kIntra, [](const IdctDsp& d) { return d.intra[kIdctAny]; });
+    RunEntry<uint8_t>(state, Kind::kIntra, [](const IdctDsp_t& d) { return d.intra[kIdctAny]; });
 }
 // Intra blocks within rows 0-3 of columns 0-3, most of those the decoder
 // meets, through their shape's entry.
 void BM_IdctIntraQuarter(benchmark::State& state) {
     RunEntry<uint8_t>(state, Kind::kIntraQuarter,
-                      [](const IdctDsp& d) { return d.intra[kIdctLowQuarter]; });
+                      [](const IdctDsp_t& d) { return d.intra[kIdctLowQuarter]; });
 }
 
 BENCHMARK(BM_IdctFull)->Apply(CpuLevelArgs);

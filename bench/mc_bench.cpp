@@ -98,14 +98,14 @@ QV_MC(AddIn8x8DiagonalInterpolate, 1);
 // The table entries of each level: phase index hy * 2 + hx, one sample off
 // word alignment.
 void BM_McPut(benchmark::State& state) {
-    McDsp dsp;
+    McDsp_t dsp;
     McDspInit(&dsp, UseCpuLevel(state, 1));
     const int phase = static_cast<int>(state.range(0));
     RunZb(state, dsp.put[phase >> 1][phase & 1], 1);
     SetCpuFeatureMask(~0u);
 }
 void BM_McAdd(benchmark::State& state) {
-    McDsp dsp;
+    McDsp_t dsp;
     McDspInit(&dsp, UseCpuLevel(state, 1));
     const int phase = static_cast<int>(state.range(0));
     RunWithResidual(state, dsp.add[phase >> 1][phase & 1], 1);
@@ -113,7 +113,7 @@ void BM_McAdd(benchmark::State& state) {
 }
 
 void BM_McPut16(benchmark::State& state) {
-    McDsp dsp;
+    McDsp_t dsp;
     McDspInit(&dsp, UseCpuLevel(state, 1));
     const int phase = static_cast<int>(state.range(0));
     RunZb(state, dsp.put16[phase >> 1][phase & 1], 1);

@@ -79,6 +79,12 @@ if(TARGET qv_qvenc)
     string(APPEND QV_DEB_TOOLS_DEPENDS ", libpng16-16 (>= 1.6.2), libyuv0")
   endif()
 endif()
+# Matroska, where formats/ was built with it: qvdec reads through libwebm,
+# qvenc writes through libmatroska and libebml.
+if(QV_WITH_MATROSKA AND TARGET qvdec AND TARGET qvenc)
+  string(APPEND QV_DEB_TOOLS_DEPENDS
+    ", libwebm1 (>= 1.0.0.29), libmatroska7 (>= 1.7.1), libebml5 (>= 1.4.4)")
+endif()
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_NAME quorvane-tools)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_DEPENDS "${QV_DEB_TOOLS_DEPENDS}")

@@ -21,19 +21,19 @@ bool FieldFitsLanes(unsigned shift, uint32_t mask, int position) {
 
 }  // namespace
 
-bool Rgb16LayoutFitsLanes(const Rgb16Layout& l) {
+bool Rgb16LayoutFitsLanes(const Rgb16Layout_t& l) {
     return FieldFitsLanes(l.r_shift, l.r_mask, kRedPosition) &&
            FieldFitsLanes(l.g_shift, l.g_mask, kGreenPosition) &&
            FieldFitsLanes(l.b_shift, l.b_mask, kBluePosition) && l.fixed <= 0xffffu;
 }
 
-void ColorDspInitC(ColorDsp* dsp) {
+void ColorDspInitC(ColorDsp_t* dsp) {
     dsp->bgra_rows = BgraRowsC;
     dsp->span32 = Span32C;
     dsp->span16 = Span16C;
 }
 
-void ColorDspInit(ColorDsp* dsp, unsigned flags) {
+void ColorDspInit(ColorDsp_t* dsp, unsigned flags) {
     ColorDspInitC(dsp);
 #if defined(QV_SIMD_X86)
     ColorDspInitX86(dsp, flags);

@@ -20,7 +20,7 @@ struct ColorConverter_t;
 // sum (R value in bits 29..22, G in 19..12, B in 9..2), plus constant bits:
 // pixel = (s >> r_shift & r_mask) | (s >> g_shift & g_mask)
 //       | (s >> b_shift & b_mask) | fixed.
-struct Rgb16Layout {
+struct Rgb16Layout_t {
     unsigned r_shift;
     uint32_t r_mask;
     unsigned g_shift;
@@ -36,7 +36,7 @@ struct Rgb16Layout {
 // such layouts (the blitters' three are) and convert any other through the
 // tables: a guard bit, which clamping may set, has no form in the channel
 // bytes.
-bool Rgb16LayoutFitsLanes(const Rgb16Layout& l);
+bool Rgb16LayoutFitsLanes(const Rgb16Layout_t& l);
 
 // `width` pixels of picture row y0 into BGRA at d0 (bytes B, G, R, A, alpha
 // 255), pixel pair i taking chroma sample i of `u` and `v`, an odd last pixel
@@ -52,19 +52,19 @@ using Span32Fn = void (*)(const ColorConverter_t* cc, const uint8_t* y, const ui
                           const uint8_t* v, uint32_t* out, int count, bool odd);
 using Span16Fn = void (*)(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
                           const uint8_t* v, uint16_t* out, int count, bool odd,
-                          const Rgb16Layout& layout);
+                          const Rgb16Layout_t& layout);
 
-struct ColorDsp {
+struct ColorDsp_t {
     BgraRowsFn bgra_rows;
     Span32Fn span32;
     Span16Fn span16;
 };
 
-void ColorDspInit(ColorDsp* dsp, unsigned flags);
-void ColorDspInitC(ColorDsp* dsp);
-void ColorDspInitX86(ColorDsp* dsp, unsigned flags);
-void ColorDspInitArm(ColorDsp* dsp, unsigned flags);
-void ColorDspInitWasm(ColorDsp* dsp, unsigned flags);
+void ColorDspInit(ColorDsp_t* dsp, unsigned flags);
+void ColorDspInitC(ColorDsp_t* dsp);
+void ColorDspInitX86(ColorDsp_t* dsp, unsigned flags);
+void ColorDspInitArm(ColorDsp_t* dsp, unsigned flags);
+void ColorDspInitWasm(ColorDsp_t* dsp, unsigned flags);
 
 // The C reference entries.
 void BgraRowsC(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
@@ -72,4 +72,4 @@ void BgraRowsC(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,
 void Span32C(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
              uint32_t* out, int count, bool odd);
 void Span16C(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-             uint16_t* out, int count, bool odd, const Rgb16Layout& layout);
+             uint16_t* out, int count, bool odd, const Rgb16Layout_t& layout);

@@ -29,5 +29,5 @@ struct DecompressContext_t {
     int32_t alpha_stride;   // 0 unless an alpha source was attached
     // Colour kernels chosen for the CPU level when the context opened; a
     // context filled by hand fills them with ColorDspInit.
-    ColorDsp color_dsp;
+    ColorDsp_t color_dsp;
 };

@@ -14,7 +14,7 @@ constexpr uint16_t kMissing16 = 0;
 }  // namespace
 
 // Any value other than 5 and 6 is treated as RGB555, as the adapter maps it.
-Rgb16Layout Rgb16LayoutFor(EPixelFormat format) {
+Rgb16Layout_t Rgb16LayoutFor(EPixelFormat format) {
     switch (format) {
     case ePixelFormatRGB565:
         // Green keeps only five bits in a six-bit field; bit 5 stays 0.
@@ -28,7 +28,7 @@ Rgb16Layout Rgb16LayoutFor(EPixelFormat format) {
 
 namespace {
 
-inline uint16_t Pack16(uint32_t s, const Rgb16Layout& l) {
+inline uint16_t Pack16(uint32_t s, const Rgb16Layout_t& l) {
     return static_cast<uint16_t>(((s >> l.r_shift) & l.r_mask) | ((s >> l.g_shift) & l.g_mask) |
                                  ((s >> l.b_shift) & l.b_mask) | l.fixed);
 }
@@ -38,7 +38,7 @@ struct Pack32 {
 };
 
 struct PackTo16 {
-    Rgb16Layout layout;
+    Rgb16Layout_t layout;
     uint16_t operator()(uint32_t s) const { return Pack16(s, layout); }
 };
 
@@ -170,7 +170,7 @@ void Span32C(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, con
 }
 
 void Span16C(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-             uint16_t* out, int count, bool odd, const Rgb16Layout& layout) {
+             uint16_t* out, int count, bool odd, const Rgb16Layout_t& layout) {
     ConvertRun(cc, y, u, v, out, count, odd, PackTo16{layout});
 }
 
@@ -210,7 +210,7 @@ int BlitYUVto32Single(void* context, long col, long row, uint32_t* out) {
 }
 
 int BlitYUVto16(void* context, long col, long row, int count, uint16_t* out, EPixelFormat format) {
-    const Rgb16Layout layout = Rgb16LayoutFor(format);
+    const Rgb16Layout_t layout = Rgb16LayoutFor(format);
     return BlitRun(
         context, col, row, count, out, kMissing16,
         [row, &layout](const DecompressContext_t* ctx, uint16_t* dst, int n, long first) {

@@ -29,5 +29,4 @@ void ConvertCharYUV12ToRGB16Single(const ColorConverter_t* converter, int width,
                                    uint16_t* out, long col, long row, EPixelFormat format);
 
 // The mask-and-shift steps of a 16-bit layout (RGB555 for any other value).
-Rgb16Layout Rgb16LayoutFor(EPixelFormat format);
-
+Rgb16Layout_t Rgb16LayoutFor(EPixelFormat format);

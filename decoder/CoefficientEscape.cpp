@@ -1,12 +1,12 @@
 #include "decoder/CoefficientEscape.h"
 
-#include "decoder/DecompressBlock.h"
+#include "decoder/CodeTables.h"
 
 namespace {
 
 // The escape fields read one by one, with the failure rules at the end of
 // the data.
-TcoefEvent ReadEscape(fifo_t* fifo, int version) {
+TcoefEvent_t ReadEscape(fifo_t* fifo, int version) {
     if (version == 0) {
         // The whole field or nothing: a short escape gives the event (0, 0, 0).
         if (FifoBitsLeft(fifo) < kEscapeBits) {
@@ -23,7 +23,7 @@ TcoefEvent ReadEscape(fifo_t* fifo, int version) {
 
 }  // namespace
 
-TcoefEvent ReadEventCarefully(fifo_t* fifo, HuffDecodeEntry e, int version) {
+TcoefEvent_t ReadEventCarefully(fifo_t* fifo, HuffDecodeEntry e, int version) {
     if (e.length == 0 || FifoBitsLeft(fifo) < e.length) {
         fifo->error = e.length == 0 ? kFifoInvalidCode : kFifoOutOfBits;
         return {1, 0, 0, 0, 0};

@@ -17,7 +17,7 @@ constexpr unsigned kLongEscapeBits = 18;   // LAST 1, RUN 6, LEVEL 11
 
 // One event with its LEVEL as magnitude and sign, the form dequantisation
 // takes without a branch on the sign.
-struct TcoefEvent {
+struct TcoefEvent_t {
     int last;
     int run;
     int magnitude;  // |LEVEL|
@@ -25,7 +25,7 @@ struct TcoefEvent {
     int nonzero;    // -1 unless LEVEL is 0, which gives a coefficient of 0
 };
 
-static inline TcoefEvent EventOf(int last, int run, int level) {
+static inline TcoefEvent_t EventOf(int last, int run, int level) {
     const int negate = level >> 31;
     return {last, run, (level ^ negate) - negate, negate, -static_cast<int>(level != 0)};
 }
@@ -39,19 +39,19 @@ static inline int SignExtend(unsigned v, unsigned bits) {
 
 // The event of a LAST / RUN / LEVEL field of `level_bits` LEVEL bits in the
 // low bits of v; bits above LAST are ignored.
-static inline TcoefEvent SplitEscape(unsigned v, unsigned level_bits) {
+static inline TcoefEvent_t SplitEscape(unsigned v, unsigned level_bits) {
     return EventOf(static_cast<int>(v >> (level_bits + 6)) & 1,
                    static_cast<int>(v >> level_bits) & 63, SignExtend(v, level_bits));
 }
 
 // The escape fields from the window `rest` that follows the escape code:
 // bits needed (format selector included) and LEVEL bits.
-struct EscapeLayout {
+struct EscapeLayout_t {
     unsigned bits;
     unsigned level_bits;
 };
 
-static inline EscapeLayout EscapeLayoutOf(int version, uint32_t rest) {
+static inline EscapeLayout_t EscapeLayoutOf(int version, uint32_t rest) {
     if (version == 0)
         return {kEscapeBits, 8};
     if ((rest >> 31) == 0)
@@ -62,13 +62,13 @@ static inline EscapeLayout EscapeLayoutOf(int version, uint32_t rest) {
 // The escape code with all its fields within the `room` bits left of the
 // data, from the window `w` at the reader: advances past them and returns
 // true; otherwise consumes nothing and returns false.
-static inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t room,
-                              int version, TcoefEvent* ev) {
+static inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t room, int version,
+                              TcoefEvent_t* ev) {
     const uint32_t length = e.length;
     if (e.symbol != kTcoefEscape || length == 0)
         return false;
     const uint32_t rest = w << length;
-    const EscapeLayout layout = EscapeLayoutOf(version, rest);
+    const EscapeLayout_t layout = EscapeLayoutOf(version, rest);
     if (room < length + layout.bits)
         return false;
     f->bit_pos += length + layout.bits;
@@ -80,4 +80,4 @@ static inline bool TakeEscape(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t
 // lookup found at the reader: what the block loop's short ways leave to it.
 // A failed lookup (error recorded here) ends the block: LAST 1 with a zero
 // coefficient at the current position.
-TcoefEvent ReadEventCarefully(fifo_t* fifo, HuffDecodeEntry e, int version);
+TcoefEvent_t ReadEventCarefully(fifo_t* fifo, HuffDecodeEntry e, int version);

@@ -34,6 +34,10 @@ int H263DamagedMacroblock(void* decoder) {
     return static_cast<const DecodeInstance_t*>(decoder)->damaged_mb;
 }
 
+int H263ShownPictureType(void* decoder) {
+    return static_cast<const DecodeInstance_t*>(decoder)->shown_type;
+}
+
 int H263ConcealFrame(void* decoder, unsigned char*** planes_out, int* luma_stride_out,
                      int* chroma_stride_out) {
     auto* d = static_cast<DecodeInstance_t*>(decoder);
@@ -48,6 +52,7 @@ int H263ConcealFrame(void* decoder, unsigned char*** planes_out, int* luma_strid
     *luma_stride_out = d->luma_stride;
     *chroma_stride_out = d->chroma_stride;
     *planes_out = current;
+    d->shown_type = d->damaged_type;
     if (d->damaged_type != kPictureDisposable)
         d->cur_buffer = 1 - d->cur_buffer;
     return 0;

@@ -4,6 +4,7 @@
 
 #include "decoder/DecodeInstance.h"
 #include "decoder/McDsp.h"
+#include "decoder/McKernels.h"
 
 void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
                       macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
@@ -25,13 +26,15 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
                        unsigned char* dst_v, short* residual, int luma_stride,
                        int chroma_stride, unsigned int coded);
 
-// MotionCompensation and CopyRefMacroBlock run the C reference kernels; these
-// run the kernels of a decoder's table (the same samples at every level).
-int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* mb_type,
+// MotionCompensation, CopyRefMacroBlock, AddIn8x8RefBlock and
+// AddInZero8x8RefBlock run the C kernel table (McDspInitC) through the code
+// the decoder runs; these run the kernels of a decoder's table (the same
+// samples at every level).
+int MotionCompensationWith(const McDsp_t& dsp, int mb_index, int x, int y, short* mb_type,
                            macroblockvec_t* mb_vectors, unsigned char** reference,
                            unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
                            short* residual, int luma_stride, int chroma_stride, unsigned int coded);
-void CopyRefMacroBlockWith(const McDsp& dsp, unsigned char** reference, int x, int y,
+void CopyRefMacroBlockWith(const McDsp_t& dsp, unsigned char** reference, int x, int y,
                            unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
                            int luma_stride, int chroma_stride);
 
@@ -50,29 +53,3 @@ int ChromaVectorFromLuma(int v);
 int ChromaVectorFromSum(int sum);
 
 extern const unsigned char uv8x8round[16];
-
-// The thirteen kernels, each for one 8x8 block at `src`.
-using McKernelZb = void (*)(unsigned char* src, unsigned char* dst, int stride);
-using McKernel = void (*)(unsigned char* src, short* residual, unsigned char* dst, int stride,
-                          int residual_stride);
-
-void AddIn8x8PlainCopyAlignedZb(unsigned char* src, unsigned char* dst, int stride);
-void AddIn8x8PlainCopyUnAlignedZb(unsigned char* src, unsigned char* dst, int stride);
-void AddIn8x8HorizInterpolateAlignedZb(unsigned char* src, unsigned char* dst, int stride);
-void AddIn8x8HorizInterpolateUnalignedZb(unsigned char* src, unsigned char* dst, int stride);
-void AddIn8x8VertInterpolateAlignedZb(unsigned char* src, unsigned char* dst, int stride);
-void AddIn8x8VertInterpolateUnAlignedZb(unsigned char* src, unsigned char* dst, int stride);
-void AddIn8x8DiagonalInterpolateZb(unsigned char* src, unsigned char* dst, int stride);
-
-void AddIn8x8PlainCopyAligned(unsigned char* src, short* residual, unsigned char* dst,
-                              int stride, int residual_stride);
-void AddIn8x8PlainCopyUnAligned(unsigned char* src, short* residual, unsigned char* dst,
-                                int stride, int residual_stride);
-void AddIn8x8HorizInterpolate(unsigned char* src, short* residual, unsigned char* dst,
-                              int stride, int residual_stride);
-void AddIn8x8VertInterpolateAligned(unsigned char* src, short* residual, unsigned char* dst,
-                                    int stride, int residual_stride);
-void AddIn8x8VertInterpolateUnaligned(unsigned char* src, short* residual, unsigned char* dst,
-                                      int stride, int residual_stride);
-void AddIn8x8DiagonalInterpolate(unsigned char* src, short* residual, unsigned char* dst,
-                                 int stride, int residual_stride);

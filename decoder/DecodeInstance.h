@@ -17,6 +17,7 @@
 #include "decoder/IdctDsp.h"
 #include "decoder/McDsp.h"
 #include "decoder/QVBitStream.h"
+#include "decoder/ResidualLayout.h"
 #include "framework/CQuorvaneSupport.h"
 
 struct macroblockvec_t {
@@ -36,7 +37,6 @@ enum : int16_t {
 };
 
 constexpr int kPlaneBorder = 16;
-constexpr int kResidualEntries = 384;
 constexpr int kCoefficientEntries = 64;
 // One entry per 13-bit pattern: the longest TCOEF table code (12 bits) with
 // its sign bit.
@@ -73,8 +73,8 @@ struct DecodeInstance_t {
     // DecompressBlock.cpp): all but escapes in one table step.
     uint16_t short_events[kShortEventEntries];
     // Kernels chosen for this decoder's CPU level when it opened.
-    McDsp mc;
-    IdctDsp idct;
+    McDsp_t mc;
+    IdctDsp_t idct;
     // Of the last frame whose macroblocks were started: the first macroblock
     // during which the reader's error was set, or at which the walk was
     // refused, so the ones before it were read from intact bits; -1 once a
@@ -82,6 +82,9 @@ struct DecodeInstance_t {
     // (H263ConcealFrame). damaged_type is that frame's picture type.
     int32_t damaged_mb;
     int32_t damaged_type;
+    // Picture type of the picture last handed out (decoded or concealed);
+    // -1 before the first.
+    int32_t shown_type;
 };
 
 // Notes the macroblock being started while the reader has no error: the

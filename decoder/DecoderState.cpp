@@ -148,6 +148,7 @@ void SetGeometry(DecodeInstance_t* d, int width, int height) {
     d->cur_buffer = 0;
     d->damaged_mb = -1;
     d->damaged_type = 0;
+    d->shown_type = -1;
     d->width = width;
     d->height = height;
     for (auto& buffer : d->planes)

@@ -9,49 +9,10 @@
 #include "decoder/CoefficientEscape.h"
 #include "decoder/Huffman.h"
 
-// RUN and |LEVEL| of TCOEF symbols 0 to 101; symbols above 57 have LAST 1.
-constexpr unsigned char RunTable[102] = {
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // 0-11
-    1,  1,  1,  1,  1,  1,                           // 12-17
-    2,  2,  2,  2,                                   // 18-21
-    3,  3,  3,  4,  4,  4,  5,  5,  5,  6,  6,  6,   // 22-33
-    7,  7,  8,  8,  9,  9,  10, 10,                  // 34-41
-    11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,  // 42-53
-    23, 24, 25, 26,                                  // 54-57
-    0,  0,  0,  1,  1,                               // 58-62
-    2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,  // 63-74
-    14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,  // 75-86
-    26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,  // 87-98
-    38, 39, 40,                                      // 99-101
-};
-
-constexpr unsigned char LevelTable[102] = {
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,  // 0-11
-    1, 2, 3, 4, 5, 6,                       // 12-17
-    1, 2, 3, 4,                             // 18-21
-    1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3,     // 22-33
-    1, 2, 1, 2, 1, 2, 1, 2,                 // 34-41
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,     // 42-53
-    1, 1, 1, 1,                             // 54-57
-    1, 2, 3, 1, 2,                          // 58-62
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,     // 63-74
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,     // 75-86
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,     // 87-98
-    1, 1, 1,                                // 99-101
-};
-
-// Raster index of the k-th coefficient in scan order.
-constexpr unsigned char nInverseZigzag[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-};
-
 namespace {
 
 constexpr int kLastPosition = 63;
-int LevelOf(TcoefEvent ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
+int LevelOf(TcoefEvent_t ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
 
 // RUN, LAST and |LEVEL| of every event symbol in one load: RUN in bits 0 to
 // 5, LAST in bit 6, |LEVEL| from bit 8 on.
@@ -71,7 +32,7 @@ constexpr EventTable MakeEventTable() {
 constexpr EventTable kEvents = MakeEventTable();
 
 // The event of a table symbol 0 to 101 and its sign bit.
-TcoefEvent TableEvent(int symbol, unsigned sign) {
+TcoefEvent_t TableEvent(int symbol, unsigned sign) {
     const unsigned packed = kEvents.packed[symbol];
     return {static_cast<int>(packed >> 6) & 1, static_cast<int>(packed & 63u),
             static_cast<int>(packed >> 8), -static_cast<int>(sign), -1};
@@ -118,7 +79,7 @@ unsigned ShortMagnitude(uint32_t entry) { return (entry >> 8) & 15u; }
 
 unsigned ShortSign(uint32_t entry) { return (entry >> kShortSignShift) & 1u; }
 
-TcoefEvent ShortEvent(uint32_t entry) {
+TcoefEvent_t ShortEvent(uint32_t entry) {
     return {static_cast<int>(entry >> 6) & 1, static_cast<int>(entry & 63u),
             static_cast<int>(ShortMagnitude(entry)), -static_cast<int>(ShortSign(entry)), -1};
 }
@@ -143,7 +104,7 @@ inline bool TakeTableCode(fifo_t* f, HuffDecodeEntry e, uint32_t w, uint32_t roo
 // TCOEF codes are at most 12 bits and the longest escape is the 7-bit code
 // and 19 bits of fields, inside the 32 bits peeked.
 inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint16_t* short_events,
-                      int version, TcoefEvent* ev, HuffDecodeEntry* e) {
+                      int version, TcoefEvent_t* ev, HuffDecodeEntry* e) {
     const uint32_t w = FifoPeek32(f);
     const uint32_t room = FifoBitsLeft(f);
     uint32_t entry;
@@ -163,7 +124,7 @@ inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint16_t* sh
 int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
 
 // DequantizeLevel without a branch on the sign, which is as good as random.
-inline int Dequantize(TcoefEvent ev, int quant, int odd_part) {
+inline int Dequantize(TcoefEvent_t ev, int quant, int odd_part) {
     // The clip on the level's own side: 2047 above, -2048 below.
     const int limit = 2047 - ev.negate;
     int c = 2 * ev.magnitude * quant + (odd_part & ev.nonzero);
@@ -200,7 +161,7 @@ struct LongResult {
                                       uint32_t room, int version, int quant) {
     const uint32_t w = FifoPeek32(&f);
     const HuffDecodeEntry e = HuffFind(tree, w);
-    TcoefEvent ev;
+    TcoefEvent_t ev;
     if (!TakeEscape(&f, e, w, room, version, &ev)) {
         *fifo = f;
         ev = ReadEventCarefully(fifo, e, version);
@@ -352,7 +313,7 @@ void BuildShortEvents(DecodeInstance_t* decoder) {
 void HuffLastRunLevel(DecodeInstance_t* decoder, fifo_t* fifo, int version, int* last,
                       int* run, int* level) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
-    TcoefEvent ev;
+    TcoefEvent_t ev;
     HuffDecodeEntry e;
     if (!TakeEvent(fifo, tree, decoder->short_events, version, &ev, &e))
         ev = ReadEventCarefully(fifo, e, version);
@@ -382,7 +343,7 @@ void DecompressInterBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     const int n = ReadCoefficients<0>(decoder, fifo, version, quant, block);
     // The cheapest transform that still covers the last coefficient: by the
     // shape its scan position leaves, the ten-position or the DC-only one.
-    const IdctDsp& idct = decoder->idct;
+    const IdctDsp_t& idct = decoder->idct;
     if (n > kLowScanPositions)
         idct.full[kShapes.shape[n]](block, dst, stride);
     else if (n == 1)

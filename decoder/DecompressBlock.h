@@ -5,11 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decoder/CodeTables.h"
 #include "decoder/DecodeInstance.h"
-
-extern const unsigned char RunTable[102];
-extern const unsigned char LevelTable[102];
-extern const unsigned char nInverseZigzag[64];
 
 // Fills the decoder's short_events from its TCOEF tree (at open).
 void BuildShortEvents(DecodeInstance_t* decoder);

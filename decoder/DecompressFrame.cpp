@@ -71,6 +71,7 @@ int H263DecompressFrame(void* decoder, unsigned char* data, int len,
     *luma_stride_out = d->luma_stride;
     *chroma_stride_out = d->chroma_stride;
     *planes_out = d->planes[d->cur_buffer];
+    d->shown_type = picture.picture_type;
     // A disposable picture leaves the reference as it was, so the next
     // picture decodes into the same buffer.
     if (picture.picture_type != kPictureDisposable)

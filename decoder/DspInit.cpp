@@ -25,7 +25,7 @@ void IdctIntraShapeC(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 
 }  // namespace
 
-void IdctDspInitC(IdctDsp* dsp) {
+void IdctDspInitC(IdctDsp_t* dsp) {
     dsp->full[kIdctAny] = IdctShapeC<false, false>;
     dsp->full[kIdctLowRows] = IdctShapeC<true, false>;
     dsp->full[kIdctLowColumns] = IdctShapeC<false, true>;
@@ -38,7 +38,7 @@ void IdctDspInitC(IdctDsp* dsp) {
     dsp->intra[kIdctLowQuarter] = IdctIntraShapeC<true, true>;
 }
 
-void IdctDspInit(IdctDsp* dsp, unsigned flags) {
+void IdctDspInit(IdctDsp_t* dsp, unsigned flags) {
     IdctDspInitC(dsp);
 #if defined(QV_SIMD_X86)
     IdctDspInitX86(dsp, flags);
@@ -51,7 +51,7 @@ void IdctDspInit(IdctDsp* dsp, unsigned flags) {
 #endif
 }
 
-void McDspInit(McDsp* dsp, unsigned flags) {
+void McDspInit(McDsp_t* dsp, unsigned flags) {
     McDspInitC(dsp);
 #if defined(QV_SIMD_X86)
     McDspInitX86(dsp, flags);

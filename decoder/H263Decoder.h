@@ -41,6 +41,9 @@ int ReadFrameAttributes(unsigned char* data, unsigned len, unsigned* type, unsig
 // read from intact bits (see DecodeInstance_t.damaged_mb), or -1 when the
 // frame failed before its macroblocks, decoded, or was concealed.
 int H263DamagedMacroblock(void* decoder);
+// Picture type (0 intra to 3 empty) of the picture H263DecompressFrame or
+// H263ConcealFrame handed out last; -1 before the first.
+int H263ShownPictureType(void* decoder);
 
 // Conceals the frame of the last failed decode, when it failed after its
 // picture header: the macroblocks before H263DamagedMacroblock stay, the

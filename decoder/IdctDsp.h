@@ -38,15 +38,15 @@ enum IdctShape : int {
 };
 constexpr int kIdctShapes = 4;
 
-struct IdctDsp {
+struct IdctDsp_t {
     IdctResidualFn full[kIdctShapes];  // by IdctShape
     IdctResidualFn ten;                // the 10 low-frequency positions only
     IdctResidualFn dc;                 // DC only
     IdctIntraFn intra[kIdctShapes];    // by IdctShape, clamped to samples
 };
 
-void IdctDspInit(IdctDsp* dsp, unsigned flags);
-void IdctDspInitC(IdctDsp* dsp);
-void IdctDspInitX86(IdctDsp* dsp, unsigned flags);
-void IdctDspInitArm(IdctDsp* dsp, unsigned flags);
-void IdctDspInitWasm(IdctDsp* dsp, unsigned flags);
+void IdctDspInit(IdctDsp_t* dsp, unsigned flags);
+void IdctDspInitC(IdctDsp_t* dsp);
+void IdctDspInitX86(IdctDsp_t* dsp, unsigned flags);
+void IdctDspInitArm(IdctDsp_t* dsp, unsigned flags);
+void IdctDspInitWasm(IdctDsp_t* dsp, unsigned flags);

@@ -33,19 +33,6 @@ int ReadMacroblockStart(MacroblockState_t* s, const void* mcbpc_tree) {
     return 0;
 }
 
-// The six residual blocks of a macroblock in bitstream order: where each
-// lies in the residual buffer, its row stride, and its bit of the coded mask
-// that motion compensation takes.
-struct ResidualBlock {
-    int offset;
-    int stride;
-    unsigned coded_bit;
-};
-
-constexpr ResidualBlock kResidualBlocks[6] = {
-    {0, 16, 8}, {8, 16, 4}, {128, 16, 2}, {136, 16, 1}, {256, 8, 0x20}, {320, 8, 0x10},
-};
-
 // Vectors, six residual blocks and motion compensation of an INTER, INTER+Q
 // or INTER4V macroblock. Uncoded blocks are not visited: they read nothing
 // and their residual is not used.
@@ -61,7 +48,7 @@ void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
     const int mcbpc = s->mcbpc;
     short* r = d->residual;
     const unsigned coded = static_cast<unsigned>((mcbpc & 3) << 4 | (cbpy & 15));
-    for (const ResidualBlock& block : kResidualBlocks)
+    for (const ResidualBlock_t& block : kResidualBlocks)
         if (coded & block.coded_bit)
             DecompressInterBlock(d, 1, s->fifo, s->version, s->quant, r + block.offset,
                                  block.stride);

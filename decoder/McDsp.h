@@ -24,7 +24,7 @@ using McAddFn = void (*)(const uint8_t* src, const int16_t* residual, uint8_t* d
                          ptrdiff_t stride, ptrdiff_t residual_stride);
 using McCopyFn = void (*)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 
-struct McDsp {
+struct McDsp_t {
     McPutFn put[2][2];
     McAddFn add[2][2];
     McPutFn put16[2][2];  // 16x16 prediction alone (one-vector luma, no residual)
@@ -33,9 +33,9 @@ struct McDsp {
 };
 
 // The C reference entries, then the overrides of every level in `flags`
-// (bits of CpuFeature).
-void McDspInit(McDsp* dsp, unsigned flags);
-void McDspInitC(McDsp* dsp);
-void McDspInitX86(McDsp* dsp, unsigned flags);
-void McDspInitArm(McDsp* dsp, unsigned flags);
-void McDspInitWasm(McDsp* dsp, unsigned flags);
+// (bits of ECpuFeature).
+void McDspInit(McDsp_t* dsp, unsigned flags);
+void McDspInitC(McDsp_t* dsp);
+void McDspInitX86(McDsp_t* dsp, unsigned flags);
+void McDspInitArm(McDsp_t* dsp, unsigned flags);
+void McDspInitWasm(McDsp_t* dsp, unsigned flags);

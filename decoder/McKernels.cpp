@@ -8,15 +8,11 @@
 // loaded and stored through memcpy, so no access depends on the alignment of
 // `src` or `dst`; the aligned and unaligned variants differ only in how they
 // move the samples, never in the samples.
-#include "decoder/DecMotion.h"
+#include "decoder/McKernels.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#include "decoder/McDsp.h"
-
-const unsigned char uv8x8round[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
 
 namespace {
 
@@ -118,7 +114,7 @@ void AddIn8x8PlainCopyAlignedZb(unsigned char* src, unsigned char* dst, int stri
     CopyBlockByWords(src, dst, stride);
 }
 void AddIn8x8PlainCopyUnAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
-    PredictBlock<PlainCopy>(src, dst, stride);
+    CopyBlockByWords(src, dst, stride);
 }
 void AddIn8x8HorizInterpolateAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
     PredictBlock<Horizontal>(src, dst, stride);
@@ -161,7 +157,7 @@ void AddIn8x8DiagonalInterpolate(unsigned char* src, short* residual, unsigned c
     PredictAndAddBlock<Diagonal>(src, residual, dst, stride, residual_stride);
 }
 
-void McDspInitC(McDsp* dsp) {
+void McDspInitC(McDsp_t* dsp) {
     dsp->put[0][0] = CopyBlockByWords;
     dsp->put[0][1] = PredictBlock<Horizontal>;
     dsp->put[1][0] = PredictBlock<Vertical>;

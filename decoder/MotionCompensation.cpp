@@ -9,16 +9,9 @@
 
 #include <cstdint>
 
-namespace {
+#include "decoder/H263Decoder.h"
 
-constexpr int kMbInvalidType = 44;
-constexpr int kLumaResidualStride = 16;
-constexpr int kChromaResidualStride = 8;
-constexpr int kUResidualOffset = 256;
-constexpr int kVResidualOffset = 320;
-constexpr unsigned kCodedLuma = 0xf;  // the bits of luma blocks 1 to 4
-constexpr unsigned kCodedU = 0x20;
-constexpr unsigned kCodedV = 0x10;
+namespace {
 
 struct LumaBlock {
     int dx;
@@ -27,12 +20,16 @@ struct LumaBlock {
     unsigned coded_bit;
 };
 
-// Luma blocks 1 to 4 of a macroblock.
+// Luma blocks 1 to 4 of a macroblock: where each lies in the macroblock,
+// and its place in the residual.
+constexpr LumaBlock Luma(int dx, int dy, const ResidualBlock_t& r) {
+    return LumaBlock{dx, dy, r.offset, r.coded_bit};
+}
 constexpr LumaBlock kLumaBlocks[4] = {
-    {0, 0, 0, 8},
-    {8, 0, 8, 4},
-    {0, 8, 128, 2},
-    {8, 8, 136, 1},
+    Luma(0, 0, kResidualBlocks[0]),
+    Luma(8, 0, kResidualBlocks[1]),
+    Luma(0, 8, kResidualBlocks[2]),
+    Luma(8, 8, kResidualBlocks[3]),
 };
 
 // A vector component in half samples as a whole-sample step (rounded towards
@@ -48,27 +45,23 @@ Component Split(int v) {
     return Component{(v - half) / 2, half};
 }
 
-// Where a block's prediction starts, and which kernel phase it needs. With
-// plane origins on 16-byte boundaries, strides multiples of 8 and blocks at
-// multiples of 8, the source is word-aligned exactly when the horizontal
-// step is a multiple of 4.
+// Where a block's prediction starts, and which kernel phase it needs.
 struct Source {
     unsigned char* src;
     int hx;
     int hy;
-    int aligned;
 };
 
 Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) {
     Component cx = Split(mv_x);
     Component cy = Split(mv_y);
     unsigned char* src = ref + (y + cy.step) * stride + x + cx.step;
-    return Source{src, cx.half, cy.half, cx.step % 4 == 0 ? 1 : 0};
+    return Source{src, cx.half, cy.half};
 }
 
 // The aligned and unaligned kernels of one phase give the same samples, so
 // the table has one entry per phase.
-void Predict(const McDsp& dsp, const Source& s, unsigned char* dst, short* residual,
+void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, short* residual,
              int residual_stride, int stride, bool coded) {
     if (coded)
         dsp.add[s.hy][s.hx](s.src, residual, dst, stride, residual_stride);
@@ -79,8 +72,8 @@ void Predict(const McDsp& dsp, const Source& s, unsigned char* dst, short* resid
 // The luma blocks of a one-vector macroblock: one phase, so one pair of
 // kernels, and sources offset from the first block's as the blocks are.
 // Without luma residual the four are one 16x16 prediction.
-void PredictLumaOneVector(const McDsp& dsp, const Source& s, unsigned char* dst,
-                          short* residual, int stride, unsigned coded) {
+void PredictLumaOneVector(const McDsp_t& dsp, const Source& s, unsigned char* dst, short* residual,
+                          int stride, unsigned coded) {
     if ((coded & kCodedLuma) == 0) {
         dsp.put16[s.hy][s.hx](s.src, dst, stride);
         return;
@@ -103,7 +96,7 @@ void PredictLumaOneVector(const McDsp& dsp, const Source& s, unsigned char* dst,
 }
 
 // The luma blocks of a four-vector macroblock, each at its own vector.
-void PredictLumaFourVectors(const McDsp& dsp, const macroblockvec_t& mv, unsigned char* ref,
+void PredictLumaFourVectors(const McDsp_t& dsp, const macroblockvec_t& mv, unsigned char* ref,
                             int x, int y, unsigned char* dst, short* residual, int stride,
                             unsigned coded) {
     for (int b = 0; b < 4; ++b) {
@@ -116,9 +109,9 @@ void PredictLumaFourVectors(const McDsp& dsp, const macroblockvec_t& mv, unsigne
 }
 
 // The C reference kernels, for the entry points that take no decoder.
-const McDsp& ReferenceKernels() {
-    static const McDsp dsp = [] {
-        McDsp d;
+const McDsp_t& ReferenceKernels() {
+    static const McDsp_t dsp = [] {
+        McDsp_t d;
         McDspInitC(&d);
         return d;
     }();
@@ -163,30 +156,19 @@ int OneVectorChroma(int v) {
 
 }  // namespace
 
-// Kernel tables indexed [vertical half][horizontal half][source aligned].
-constexpr McKernelZb kZbKernels[2][2][2] = {
-    {{AddIn8x8PlainCopyUnAlignedZb, AddIn8x8PlainCopyAlignedZb},
-     {AddIn8x8HorizInterpolateUnalignedZb, AddIn8x8HorizInterpolateAlignedZb}},
-    {{AddIn8x8VertInterpolateUnAlignedZb, AddIn8x8VertInterpolateAlignedZb},
-     {AddIn8x8DiagonalInterpolateZb, AddIn8x8DiagonalInterpolateZb}},
-};
-constexpr McKernel kKernels[2][2][2] = {
-    {{AddIn8x8PlainCopyUnAligned, AddIn8x8PlainCopyAligned},
-     {AddIn8x8HorizInterpolate, AddIn8x8HorizInterpolate}},
-    {{AddIn8x8VertInterpolateUnaligned, AddIn8x8VertInterpolateAligned},
-     {AddIn8x8DiagonalInterpolate, AddIn8x8DiagonalInterpolate}},
-};
+// Rounding of the sixteenths of a four-vector chroma sum to half samples.
+const unsigned char uv8x8round[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
 
 void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
                       short* residual, int residual_stride, int stride) {
-    Source s = Locate(ref, x, y, mv_x, mv_y, stride);
-    kKernels[s.hy][s.hx][s.aligned](s.src, residual, dst, stride, residual_stride);
+    Predict(ReferenceKernels(), Locate(ref, x, y, mv_x, mv_y, stride), dst, residual,
+            residual_stride, stride, true);
 }
 
 void AddInZero8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y,
                           unsigned char* dst, int stride) {
-    Source s = Locate(ref, x, y, mv_x, mv_y, stride);
-    kZbKernels[s.hy][s.hx][s.aligned](s.src, dst, stride);
+    Predict(ReferenceKernels(), Locate(ref, x, y, mv_x, mv_y, stride), dst, nullptr, 0, stride,
+            false);
 }
 
 int ChromaVectorFromLuma(int v) { return ChromaFromLuma(v); }
@@ -210,14 +192,14 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
                                   chroma_stride, coded);
 }
 
-int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* mb_type,
+int MotionCompensationWith(const McDsp_t& dsp, int mb_index, int x, int y, short* mb_type,
                            macroblockvec_t* mb_vectors, unsigned char** reference,
                            unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
                            short* residual, int luma_stride, int chroma_stride,
                            unsigned int coded) {
     int type = mb_type[mb_index];
     if (type < kMbInter || type > kMbInter4V)
-        return kMbInvalidType;
+        return kDecodeBadMbType;
     const macroblockvec_t& mv = mb_vectors[mb_index];
     bool four_vectors = type == kMbInter4V;
 
@@ -236,10 +218,12 @@ int MotionCompensationWith(const McDsp& dsp, int mb_index, int x, int y, short* 
     const Source u = Locate(reference[1], x / 2, y / 2, cx, cy, chroma_stride);
     Source v = u;
     v.src = reference[2] + (u.src - reference[1]);
-    Predict(dsp, u, dst_u, residual + kUResidualOffset, kChromaResidualStride, chroma_stride,
-            (coded & kCodedU) != 0);
-    Predict(dsp, v, dst_v, residual + kVResidualOffset, kChromaResidualStride, chroma_stride,
-            (coded & kCodedV) != 0);
+    const ResidualBlock_t& ru = kResidualBlocks[kResidualU];
+    const ResidualBlock_t& rv = kResidualBlocks[kResidualV];
+    Predict(dsp, u, dst_u, residual + ru.offset, ru.stride, chroma_stride,
+            (coded & ru.coded_bit) != 0);
+    Predict(dsp, v, dst_v, residual + rv.offset, rv.stride, chroma_stride,
+            (coded & rv.coded_bit) != 0);
     return 0;
 }
 
@@ -250,7 +234,7 @@ void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* d
                           chroma_stride);
 }
 
-void CopyRefMacroBlockWith(const McDsp& dsp, unsigned char** reference, int x, int y,
+void CopyRefMacroBlockWith(const McDsp_t& dsp, unsigned char** reference, int x, int y,
                            unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
                            int luma_stride, int chroma_stride) {
     dsp.copy16(reference[0] + y * luma_stride + x, dst_y, luma_stride);

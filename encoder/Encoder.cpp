@@ -72,24 +72,24 @@ Encoder::Encoder(const EncoderConfig& config, int width, int height)
 }
 
 int Encoder::ChooseType(int requested) {
-    if (requested == kTypeEmpty)
-        return coded_pictures_ >= 2 ? kTypeEmpty : kTypeIntra;
+    if (requested == kPictureEmpty)
+        return coded_pictures_ >= 2 ? kPictureEmpty : kPictureIntra;
     if (coded_pictures_ == 0)
-        return kTypeIntra;
+        return kPictureIntra;
     if (requested != kTypeAuto)
         return requested;
     if (config_.keyint > 0 && since_key_ >= config_.keyint)
-        return kTypeIntra;
+        return kPictureIntra;
     if (config_.disposable > 0 && since_key_ % config_.disposable == 0)
-        return kTypeDisposable;
-    return kTypeInter;
+        return kPictureDisposable;
+    return kPictureInter;
 }
 
 void Encoder::EncodeFrame(const PictureView& picture, std::vector<uint8_t>* frame,
                           FrameResult* result, int requested_type) {
     int type = ChooseType(requested_type);
     source_.Load(picture);
-    int quant = rate_control_ ? rate_control_->StartPicture(type == kTypeIntra) : config_.quant;
+    int quant = rate_control_ ? rate_control_->StartPicture(type == kPictureIntra) : config_.quant;
 
     PictureHeaderFields header;
     header.version = config_.version;
@@ -106,15 +106,15 @@ void Encoder::EncodeFrame(const PictureView& picture, std::vector<uint8_t>* fram
     ++stats_.element[kSynSizeCode0 + PictureSizeCode(width_, height_)];
     stats_.element[kSynExtraInfo] += static_cast<uint64_t>(config_.extra_info);
 
-    if (type == kTypeIntra)
+    if (type == kPictureIntra)
         CodeIntraPicture(quant, &out);
-    else if (type == kTypeInter || type == kTypeDisposable)
+    else if (type == kPictureInter || type == kPictureDisposable)
         CodeInterPicture(quant, &out);
 
     // The same buffer roles as the decoder: the picture lands in cur_, which
     // becomes the reference unless the picture is disposable.
     last_ = cur_;
-    if (type != kTypeDisposable)
+    if (type != kPictureDisposable)
         cur_ = 1 - cur_;
     *frame = out.bytes();
     if (rate_control_)
@@ -130,7 +130,7 @@ void Encoder::EncodeFrame(const PictureView& picture, std::vector<uint8_t>* fram
                                     p == 0 ? height_ : picture.chroma_height());
     ++frame_number_;
     ++coded_pictures_;
-    since_key_ = type == kTypeIntra ? 1 : since_key_ + 1;
+    since_key_ = type == kPictureIntra ? 1 : since_key_ + 1;
 }
 
 int Encoder::DesiredQuant(int row, int current, int64_t bits_so_far) {

@@ -5,6 +5,7 @@
 
 #include "decoder/CodeTables.h"
 #include "decoder/DecMotion.h"
+#include "decoder/ResidualLayout.h"
 #include "encoder/BlockCoder.h"
 #include "encoder/CodeBooks.h"
 #include "encoder/ForwardDct.h"
@@ -13,18 +14,15 @@
 namespace qvenc {
 namespace {
 
-// The six blocks of a macroblock: plane, offset in the plane in samples, and
-// the matching residual offset (luma rows of 16, chroma rows of 8).
+// The six blocks of a macroblock: plane and offset in the plane in samples;
+// block b's place in the residual is the decoder's kResidualBlocks[b].
 struct BlockPlace {
     int plane;
     int dx;
     int dy;
-    int residual_offset;
-    int residual_stride;
 };
 constexpr BlockPlace kBlocks[6] = {
-    {0, 0, 0, 0, 16},   {0, 8, 0, 8, 16}, {0, 0, 8, 128, 16},
-    {0, 8, 8, 136, 16}, {1, 0, 0, 256, 8}, {2, 0, 0, 320, 8},
+    {0, 0, 0}, {0, 8, 0}, {0, 0, 8}, {0, 8, 8}, {1, 0, 0}, {2, 0, 0},
 };
 // CBPY bit of luma block k (block 1 is the most significant), CBPC bit of U, V.
 constexpr int kCodedBit[6] = {8, 4, 2, 1, 2, 1};
@@ -240,8 +238,8 @@ void CodeInterMacroblock(const MacroblockContext& ctx, int type, int quant, Quan
         if (QuantizeInter(coefficients, q, max_level, levels[b]) == 0)
             continue;
         (b < 4 ? cbpy : cbpc) |= kCodedBit[b];
-        ReconstructInterBlock(levels[b], q, residual + place.residual_offset,
-                              place.residual_stride);
+        ReconstructInterBlock(levels[b], q, residual + kResidualBlocks[b].offset,
+                              kResidualBlocks[b].stride);
     }
     unsigned coded = static_cast<unsigned>(cbpc << 4 | cbpy);
     MotionCompensation(ctx.index, ctx.x, ctx.y, ctx.mb_type, ctx.mb_vectors,

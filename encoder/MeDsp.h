@@ -34,7 +34,7 @@ struct MeDsp {
 };
 
 // The C reference entries, then the overrides of every level in `flags`
-// (bits of CpuFeature).
+// (bits of ECpuFeature).
 void MeDspInit(MeDsp* dsp, unsigned flags);
 void MeDspInitC(MeDsp* dsp);
 void MeDspInitX86(MeDsp* dsp, unsigned flags);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder/PictureHeader.h"
 #include "encoder/PictureView.h"
 
 namespace qvenc {
@@ -55,12 +56,13 @@ struct EncoderConfig {
 // Checks a configuration; false with a reason.
 bool ValidateConfig(const EncoderConfig& config, std::string* error);
 
-// Picture types as coded in the header.
-enum PictureType : int {
-    kTypeIntra = 0,
-    kTypeInter = 1,
-    kTypeDisposable = 2,
-    kTypeEmpty = 3,  // header only: no macroblocks
+// Picture types as coded in the header, the decoder's own values, and
+// kTypeAuto for the encoder's choice.
+enum EPictureType : int {
+    kTypeIntra = kPictureIntra,
+    kTypeInter = kPictureInter,
+    kTypeDisposable = kPictureDisposable,
+    kTypeEmpty = kPictureEmpty,  // header only: no macroblocks
     kTypeAuto = -1,
 };
 

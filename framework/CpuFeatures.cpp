@@ -69,7 +69,7 @@ std::atomic<unsigned> g_mask{~0u};
 
 }  // namespace
 
-const CpuLevel kCpuLevels[] = {
+const CpuLevel_t kCpuLevels[] = {
     {"c", 0},
     {"sse2", kCpuSse2},
     {"sse41", kCpuSse2 | kCpuSse41},

@@ -11,7 +11,7 @@
 // from the plug-in and nothing reads the environment.
 #pragma once
 
-enum CpuFeature : unsigned {
+enum ECpuFeature : unsigned {
     kCpuSse2 = 1u << 0,
     kCpuSse41 = 1u << 1,
     kCpuAvx2 = 1u << 2,
@@ -21,14 +21,14 @@ enum CpuFeature : unsigned {
 
 // A kernel level: a name and the features it uses (each x86 level includes
 // the ones below it).
-struct CpuLevel {
+struct CpuLevel_t {
     const char* name;
     unsigned flags;
 };
 
 // Every level by name, C first: c, sse2, sse41, avx2, neon, and simd128 in
 // WebAssembly builds.
-extern const CpuLevel kCpuLevels[];
+extern const CpuLevel_t kCpuLevels[];
 extern const int kCpuLevelCount;
 
 // What the CPU has, masked by the last SetCpuFeatureMask.

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "color/BgraImage.h"
-#include "color/DecompressContextRecord.h"
 #include "decoder/H263Decoder.h"
+#include "decoder/PictureHeader.h"
 #include "fuzz/CheckpointAllocator.h"
 #include "fuzz/FuzzFraming.h"
 #include "fuzz/FuzzLimits.h"
@@ -50,7 +50,8 @@ void Require(bool ok, const char* what) {
 }
 
 bool IsDocumentedResult(int result) {
-    return result == 0 || result == 4 || result == 12 || result == 30 || result == 44;
+    return result == kDecodeOk || result == kDecodeOutOfData || result == kDecodeInvalid ||
+           result == kDecodeSizeChange || result == kDecodeBadMbType;
 }
 
 struct ImageBuffer {
@@ -89,7 +90,7 @@ void ExchangeSettings(void* context, qvfuzz::ByteSource* in, qvfuzz::Digest* dig
     uint8_t choice = in->Byte();
     DecompressSettings_t settings{(choice & 0x80) ? choice & 0x1f : 8, choice & 3};
     int set = DecompressSetSettings(context, &settings);
-    Require(set == (settings.size == 8 ? 0 : 16), "settings: wrong result on set");
+    Require(set == (settings.size == 8 ? 0 : kSettingsBadSize), "settings: wrong result on set");
     DecompressSettings_t back{settings.size, -1};
     int get = DecompressGetSettings(context, &back);
     Require(get == set, "settings: wrong result on get");
@@ -103,8 +104,8 @@ void CheckAttributes(void* context, std::vector<uint8_t>& frame, qvfuzz::Digest*
     unsigned type = 99, width = 0, height = 0;
     int result = DecompressGetFrameAttributes(
         context, frame.data(), static_cast<unsigned>(frame.size()), &type, &width, &height);
-    Require(result == 0 || result == 12, "attributes: undocumented result");
-    Require(result != 0 || type <= 3, "attributes: picture type out of range");
+    Require(result == kDecodeOk || result == kDecodeInvalid, "attributes: undocumented result");
+    Require(result != kDecodeOk || type <= kPictureEmpty, "attributes: picture type out of range");
     if (digest != nullptr) {
         digest->Add(result);
         digest->Add(static_cast<int64_t>(type) << 40 | static_cast<int64_t>(width) << 20 | height);
@@ -118,14 +119,16 @@ void AddPlane(qvfuzz::Digest* digest, const uint8_t* origin, int stride, int wid
 
 // The visible samples of the context's current picture.
 void AddCurrentPicture(qvfuzz::Digest* digest, void* context) {
-    const auto* ctx = static_cast<const DecompressContext_t*>(context);
-    const FramePlanes_t* p = ctx->planes;
-    Require(p->y_plane != nullptr && p->u_plane != nullptr && p->v_plane != nullptr,
-            "decode: no current picture after success");
-    const int cw = (ctx->width + 1) / 2, ch = (ctx->height + 1) / 2;
-    AddPlane(digest, p->y_plane, ctx->luma_stride, ctx->width, ctx->height);
-    AddPlane(digest, p->u_plane, ctx->chroma_stride, cw, ch);
-    AddPlane(digest, p->v_plane, ctx->chroma_stride, cw, ch);
+    DecompressPicture_t p;
+    Require(
+        DecompressGetPicture(context, &p) == 0 && p.planes[1] != nullptr && p.planes[2] != nullptr,
+        "decode: no current picture after success");
+    Require(p.type >= kPictureIntra && p.type <= kPictureEmpty,
+            "decode: current picture of no picture type");
+    const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
+    AddPlane(digest, p.planes[0], p.strides[0], p.width, p.height);
+    AddPlane(digest, p.planes[1], p.strides[1], cw, ch);
+    AddPlane(digest, p.planes[2], p.strides[2], cw, ch);
 }
 
 // The stream rule's promises: no size change is left to the caller, a failed
@@ -153,10 +156,13 @@ int DecodeFollowingSize(void** context, IAllocator* allocator, std::vector<uint8
     Require(result != kStreamOpenFailed || *context == nullptr,
             "stream rule: a context held after a failed open");
     if (result == kDecodeOk) {
-        const auto* ctx = static_cast<const DecompressContext_t*>(*context);
-        Require(static_cast<unsigned>(ctx->width) == header.width &&
-                    static_cast<unsigned>(ctx->height) == header.height,
+        DecompressPicture_t shown;
+        DecompressGetPicture(*context, &shown);
+        Require(static_cast<unsigned>(shown.width) == header.width &&
+                    static_cast<unsigned>(shown.height) == header.height,
                 "stream rule: decoded on a context of another size");
+        Require(static_cast<unsigned>(shown.type) == header.type,
+                "stream rule: the picture shown is not of the frame's type");
     }
     return result;
 }
@@ -199,13 +205,13 @@ void DecodeAll(void** context, IAllocator* allocator, qvfuzz::PictureSize size, 
         if (*context != nullptr && (options & qvfuzz::kCtxAttributes))
             CheckAttributes(*context, frame, digest);
         int result = DecodeOne(context, allocator, frame, options, &buffer);
-        if (result == 0 && (options & qvfuzz::kCtxAlpha))
+        if (result == kDecodeOk && (options & qvfuzz::kCtxAlpha))
             DecompressSetAlpha(*context, *context);
         if (options & qvfuzz::kCtxImage)
             buffer.CheckUntouched();
         if (digest != nullptr) {
             digest->Add(result);
-            if (result == 0)
+            if (result == kDecodeOk)
                 AddCurrentPicture(digest, *context);
             digest->Add(buffer.bytes.data(), buffer.bytes.size());
         }

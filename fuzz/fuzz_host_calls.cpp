@@ -37,6 +37,7 @@
 #include <memory>
 #include <vector>
 
+#include "decoder/PictureHeader.h"
 #include "fuzz/FuzzFraming.h"
 #include "fuzz/FuzzLimits.h"
 #include "fuzz/PluginWorld.h"
@@ -518,8 +519,11 @@ private:
         Require(result == 0 || result == 1, "EmbeddedIsKeyFrame: result not 0 or 1");
         if (QueriesChecked(*slot)) {
             const qvfuzz::AnnouncedHeader header = qvfuzz::PeekHeader(bytes.data(), bytes.size());
-            Require(result == ((!header.valid || header.type == 0) ? 1 : 0),
-                    "EmbeddedIsKeyFrame: differs from the header's picture type");
+            Require(
+                result == ((!header.valid || header.type == static_cast<uint32_t>(kPictureIntra))
+                               ? 1
+                               : 0),
+                "EmbeddedIsKeyFrame: differs from the header's picture type");
         }
         Record(result);
     }

@@ -30,14 +30,15 @@
 
 #include "decoder/H263Decoder.h"
 #include "gst/CodecTags.h"
-#include "gst/StreamDecoder.h"
+#include "plugin/ResultWords.h"
+#include "plugin/StreamDecoder.h"
 
 GST_DEBUG_CATEGORY_STATIC(qv_h3_dec_debug);
 #define GST_CAT_DEFAULT qv_h3_dec_debug
 
 struct _GstQvH3Dec {
     GstVideoDecoder parent;
-    qvgst::StreamDecoder* decoder;  // between start and stop
+    StreamDecoder* decoder;  // between start and stop
     GstVideoCodecState* input_state;
     GstVideoCodecState* output_state;
     // Frames dropped and concealed since start, for the "stats" property
@@ -88,7 +89,7 @@ void ClearState(GstVideoCodecState** state) {
 
 gboolean Start(GstVideoDecoder* base) {
     GstQvH3Dec* dec = GST_QV_H3_DEC(base);
-    dec->decoder = new qvgst::StreamDecoder();
+    dec->decoder = new StreamDecoder();
     GST_OBJECT_LOCK(dec);
     dec->dropped = dec->concealed = 0;
     GST_OBJECT_UNLOCK(dec);
@@ -179,26 +180,11 @@ void WritePicture(GstQvH3Dec* dec, GstVideoFrame* frame) {
                                     GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0));
         return;
     }
-    qvgst::PlaneDestination planes[3];
+    PlaneDestination_t planes[3];
     for (int i = 0; i < 3; ++i)
         planes[i] = {static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, i)),
                      GST_VIDEO_FRAME_PLANE_STRIDE(frame, i)};
     dec->decoder->CopyI420(planes);
-}
-
-const char* FailureWords(int status) {
-    switch (status) {
-    case kStreamOpenFailed:
-        return "no decoder could be opened for the frame's size";
-    case kDecodeOutOfData:
-        return "the frame's data end early";
-    case kDecodeInvalid:
-        return "invalid start code, version, size code or variable-length code";
-    case kDecodeBadMbType:
-        return "invalid macroblock type";
-    default:
-        return "the frame cannot be decoded";
-    }
 }
 
 void CountFrame(GstQvH3Dec* dec, guint64* counter) {
@@ -219,12 +205,12 @@ GstFlowReturn DropFailedFrame(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int st
     GST_VIDEO_DECODER_ERROR(
         dec, 1, STREAM, DECODE, ("Could not decode a Quorvane frame."),
         ("frame %u (%ux%u, type %u): %s (code %d)", frame->system_frame_number, attributes.width,
-         attributes.height, attributes.type, FailureWords(status), status),
+         attributes.height, attributes.type, DecompressResultWords(status), status),
         ret);
     if (ret == GST_FLOW_OK)
         GST_ELEMENT_WARNING(dec, STREAM, DECODE, ("Dropped a damaged Quorvane frame."),
                             ("frame %u: %s (code %d); dropped", frame->system_frame_number,
-                             FailureWords(status), status));
+                             DecompressResultWords(status), status));
     CountFrame(dec, &dec->dropped);
     gst_video_decoder_drop_frame(GST_VIDEO_DECODER(dec), frame);
     return ret;
@@ -240,7 +226,7 @@ bool Concealing(GstQvH3Dec* dec) {
 void WarnConcealed(GstQvH3Dec* dec, GstVideoCodecFrame* frame, int status) {
     GST_ELEMENT_WARNING(dec, STREAM, DECODE, ("Concealed a damaged Quorvane frame."),
                         ("frame %u: %s (code %d); concealed", frame->system_frame_number,
-                         FailureWords(status), status));
+                         DecompressResultWords(status), status));
     CountFrame(dec, &dec->concealed);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "decoder/H263Decoder.h"
+#include "decoder/PictureHeader.h"
 #include "gst/QvIvfDemuxState.h"
 
 #define GST_CAT_DEFAULT qv_ivf_demux_debug
@@ -161,7 +162,8 @@ bool IsKeyFrame(const uint8_t* data, size_t size) {
     // The header reader only reads the bytes it is given.
     auto* bytes = const_cast<uint8_t*>(data);
     unsigned length = static_cast<unsigned>(size < kPictureTypeBytes ? size : kPictureTypeBytes);
-    return ReadFrameAttributes(bytes, length, &type, &width, &height) == kDecodeOk && type == 0;
+    return ReadFrameAttributes(bytes, length, &type, &width, &height) == kDecodeOk &&
+           type == static_cast<unsigned>(kPictureIntra);
 }
 
 void PostFrameSizeError(GstQvIvfDemux* demux, uint32_t size) {

@@ -118,3 +118,20 @@ int DecompressSetAlpha(void* context, void* source) {
     ctx->planes->alpha_plane = src->planes->y_plane;
     return 0;
 }
+
+int DecompressGetPicture(const void* context, DecompressPicture_t* picture) {
+    *picture = DecompressPicture_t{{nullptr, nullptr, nullptr}, {0, 0, 0}, 0, 0, -1};
+    const auto* ctx = static_cast<const DecompressContext_t*>(context);
+    if (ctx == nullptr || ctx->planes->y_plane == nullptr)
+        return 1;
+    picture->planes[0] = ctx->planes->y_plane;
+    picture->planes[1] = ctx->planes->u_plane;
+    picture->planes[2] = ctx->planes->v_plane;
+    picture->strides[0] = ctx->luma_stride;
+    picture->strides[1] = ctx->chroma_stride;
+    picture->strides[2] = ctx->chroma_stride;
+    picture->width = ctx->width;
+    picture->height = ctx->height;
+    picture->type = H263ShownPictureType(ctx->decoder);
+    return 0;
+}

@@ -37,3 +37,17 @@ int DecompressSetAlpha(void* context, void* source);
 // what a host sees of a damaged stream is unchanged; qvdec --conceal and the
 // GStreamer decoder's "conceal" property do, when asked.
 int DecompressConcealFrame(void* context, QVImage_t* image, int* kept);
+
+// The current picture as the context hands it out to programs, which read it
+// here rather than in the context's record.
+struct DecompressPicture_t {
+    const unsigned char* planes[3];  // first visible Y, U and V samples
+    int32_t strides[3];              // bytes from one row to the next: Y, U, V
+    int32_t width;                   // the context's picture size
+    int32_t height;
+    int32_t type;  // picture type of the frame shown (0 intra .. 3 empty)
+};
+
+// 0 with *picture describing the current picture, or 1 when there is none
+// yet (or no context): planes null, strides and size 0, type -1.
+int DecompressGetPicture(const void* context, DecompressPicture_t* picture);

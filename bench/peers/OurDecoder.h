@@ -1,6 +1,6 @@
-// Our side of the comparison: a stream's frames through one decompress
-// context opened at a chosen kernel level (the CPU feature mask is set only
-// while it opens), and the BGRA step on its current picture.
+// Our side of the comparison: a stream's frames through the core's stream
+// decoder, its context opened at a chosen kernel level (the CPU feature mask
+// is set only while it opens), and the BGRA step on its current picture.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,11 @@
 
 #include "bench/peers/Media.h"
 #include "color/BgraImage.h"
-#include "framework/IAllocator.h"
+#include "plugin/StreamDecoder.h"
 
 class OurDecoder {
 public:
     OurDecoder() = default;
-    ~OurDecoder();
     OurDecoder(const OurDecoder&) = delete;
     OurDecoder& operator=(const OurDecoder&) = delete;
 
@@ -39,8 +38,7 @@ public:
 
 private:
     const std::vector<std::vector<uint8_t>>* frames_ = nullptr;
-    IAllocator* allocator_ = nullptr;
-    void* context_ = nullptr;
+    StreamDecoder decoder_;
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;

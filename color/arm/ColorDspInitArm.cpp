@@ -5,7 +5,7 @@
 #include "color/arm/ColorNeon.h"
 #include "framework/CpuFeatures.h"
 
-void ColorDspInitArm(ColorDsp* dsp, unsigned flags) {
+void ColorDspInitArm(ColorDsp_t* dsp, unsigned flags) {
     if ((flags & kCpuNeon) == 0)
         return;
     dsp->bgra_rows = BgraRowsNeon;

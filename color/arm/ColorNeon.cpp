@@ -141,7 +141,7 @@ int16x8_t Move(int position, unsigned shift) {
     return vdupq_n_s16(static_cast<int16_t>(position - static_cast<int>(shift)));
 }
 
-Layout16 Prepare(const Rgb16Layout& l) {
+Layout16 Prepare(const Rgb16Layout_t& l) {
     return Layout16{Move(kRedPosition, l.r_shift),
                     Move(kGreenPosition, l.g_shift),
                     Move(kBluePosition, l.b_shift),
@@ -158,7 +158,7 @@ inline void Store16(uint16_t* out, uint8x8_t r, uint8x8_t g, uint8x8_t b, const 
     vst1q_u16(out, w);
 }
 
-inline uint16_t TablePixel16(uint32_t s, const Rgb16Layout& l) {
+inline uint16_t TablePixel16(uint32_t s, const Rgb16Layout_t& l) {
     return static_cast<uint16_t>(((s >> l.r_shift) & l.r_mask) | ((s >> l.g_shift) & l.g_mask) |
                                  ((s >> l.b_shift) & l.b_mask) | l.fixed);
 }
@@ -219,8 +219,8 @@ void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
         out[i] = PackedToArgb(TablePixel(cc, y[i], u[i / 2], v[i / 2]));
 }
 
-void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
-                const uint8_t* v, uint16_t* out, int count, const Rgb16Layout& layout) {
+void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                uint16_t* out, int count, const Rgb16Layout_t& layout) {
     int i = 0;
     if (count >= kGroup && Rgb16LayoutFitsLanes(layout)) {
         const Layout16 l = Prepare(layout);
@@ -258,7 +258,7 @@ void Span32Neon(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, 
 }
 
 void Span16Neon(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                uint16_t* out, int count, bool odd, const Rgb16Layout& layout) {
+                uint16_t* out, int count, bool odd, const Rgb16Layout_t& layout) {
     if (odd && count > 0) {
         *out++ = TablePixel16(TablePixel(cc, *y++, *u++, *v++), layout);
         --count;

@@ -1,5 +1,5 @@
 // NEON colour conversion (color/arm/ColorNeon.cpp), with the signatures of
-// the ColorDsp entries; callable only where the CPU has NEON.
+// the ColorDsp_t entries; callable only where the CPU has NEON.
 #pragma once
 
 #include <cstdint>
@@ -11,4 +11,4 @@ void BgraRowsNeon(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* 
 void Span32Neon(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                 uint32_t* out, int count, bool odd);
 void Span16Neon(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                uint16_t* out, int count, bool odd, const Rgb16Layout& layout);
+                uint16_t* out, int count, bool odd, const Rgb16Layout_t& layout);

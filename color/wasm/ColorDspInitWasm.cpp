@@ -4,7 +4,7 @@
 #include "color/wasm/ColorSimd128.h"
 #include "framework/CpuFeatures.h"
 
-void ColorDspInitWasm(ColorDsp* dsp, unsigned flags) {
+void ColorDspInitWasm(ColorDsp_t* dsp, unsigned flags) {
     if ((flags & kCpuSimd128) != 0)
         ColorDspInitSimd128(dsp);
 }

@@ -156,7 +156,7 @@ struct Layout16 {
     v128_t fixed;
 };
 
-Layout16 Prepare(const Rgb16Layout& l) {
+Layout16 Prepare(const Rgb16Layout_t& l) {
     return Layout16{MakeField(kRedPosition, l.r_shift, l.r_mask),
                     MakeField(kGreenPosition, l.g_shift, l.g_mask),
                     MakeField(kBluePosition, l.b_shift, l.b_mask),
@@ -168,7 +168,7 @@ inline v128_t Pack16(v128_t r, v128_t g, v128_t b, const Layout16& l) {
                         wasm_v128_or(Place(b, l.b), l.fixed));
 }
 
-inline uint16_t TablePixel16(uint32_t s, const Rgb16Layout& l) {
+inline uint16_t TablePixel16(uint32_t s, const Rgb16Layout_t& l) {
     return static_cast<uint16_t>(((s >> l.r_shift) & l.r_mask) | ((s >> l.g_shift) & l.g_mask) |
                                  ((s >> l.b_shift) & l.b_mask) | l.fixed);
 }
@@ -217,8 +217,8 @@ void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
         out[i] = PackedToArgb(TablePixel(cc, y[i], u[i / 2], v[i / 2]));
 }
 
-void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
-                const uint8_t* v, uint16_t* out, int count, const Rgb16Layout& layout) {
+void Span16Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                uint16_t* out, int count, const Rgb16Layout_t& layout) {
     int i = 0;
     if (count >= kGroup && Rgb16LayoutFitsLanes(layout)) {
         const Layout16 l = Prepare(layout);
@@ -248,7 +248,7 @@ void Span32(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, cons
 }
 
 void Span16(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-            uint16_t* out, int count, bool odd, const Rgb16Layout& layout) {
+            uint16_t* out, int count, bool odd, const Rgb16Layout_t& layout) {
     if (odd && count > 0) {
         *out++ = TablePixel16(TablePixel(cc, *y++, *u++, *v++), layout);
         --count;
@@ -258,7 +258,7 @@ void Span16(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, cons
 
 }  // namespace
 
-void ColorDspInitSimd128(ColorDsp* dsp) {
+void ColorDspInitSimd128(ColorDsp_t* dsp) {
     dsp->bgra_rows = BgraRows;
     dsp->span32 = Span32;
     dsp->span16 = Span16;

@@ -3,4 +3,4 @@
 
 #include "color/ColorDsp.h"
 
-void ColorDspInitSimd128(ColorDsp* dsp);
+void ColorDspInitSimd128(ColorDsp_t* dsp);

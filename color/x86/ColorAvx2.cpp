@@ -100,7 +100,7 @@ using Kernels = RowKernels<kGroup, ChromaTerms, Pixels, StoreBgra, BgraRowsSse2,
 
 }  // namespace
 
-void ColorDspInitAvx2(ColorDsp* dsp) {
+void ColorDspInitAvx2(ColorDsp_t* dsp) {
     dsp->bgra_rows = BgraRowsInGroups<Kernels>;
     dsp->span32 = Span32InGroups<Kernels>;
 }

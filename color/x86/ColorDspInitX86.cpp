@@ -3,7 +3,7 @@
 #include "color/x86/ColorX86.h"
 #include "framework/CpuFeatures.h"
 
-void ColorDspInitX86(ColorDsp* dsp, unsigned flags) {
+void ColorDspInitX86(ColorDsp_t* dsp, unsigned flags) {
     if (flags & kCpuSse2)
         ColorDspInitSse2(dsp);
     if (flags & kCpuAvx2)

@@ -128,7 +128,7 @@ inline void ShiftCounts(int from_bit, unsigned shift, V* left, V* right) {
     *right = _mm_cvtsi32_si128(offset < 0 ? -offset : 0);
 }
 
-Layout16 ChannelLayout(const Rgb16Layout& l) {
+Layout16 ChannelLayout(const Rgb16Layout_t& l) {
     Layout16 c;
     ShiftCounts(22, l.r_shift, &c.r_left, &c.r_right);
     ShiftCounts(12, l.g_shift, &c.g_left, &c.g_right);
@@ -161,7 +161,7 @@ inline void Store16(uint16_t* out, const Channels& p, const Layout16& l) {
 }
 
 void Span16(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-            uint16_t* out, int count, bool odd, const Rgb16Layout& layout) {
+            uint16_t* out, int count, bool odd, const Rgb16Layout_t& layout) {
     if (!Rgb16LayoutFitsLanes(layout)) {
         Span16C(cc, y, u, v, out, count, odd, layout);
         return;
@@ -179,7 +179,7 @@ void Span16(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, cons
 
 }  // namespace
 
-void ColorDspInitSse2(ColorDsp* dsp) {
+void ColorDspInitSse2(ColorDsp_t* dsp) {
     dsp->bgra_rows = BgraRowsSse2;
     dsp->span32 = Span32Sse2;
     dsp->span16 = Span16;

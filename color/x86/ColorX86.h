@@ -4,8 +4,8 @@
 
 #include "color/ColorDsp.h"
 
-void ColorDspInitSse2(ColorDsp* dsp);
-void ColorDspInitAvx2(ColorDsp* dsp);
+void ColorDspInitSse2(ColorDsp_t* dsp);
+void ColorDspInitAvx2(ColorDsp_t* dsp);
 
 // The SSE2 entries, which the AVX2 ones finish their rows with.
 void BgraRowsSse2(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,

@@ -7,7 +7,7 @@
 #include "decoder/arm/McNeon.h"
 #include "framework/CpuFeatures.h"
 
-void McDspInitArm(McDsp* dsp, unsigned flags) {
+void McDspInitArm(McDsp_t* dsp, unsigned flags) {
     if ((flags & kCpuNeon) == 0)
         return;
     dsp->put[0][0] = McCopyNeon;
@@ -26,7 +26,7 @@ void McDspInitArm(McDsp* dsp, unsigned flags) {
     dsp->copy8 = McCopy8Neon;
 }
 
-void IdctDspInitArm(IdctDsp* dsp, unsigned flags) {
+void IdctDspInitArm(IdctDsp_t* dsp, unsigned flags) {
     if ((flags & kCpuNeon) == 0)
         return;
     dsp->full[kIdctAny] = InvDctShapeNeon<false, false>;

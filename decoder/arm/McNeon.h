@@ -1,5 +1,5 @@
 // NEON motion-compensation kernels (decoder/arm/McNeon.cpp), with the
-// signatures of the McDsp entries; callable only where the CPU has NEON.
+// signatures of the McDsp_t entries; callable only where the CPU has NEON.
 #pragma once
 
 #include <cstddef>

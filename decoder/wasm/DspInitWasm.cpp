@@ -6,12 +6,12 @@
 #include "decoder/wasm/McSimd128.h"
 #include "framework/CpuFeatures.h"
 
-void McDspInitWasm(McDsp* dsp, unsigned flags) {
+void McDspInitWasm(McDsp_t* dsp, unsigned flags) {
     if ((flags & kCpuSimd128) != 0)
         McDspInitSimd128(dsp);
 }
 
-void IdctDspInitWasm(IdctDsp* dsp, unsigned flags) {
+void IdctDspInitWasm(IdctDsp_t* dsp, unsigned flags) {
     if ((flags & kCpuSimd128) != 0)
         IdctDspInitSimd128(dsp);
 }

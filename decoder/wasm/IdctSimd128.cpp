@@ -205,7 +205,7 @@ void Intra(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 
 }  // namespace
 
-void IdctDspInitSimd128(IdctDsp* dsp) {
+void IdctDspInitSimd128(IdctDsp_t* dsp) {
     dsp->full[kIdctAny] = Full<false, false>;
     dsp->full[kIdctLowRows] = Full<true, false>;
     dsp->full[kIdctLowColumns] = Full<false, true>;

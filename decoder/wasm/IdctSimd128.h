@@ -3,4 +3,4 @@
 
 #include "decoder/IdctDsp.h"
 
-void IdctDspInitSimd128(IdctDsp* dsp);
+void IdctDspInitSimd128(IdctDsp_t* dsp);

@@ -178,7 +178,7 @@ void Copy16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
 
 }  // namespace
 
-void McDspInitSimd128(McDsp* dsp) {
+void McDspInitSimd128(McDsp_t* dsp) {
     dsp->put[0][0] = Predict<PlainCopy>;
     dsp->put[0][1] = Predict<Horizontal>;
     dsp->put[1][0] = Predict<Vertical>;

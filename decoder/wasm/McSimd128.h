@@ -3,4 +3,4 @@
 
 #include "decoder/McDsp.h"
 
-void McDspInitSimd128(McDsp* dsp);
+void McDspInitSimd128(McDsp_t* dsp);

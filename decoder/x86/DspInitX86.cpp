@@ -5,7 +5,7 @@
 #include "decoder/x86/KernelsX86.h"
 #include "framework/CpuFeatures.h"
 
-void McDspInitX86(McDsp* dsp, unsigned flags) {
+void McDspInitX86(McDsp_t* dsp, unsigned flags) {
     if (flags & kCpuSse2)
         McDspInitSse2(dsp);
     // AVX2 takes two rows per vector where that saves work: every phase with
@@ -16,7 +16,7 @@ void McDspInitX86(McDsp* dsp, unsigned flags) {
         McDspInitAvx2(dsp);
 }
 
-void IdctDspInitX86(IdctDsp* dsp, unsigned flags) {
+void IdctDspInitX86(IdctDsp_t* dsp, unsigned flags) {
     if (flags & kCpuSse2)
         IdctDspInitSse2(dsp);
     if (flags & kCpuSse41)

@@ -188,7 +188,7 @@ void IdctIntraAnyAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 
 }  // namespace
 
-void IdctDspInitAvx2(IdctDsp* dsp) {
+void IdctDspInitAvx2(IdctDsp_t* dsp) {
     dsp->full[kIdctAny] = IdctAnyAvx2;
     dsp->full[kIdctLowRows] = IdctShapeAvx2<true, false>;
     dsp->full[kIdctLowColumns] = IdctShapeAvx2<false, true>;

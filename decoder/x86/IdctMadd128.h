@@ -153,7 +153,7 @@ void IdctIntraAnyMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 }
 
 // Every shape's entries of one level.
-inline void FillMaddShapes(IdctDsp* dsp) {
+inline void FillMaddShapes(IdctDsp_t* dsp) {
     dsp->full[kIdctAny] = IdctAnyMadd;
     dsp->full[kIdctLowRows] = IdctShapeMadd<true, false>;
     dsp->full[kIdctLowColumns] = IdctShapeMadd<false, true>;

@@ -33,7 +33,7 @@ void IdctDc(int32_t* block, int16_t* out, ptrdiff_t stride) {
 
 }  // namespace
 
-void IdctDspInitSse2(IdctDsp* dsp) {
+void IdctDspInitSse2(IdctDsp_t* dsp) {
     FillMaddShapes(dsp);
     dsp->dc = IdctDc;
 }

@@ -15,6 +15,4 @@ inline __m128i MulLo(__m128i a, __m128i b) { return _mm_mullo_epi32(a, b); }
 #include "decoder/x86/IdctSimd.h"
 #include "decoder/x86/IdctMadd128.h"
 
-void IdctDspInitSse41(IdctDsp* dsp) {
-    FillMaddShapes(dsp);
-}
+void IdctDspInitSse41(IdctDsp_t* dsp) { FillMaddShapes(dsp); }

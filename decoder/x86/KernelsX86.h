@@ -5,8 +5,8 @@
 #include "decoder/IdctDsp.h"
 #include "decoder/McDsp.h"
 
-void McDspInitSse2(McDsp* dsp);
-void McDspInitAvx2(McDsp* dsp);
-void IdctDspInitSse2(IdctDsp* dsp);
-void IdctDspInitSse41(IdctDsp* dsp);
-void IdctDspInitAvx2(IdctDsp* dsp);
+void McDspInitSse2(McDsp_t* dsp);
+void McDspInitAvx2(McDsp_t* dsp);
+void IdctDspInitSse2(IdctDsp_t* dsp);
+void IdctDspInitSse41(IdctDsp_t* dsp);
+void IdctDspInitAvx2(IdctDsp_t* dsp);

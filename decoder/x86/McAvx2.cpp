@@ -151,7 +151,7 @@ void AddDiagonalAvx2(const uint8_t* src, const int16_t* residual, uint8_t* dst, 
 
 }  // namespace
 
-void McDspInitAvx2(McDsp* dsp) {
+void McDspInitAvx2(McDsp_t* dsp) {
     dsp->put[1][1] = PutDiagonalAvx2;
     dsp->add[0][0] = AddAvx2<PlainTwoRows>;
     dsp->add[0][1] = AddAvx2<HorizontalTwoRows>;

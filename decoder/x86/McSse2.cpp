@@ -168,7 +168,7 @@ void Copy8(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
 
 }  // namespace
 
-void McDspInitSse2(McDsp* dsp) {
+void McDspInitSse2(McDsp_t* dsp) {
     dsp->put[0][0] = Put<PlainCopy>;
     dsp->put[0][1] = Put<Horizontal>;
     dsp->put[1][0] = Put<Vertical>;

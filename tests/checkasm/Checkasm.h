@@ -83,7 +83,7 @@ Dsp Filled(void (*init)(Dsp*)) {
 // an ASSERT in a test's own loop over the levels would.
 template <typename Dsp, typename Check>
 void ForEachSimdLevel(void (*init)(Dsp*, unsigned), Check check) {
-    for (const CpuLevel& level : SimdCpuLevels()) {
+    for (const CpuLevel_t& level : SimdCpuLevels()) {
         Dsp dsp;
         init(&dsp, level.flags);
         check(static_cast<const Dsp&>(dsp), level);
@@ -93,7 +93,7 @@ void ForEachSimdLevel(void (*init)(Dsp*, unsigned), Check check) {
 }
 
 // Names a level in a test's output.
-inline std::string At(const CpuLevel& level, const std::string& what) {
+inline std::string At(const CpuLevel_t& level, const std::string& what) {
     return std::string(level.name) + ": " + what;
 }
 

@@ -31,7 +31,7 @@ protected:
 
     // Both rows of `width` pixels through both tables; the outputs must match
     // byte for byte, canaries included.
-    void CheckRows(const ColorDsp& dsp, const char* level, const uint8_t* y0, const uint8_t* y1,
+    void CheckRows(const ColorDsp_t& dsp, const char* level, const uint8_t* y0, const uint8_t* y1,
                    const uint8_t* u, const uint8_t* v, int width) {
         const int row = 4 * width;
         Bytes want(2, row, row + 8);
@@ -45,11 +45,11 @@ protected:
 
     CountingAllocator alloc_;
     ColorConverter_t* cc_ = nullptr;
-    ColorDsp ref_;
+    ColorDsp_t ref_;
 };
 
 TEST_F(CheckasmColor, BgraRowsOfEveryWidth) {
-    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp& dsp, const CpuLevel& level) {
+    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(21);
         for (int width = 0; width <= 80; ++width) {
             for (int trial = 0; trial < 4; ++trial) {
@@ -81,7 +81,7 @@ TEST_F(CheckasmColor, BgraRowsOfEverySample) {
         v[i] = static_cast<uint8_t>(i >> 8);
     }
     std::vector<uint8_t> want(2 * 4 * size_t{kWidth}), got(want.size());
-    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp& dsp, const CpuLevel& level) {
+    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp_t& dsp, const CpuLevel_t& level) {
         for (int pass = 0; pass < 64; ++pass) {
             for (int i = 0; i < kPairs; ++i) {
                 y0[2 * i] = static_cast<uint8_t>(4 * pass);
@@ -98,7 +98,7 @@ TEST_F(CheckasmColor, BgraRowsOfEverySample) {
     });
 }
 
-const Rgb16Layout kLayouts[] = {
+const Rgb16Layout_t kLayouts[] = {
     Rgb16LayoutFor(ePixelFormatRGB555),
     Rgb16LayoutFor(ePixelFormatRGB565),
     Rgb16LayoutFor(ePixelFormatARGB4444),
@@ -109,7 +109,7 @@ const Rgb16Layout kLayouts[] = {
 };
 
 TEST_F(CheckasmColor, SpansFromEvenAndOddColumns) {
-    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp& dsp, const CpuLevel& level) {
+    checkasm::ForEachSimdLevel(ColorDspInit, [&](const ColorDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(22);
         for (int count = 0; count <= 70; ++count) {
             for (int odd = 0; odd < 2; ++odd) {
@@ -122,7 +122,7 @@ TEST_F(CheckasmColor, SpansFromEvenAndOddColumns) {
                 dsp.span32(cc_, y.data(), u.data(), v.data(), got32.origin(), count, odd);
                 ASSERT_TRUE(checkasm::SameWrites(want32, got32))
                     << level.name << " span32 count " << count << " odd " << odd;
-                for (const Rgb16Layout& layout : kLayouts) {
+                for (const Rgb16Layout_t& layout : kLayouts) {
                     checkasm::GuardedRows<uint16_t> want16(1, count, count + 1);
                     checkasm::GuardedRows<uint16_t> got16(1, count, count + 1);
                     ref_.span16(cc_, y.data(), u.data(), v.data(), want16.origin(), count, odd,

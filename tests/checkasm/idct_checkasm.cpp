@@ -113,8 +113,8 @@ constexpr int kBlocks = 3000;
 // guarded buffer.
 template <typename Pick>
 void CheckResidualEntry(Pick pick, int region, bool dc_only, const std::string& name) {
-    const IdctDsp ref = checkasm::Filled(IdctDspInitC);
-    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp& dsp, const CpuLevel& level) {
+    const IdctDsp_t ref = checkasm::Filled(IdctDspInitC);
+    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(11);
         for (int n = 0; n < kBlocks; ++n) {
             Block b = MakeBlock(rng, n, region);
@@ -143,19 +143,19 @@ const char* const kShapeNames[kIdctShapes] = {"any", "low rows", "low columns", 
 
 TEST(CheckasmIdct, FullByShape) {
     for (int shape = 0; shape < kIdctShapes; ++shape)
-        CheckResidualEntry([shape](const IdctDsp& d) { return d.full[shape]; }, shape, false,
+        CheckResidualEntry([shape](const IdctDsp_t& d) { return d.full[shape]; }, shape, false,
                            std::string("full ") + kShapeNames[shape]);
 }
 TEST(CheckasmIdct, TenCoefficients) {
-    CheckResidualEntry([](const IdctDsp& d) { return d.ten; }, kTenRegion, false, "ten");
+    CheckResidualEntry([](const IdctDsp_t& d) { return d.ten; }, kTenRegion, false, "ten");
 }
 TEST(CheckasmIdct, DcOnly) {
-    CheckResidualEntry([](const IdctDsp& d) { return d.dc; }, kIdctAny, true, "dc");
+    CheckResidualEntry([](const IdctDsp_t& d) { return d.dc; }, kIdctAny, true, "dc");
 }
 
 void CheckIntraShape(int shape) {
-    const IdctDsp ref = checkasm::Filled(IdctDspInitC);
-    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp& dsp, const CpuLevel& level) {
+    const IdctDsp_t ref = checkasm::Filled(IdctDspInitC);
+    checkasm::ForEachSimdLevel(IdctDspInit, [&](const IdctDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(12);
         for (int n = 0; n < kBlocks; ++n) {
             alignas(16) Block a = MakeBlock(rng, n, shape);
@@ -182,7 +182,7 @@ void CheckIntraShape(int shape) {
 // The C entries of a shape give what the C entries for any block give on
 // blocks of that shape, so the decoder may pick an entry by the shape alone.
 TEST(CheckasmIdct, ShapesAgreeWithAnyInC) {
-    const IdctDsp c = checkasm::Filled(IdctDspInitC);
+    const IdctDsp_t c = checkasm::Filled(IdctDspInitC);
     for (int shape = 1; shape < kIdctShapes; ++shape) {
         Random rng(13);
         for (int n = 0; n < kBlocks; ++n) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool SameMc(const McDsp& a, const McDsp& b) {
+bool SameMc(const McDsp_t& a, const McDsp_t& b) {
     for (int hy = 0; hy < 2; ++hy)
         for (int hx = 0; hx < 2; ++hx)
             if (a.put[hy][hx] != b.put[hy][hx] || a.add[hy][hx] != b.add[hy][hx] ||
@@ -19,14 +19,14 @@ bool SameMc(const McDsp& a, const McDsp& b) {
     return a.copy16 == b.copy16 && a.copy8 == b.copy8;
 }
 
-bool SameIdct(const IdctDsp& a, const IdctDsp& b) {
+bool SameIdct(const IdctDsp_t& a, const IdctDsp_t& b) {
     for (int shape = 0; shape < kIdctShapes; ++shape)
         if (a.full[shape] != b.full[shape] || a.intra[shape] != b.intra[shape])
             return false;
     return a.ten == b.ten && a.dc == b.dc;
 }
 
-bool SameColor(const ColorDsp& a, const ColorDsp& b) {
+bool SameColor(const ColorDsp_t& a, const ColorDsp_t& b) {
     return a.bgra_rows == b.bgra_rows && a.span32 == b.span32 && a.span16 == b.span16;
 }
 
@@ -41,12 +41,12 @@ TEST(CheckasmLevels, DetectedFeaturesAreBuiltOnes) {
 
 TEST(CheckasmLevels, MaskReachesEveryTable) {
     CountingAllocator alloc;
-    for (const CpuLevel& level : AvailableCpuLevels()) {
+    for (const CpuLevel_t& level : AvailableCpuLevels()) {
         const ScopedCpuMask mask(level.flags);
         EXPECT_EQ(GetCpuFeatures(), GetDetectedCpuFeatures() & level.flags) << level.name;
-        McDsp mc;
-        IdctDsp idct;
-        ColorDsp color;
+        McDsp_t mc;
+        IdctDsp_t idct;
+        ColorDsp_t color;
         McDspInit(&mc, level.flags);
         IdctDspInit(&idct, level.flags);
         ColorDspInit(&color, level.flags);

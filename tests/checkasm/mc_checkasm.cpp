@@ -48,8 +48,8 @@ const ptrdiff_t kStrides[] = {24, 40, 64, 208};
 // put entries alone, or the add entries with residuals drawn after each
 // source.
 void CheckPhases(bool with_residual, uint32_t seed, int trials) {
-    const McDsp ref = checkasm::Filled(McDspInitC);
-    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp& dsp, const CpuLevel& level) {
+    const McDsp_t ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(seed);
         for (ptrdiff_t stride : kStrides) {
             for (int trial = 0; trial < trials; ++trial) {
@@ -86,8 +86,8 @@ TEST(CheckasmMc, PhasesWithoutResidual) { CheckPhases(false, 1, 64); }
 TEST(CheckasmMc, PhasesWithResidual) { CheckPhases(true, 2, 96); }
 
 TEST(CheckasmMc, Phases16x16) {
-    const McDsp ref = checkasm::Filled(McDspInitC);
-    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp& dsp, const CpuLevel& level) {
+    const McDsp_t ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(4);
         for (ptrdiff_t stride : kStrides) {
             for (int trial = 0; trial < 48; ++trial) {
@@ -111,8 +111,8 @@ TEST(CheckasmMc, Phases16x16) {
 }
 
 TEST(CheckasmMc, BlockCopies) {
-    const McDsp ref = checkasm::Filled(McDspInitC);
-    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp& dsp, const CpuLevel& level) {
+    const McDsp_t ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
         Random rng(3);
         for (ptrdiff_t stride : kStrides) {
             for (int column = 0; column < 16; ++column) {

@@ -47,7 +47,7 @@ struct Blocks {
 TEST(CheckasmMe, FourBlockSad) {
     const qvenc::MeDsp ref = checkasm::Filled(qvenc::MeDspInitC);
     checkasm::ForEachSimdLevel(
-        qvenc::MeDspInit, [&](const qvenc::MeDsp& dsp, const CpuLevel& level) {
+        qvenc::MeDspInit, [&](const qvenc::MeDsp& dsp, const CpuLevel_t& level) {
             Random rng(11);
             for (ptrdiff_t stride : kStrides) {
                 for (int trial = 0; trial < 64; ++trial) {
@@ -69,7 +69,7 @@ TEST(CheckasmMe, FourBlockSad) {
 TEST(CheckasmMe, HalfSampleSads) {
     const qvenc::MeDsp ref = checkasm::Filled(qvenc::MeDspInitC);
     checkasm::ForEachSimdLevel(
-        qvenc::MeDspInit, [&](const qvenc::MeDsp& dsp, const CpuLevel& level) {
+        qvenc::MeDspInit, [&](const qvenc::MeDsp& dsp, const CpuLevel_t& level) {
             Random rng(12);
             for (ptrdiff_t stride : kStrides) {
                 for (int trial = 0; trial < 64; ++trial) {

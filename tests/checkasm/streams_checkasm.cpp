@@ -56,12 +56,13 @@ std::string DecodeDigest(const std::string& path) {
         md5.Update(&result, sizeof result);
         if (result != 0)
             continue;
-        const auto* c = static_cast<const DecompressContext_t*>(ctx);
+        DecompressPicture_t p;
+        DecompressGetPicture(ctx, &p);
         for (unsigned r = 0; r < height; ++r)
-            md5.Update(c->planes->y_plane + ptrdiff_t{c->luma_stride} * r, width);
+            md5.Update(p.planes[0] + ptrdiff_t{p.strides[0]} * r, width);
         for (unsigned r = 0; r < (height + 1) / 2; ++r) {
-            md5.Update(c->planes->u_plane + ptrdiff_t{c->chroma_stride} * r, (width + 1) / 2);
-            md5.Update(c->planes->v_plane + ptrdiff_t{c->chroma_stride} * r, (width + 1) / 2);
+            md5.Update(p.planes[1] + ptrdiff_t{p.strides[1]} * r, (width + 1) / 2);
+            md5.Update(p.planes[2] + ptrdiff_t{p.strides[2]} * r, (width + 1) / 2);
         }
         md5.Update(pixels.data(), pixels.size());
     }
@@ -85,7 +86,7 @@ TEST(CheckasmStreams, EveryLevelDecodesAsTheCKernels) {
             const ScopedCpuMask c(0);
             want = DecodeDigest(path);
         }
-        for (const CpuLevel& level : SimdCpuLevels()) {
+        for (const CpuLevel_t& level : SimdCpuLevels()) {
             const ScopedCpuMask mask(level.flags);
             EXPECT_EQ(DecodeDigest(path), want) << level.name << ": " << path;
         }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "color/BgraImage.h"
-#include "tests/support/PictureContext.h"
+#include "tests/color/PictureContext.h"
 
 namespace {
 

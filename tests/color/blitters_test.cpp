@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "color/RgbBlitters.h"
-#include "tests/support/PictureContext.h"
+#include "tests/color/PictureContext.h"
 #include "tests/support/TestColours.h"
 
 namespace {

@@ -92,7 +92,7 @@ TEST_F(BitStreamTest, ExactEndThenOneMore) {
     EXPECT_EQ(fifo_->bit_pos, fifo_->bit_count);
     EXPECT_EQ(GetFifo(fifo_, 1), 0u);
     EXPECT_EQ(fifo_->bit_pos, 16u);
-    EXPECT_EQ(GetLastFifoError(fifo_), 4);
+    EXPECT_EQ(GetLastFifoError(fifo_), kFifoOutOfBits);
     EXPECT_EQ(GetLastFifoError(fifo_), 0);
 }
 
@@ -104,7 +104,7 @@ TEST_F(BitStreamTest, ShortReadDoesNotMove) {
     EXPECT_EQ(fifo_->bit_pos, 3u);
     EXPECT_EQ(GetFifo(fifo_, 5), 0x1Fu);
     // A later good read does not clear the pending error.
-    EXPECT_EQ(GetLastFifoError(fifo_), 4);
+    EXPECT_EQ(GetLastFifoError(fifo_), kFifoOutOfBits);
 }
 
 TEST_F(BitStreamTest, ErrorSurvivesSetFifoBuffer) {
@@ -112,8 +112,8 @@ TEST_F(BitStreamTest, ErrorSurvivesSetFifoBuffer) {
     Point(data);
     GetFifo(fifo_, 9);
     Point(data);
-    EXPECT_EQ(fifo_->error, 4);
-    EXPECT_EQ(GetLastFifoError(fifo_), 4);
+    EXPECT_EQ(fifo_->error, kFifoOutOfBits);
+    EXPECT_EQ(GetLastFifoError(fifo_), kFifoOutOfBits);
 }
 
 TEST_F(BitStreamTest, WindowPastTheEndReadsZero) {

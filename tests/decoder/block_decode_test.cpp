@@ -249,7 +249,7 @@ TEST_F(BlockTest, IntraDcMissing) {
     EXPECT_EQ(p.at(0, 0), 0);
     EXPECT_EQ(p.at(7, 7), 0);
     EXPECT_EQ(fifo_->bit_pos, 0u);
-    EXPECT_EQ(GetLastFifoError(fifo_), 4);
+    EXPECT_EQ(GetLastFifoError(fifo_), kFifoOutOfBits);
 }
 
 struct BlockCase {
@@ -585,7 +585,7 @@ TEST_F(BlockTest, FailedLookupEndsTheBlock) {
     SamplePlane p;
     DecompressIntraBlock(d_, 1, fifo_, 0, 1, p.block(), SamplePlane::kStride);
     EXPECT_EQ(fifo_->bit_pos, pos);
-    EXPECT_EQ(GetLastFifoError(fifo_), 12);
+    EXPECT_EQ(GetLastFifoError(fifo_), kFifoInvalidCode);
     double coef[64], exact[64];
     ASSERT_TRUE(model::Coefficients(320, {{1, 0, 2}}, 1, 1, coef));
     model::InverseDct(coef, exact);

@@ -15,7 +15,9 @@
 #include "decoder/DecodeInstance.h"
 #include "decoder/H263Decoder.h"
 #include "tests/support/BitWriter.h"
+#include "tests/support/BlockModel.h"
 #include "tests/support/DecoderFixture.h"
+#include "tests/support/PredictionModel.h"
 #include "tests/support/Xorshift32.h"
 
 namespace {
@@ -64,35 +66,15 @@ struct Picture {
 // Sample at half-sample position (hx, hy): the mean of the one, two or four
 // whole samples around it, rounded half up.
 int HalfSample(const Plane& ref, int hx, int hy) {
-    const int x0 = hx >> 1;
-    const int y0 = hy >> 1;
-    const int x1 = (hx + 1) >> 1;
-    const int y1 = (hy + 1) >> 1;
-    if (x0 != x1 && y0 != y1)
-        return (ref.At(x0, y0) + ref.At(x1, y0) + ref.At(x0, y1) + ref.At(x1, y1) + 2) / 4;
-    if (x0 != x1)
-        return (ref.At(x0, y0) + ref.At(x1, y0) + 1) / 2;
-    if (y0 != y1)
-        return (ref.At(x0, y0) + ref.At(x0, y1) + 1) / 2;
-    return ref.At(x0, y0);
+    return model::HalfSamplePrediction(
+        hx & 1, hy & 1, [&](int dx, int dy) { return ref.At((hx >> 1) + dx, (hy >> 1) + dy); });
 }
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Reconstruction of one level: |REC| = q(2|L| + 1), one less for even q,
-// clipped to -2048..2047.
-int Dequantize(int level, int q) {
-    const int odd = (q & 1) ? q : q - 1;
-    if (level > 0)
-        return std::min(2 * level * q + odd, 2047);
-    if (level < 0)
-        return std::max(2 * level * q - odd, -2048);
-    return 0;
-}
-
-// Residual of a block whose only coefficient is the DC: the same value
-// everywhere, dc / 8 rounded.
-int DcResidual(int level, int q) { return FloorDiv(Dequantize(level, q) * 4 + 16, 32); }
+// Residual of a block whose only coefficient is the DC (reconstructed as in
+// tests/support/BlockModel.h): the same value everywhere, dc / 8 rounded.
+int DcResidual(int level, int q) { return FloorDiv(model::Reconstruct(level, q) * 4 + 16, 32); }
 
 int Saturate(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -108,23 +90,6 @@ void FillBlock(Plane& out, int bx, int by, int value) {
     for (int r = 0; r < 8; ++r)
         for (int j = 0; j < 8; ++j)
             out(bx + j, by + r) = static_cast<uint8_t>(value);
-}
-
-int Sign(int v) { return v < 0 ? -1 : 1; }
-
-// Chroma vector of a one-vector macroblock: half the luma vector, with
-// quarter-sample positions moved to the half sample.
-int ChromaOfLuma(int v) {
-    const int m = std::abs(v);
-    return Sign(v) * (2 * (m / 4) + (m % 4 != 0 ? 1 : 0));
-}
-
-// Chroma vector of a four-vector macroblock from the sum of the four luma
-// vectors: an eighth of it, the sixteenths rounded to 0, 1/2 or 1.
-int ChromaOfSum(int s) {
-    const int m = std::abs(s);
-    const int frac = m % 16;
-    return Sign(s) * (2 * (m / 16) + (frac < 3 ? 0 : (frac < 14 ? 1 : 2)));
 }
 
 // ---------------------------------------------------------------------------
@@ -368,8 +333,8 @@ Picture Expect(const Picture& ref, const Frame& f) {
             PredictBlock(ref.p[0], x + 8 * (b & 1), y + 8 * (b >> 1), v,
                          m.level[b] != 0 ? DcResidual(m.level[b], q) : 0, out.p[0]);
         }
-        const Vec cv = four ? Vec{ChromaOfSum(sum.x), ChromaOfSum(sum.y)}
-                            : Vec{ChromaOfLuma(m.mv[0].x), ChromaOfLuma(m.mv[0].y)};
+        const Vec cv = four ? Vec{model::ChromaOfSum(sum.x), model::ChromaOfSum(sum.y)}
+                            : Vec{model::ChromaOfLuma(m.mv[0].x), model::ChromaOfLuma(m.mv[0].y)};
         for (int c = 1; c < 3; ++c)
             PredictBlock(ref.p[c], x / 2, y / 2, cv,
                          m.level[3 + c] != 0 ? DcResidual(m.level[3 + c], q) : 0, out.p[c]);

@@ -355,7 +355,7 @@ TEST_F(FrameTest, Dquant) {
 TEST_F(FrameTest, SizeDifferentFromTheDecoders) {
     Open(176, 144);
     PicturePlan p = FlatPicture(352, 288);
-    ASSERT_EQ(Decode(Encode(p)), 30);
+    ASSERT_EQ(Decode(Encode(p)), kDecodeSizeChange);
     EXPECT_EQ(d_->cur_buffer, 0);
     EXPECT_EQ(d_->frame_count, 0);
     EXPECT_TRUE(BordersGrey(d_->planes[0]));
@@ -420,11 +420,14 @@ TEST_F(FrameTest, EveryTruncation) {
     for (size_t n = 0; n < frame.size(); ++n) {
         const int result = Decode(frame, n);
         if (n <= 2)
-            EXPECT_EQ(result, 12) << n;
+            EXPECT_EQ(result, kDecodeInvalid) << n;
         else if (n * 8 >= header.bits())
-            EXPECT_TRUE(result == 4 || result == 12) << n << ": " << result;
+            EXPECT_TRUE(result == kDecodeOutOfData || result == kDecodeInvalid)
+                << n << ": " << result;
         else
-            EXPECT_TRUE(result == 4 || result == 12 || result == 30) << n << ": " << result;
+            EXPECT_TRUE(result == kDecodeOutOfData || result == kDecodeInvalid ||
+                        result == kDecodeSizeChange)
+                << n << ": " << result;
         EXPECT_EQ(d_->cur_buffer, 0);
         EXPECT_EQ(d_->frame_count, 0);
         // A header cut short before the size check leaves its error pending.
@@ -544,7 +547,7 @@ TEST_F(FrameTest, HoldersStartEveryPictureAtZero) {
     MacroblockPlan second;
     second.blocks[0].intradc = 9;
     WriteMacroblock(w, second, 0, false);
-    ASSERT_EQ(Decode(w.Take()), 12);
+    ASSERT_EQ(Decode(w.Take()), kDecodeInvalid);
 
     PicturePlan expected = first;
     expected.mbs[0].mcbpc = 0;
@@ -589,7 +592,7 @@ TEST_F(FrameTest, InvalidCodesInTheMiddle) {
     w.Put(52, 8);  // U's INTRADC, no events
     w.Put(0, 8);   // V's INTRADC; with the next 0 bit it is no TCOEF code
     w.Put(0, 1);
-    ASSERT_EQ(Decode(w.Take()), 12);
+    ASSERT_EQ(Decode(w.Take()), kDecodeInvalid);
 
     PicturePlan expected = p;
     for (int b = 0; b < 4; ++b)

@@ -13,19 +13,15 @@
 #include <vector>
 
 #include "decoder/DecMotion.h"
+#include "decoder/H263Decoder.h"
+#include "tests/support/PredictionModel.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
 // The formulas: the average of the 1, 2 or 4 samples a phase covers, rounded
-// half up, and the 16-bit saturation of prediction plus residual.
-
-int AverageOf(const int* samples, int n) {
-    int sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += samples[i];
-    return (sum + n / 2) / n;
-}
+// half up (tests/support/PredictionModel.h), and the 16-bit saturation of
+// prediction plus residual.
 
 unsigned char ExpectedSample(int prediction, int residual) {
     int sum = prediction + residual;
@@ -38,13 +34,8 @@ unsigned char ExpectedSample(int prediction, int residual) {
 
 // Prediction of column j of the row at `s` for half-sample flags hx, hy.
 int ExpectedPrediction(const unsigned char* s, int stride, int hx, int hy, int j) {
-    int samples[4];
-    int n = 0;
-    for (int dy = 0; dy <= hy; ++dy) {
-        for (int dx = 0; dx <= hx; ++dx)
-            samples[n++] = s[dy * stride + j + dx];
-    }
-    return AverageOf(samples, n);
+    return model::HalfSamplePrediction(hx, hy,
+                                       [&](int dx, int dy) { return s[dy * stride + j + dx]; });
 }
 
 struct Phase {
@@ -296,29 +287,12 @@ TEST(ChromaVectors, FourVectorExamples) {
         EXPECT_EQ(ChromaVectorFromSum(sum), chroma) << sum;
 }
 
-// The rules in their own terms: a one-vector luma component v is v / 2
-// chroma half samples, and a quarter position goes to the half sample
-// between its neighbours; the four-vector sum S is S / 8 chroma half samples,
-// with the sixteenths 0..2 rounded down, 3..13 to the half and 14, 15 up.
-int ExpectedChromaFromLuma(int v) {
-    int m = std::abs(v);
-    int magnitude = m % 4 == 0 ? m / 2 : 2 * (m / 4) + 1;
-    return v < 0 ? -magnitude : magnitude;
-}
-
-int ExpectedChromaFromSum(int s) {
-    int m = std::abs(s);
-    int sixteenths = m % 16;
-    int fraction = sixteenths < 3 ? 0 : sixteenths < 14 ? 1 : 2;
-    int magnitude = 2 * (m / 16) + fraction;
-    return s < 0 ? -magnitude : magnitude;
-}
-
+// The rules in their own terms (tests/support/PredictionModel.h).
 TEST(ChromaVectors, WholeRangesFollowTheRoundingRules) {
     for (int v = -32; v <= 31; ++v)
-        ASSERT_EQ(ChromaVectorFromLuma(v), ExpectedChromaFromLuma(v)) << v;
+        ASSERT_EQ(ChromaVectorFromLuma(v), model::ChromaOfLuma(v)) << v;
     for (int s = -128; s <= 124; ++s)
-        ASSERT_EQ(ChromaVectorFromSum(s), ExpectedChromaFromSum(s)) << s;
+        ASSERT_EQ(ChromaVectorFromSum(s), model::ChromaOfSum(s)) << s;
 }
 
 // ---------------------------------------------------------------------------
@@ -421,12 +395,9 @@ struct BlockModel {
         int sx = (mv_x - hx) / 2, sy = (mv_y - hy) / 2;
         for (int r = 0; r < 8; ++r) {
             for (int j = 0; j < 8; ++j) {
-                int samples[4], n = 0;
-                for (int dy = 0; dy <= hy; ++dy) {
-                    for (int dx = 0; dx <= hx; ++dx)
-                        samples[n++] = Sample(x + j + sx + dx, y + r + sy + dy);
-                }
-                int p = AverageOf(samples, n);
+                int p = model::HalfSamplePrediction(hx, hy, [&](int dx, int dy) {
+                    return Sample(x + j + sx + dx, y + r + sy + dy);
+                });
                 out.At(x + j, y + r) =
                     residual ? ExpectedSample(p, residual[r * residual_stride + j])
                              : static_cast<unsigned char>(p);
@@ -455,16 +426,16 @@ void ExpectedMacroblock(Picture& ref, Picture& out, const Macroblock& mb, const 
         luma.Predict(mb.x + luma_offsets[b][0], mb.y + luma_offsets[b][1], v.x, v.y,
                      coded ? residual + luma_offsets[b][2] : nullptr, 16);
     }
-    int cx = ExpectedChromaFromLuma(mb.vectors.vec[0].x);
-    int cy = ExpectedChromaFromLuma(mb.vectors.vec[0].y);
+    int cx = model::ChromaOfLuma(mb.vectors.vec[0].x);
+    int cy = model::ChromaOfLuma(mb.vectors.vec[0].y);
     if (mb.type == 2) {
         int sx = 0, sy = 0;
         for (const auto& v : mb.vectors.vec) {
             sx += v.x;
             sy += v.y;
         }
-        cx = ExpectedChromaFromSum(sx);
-        cy = ExpectedChromaFromSum(sy);
+        cx = model::ChromaOfSum(sx);
+        cy = model::ChromaOfSum(sy);
     }
     const unsigned chroma_bits[2] = {0x20, 0x10};
     for (int p = 1; p <= 2; ++p) {
@@ -570,15 +541,11 @@ TEST_F(MotionCompensationTest, ReadsPastTheEdgeSeeTheReplicatedEdge) {
         int hx = vx & 1, hy = vy & 1, sx = (vx - hx) / 2, sy = (vy - hy) / 2;
         for (int r = 0; r < 16; ++r) {
             for (int j = 0; j < 16; ++j) {
-                int samples[4], count = 0;
-                for (int dy = 0; dy <= hy; ++dy) {
-                    for (int dx = 0; dx <= hx; ++dx) {
-                        int cx = std::clamp(mb.x + j + sx + dx, 0, kPictureWidth - 1);
-                        int cy = std::clamp(mb.y + r + sy + dy, 0, kPictureHeight - 1);
-                        samples[count++] = y.At(cx, cy);
-                    }
-                }
-                ASSERT_EQ(out_.planes[0].At(mb.x + j, mb.y + r), AverageOf(samples, count))
+                const int want = model::HalfSamplePrediction(hx, hy, [&](int dx, int dy) {
+                    return y.At(std::clamp(mb.x + j + sx + dx, 0, kPictureWidth - 1),
+                                std::clamp(mb.y + r + sy + dy, 0, kPictureHeight - 1));
+                });
+                ASSERT_EQ(out_.planes[0].At(mb.x + j, mb.y + r), want)
                     << "vector (" << vx << ", " << vy << ") sample " << j << ", " << r;
             }
         }
@@ -646,7 +613,8 @@ TEST_F(MotionCompensationTest, InvalidTypeReturns44AndWritesNothing) {
     FillResidual(-100, 100);
     for (short type : {3, 4, -1, 5, 32767}) {
         Macroblock mb{16, 16, type, OneVector(3, -3), 0x3f};
-        EXPECT_EQ(RunMotionCompensation(ref_, out_, mb, residual_.data()), 44) << type;
+        EXPECT_EQ(RunMotionCompensation(ref_, out_, mb, residual_.data()), kDecodeBadMbType)
+            << type;
         EXPECT_TRUE(out_ == expected_) << type;
     }
 }
@@ -675,7 +643,7 @@ TEST(AddIn8x8RefBlock, MinusOneIsOneBackPlusHalf) {
         int samples[4], n = 0;
         for (auto [x, y] : c.averaged)
             samples[n++] = ref.At(x, y);
-        EXPECT_EQ(out.At(8, 8), AverageOf(samples, n)) << c.mv_x << ", " << c.mv_y;
+        EXPECT_EQ(out.At(8, 8), model::MeanOf(samples, n)) << c.mv_x << ", " << c.mv_y;
     }
 }
 

@@ -167,7 +167,7 @@ TEST_F(PictureHeaderTest, HeaderEndingRightAfterQuantiser) {
     ASSERT_EQ(GetPictureHeader(fifo_, &p), 0);
     EXPECT_EQ(p.quant, 9);
     EXPECT_EQ(p.picture_type, 1);
-    EXPECT_EQ(GetLastFifoError(fifo_), 4);
+    EXPECT_EQ(GetLastFifoError(fifo_), kFifoOutOfBits);
 }
 
 TEST_F(PictureHeaderTest, FrameAttributes) {
@@ -194,7 +194,7 @@ TEST_F(PictureHeaderTest, TruncatedAttributesLeaveErrorPending) {
     ASSERT_EQ(GetFrameAttributes(&decoder_, data.data(), 3, nullptr, &width, nullptr), 0);
     EXPECT_EQ(width, 0u);
     // Nothing consumed the error: it is still there for the next frame.
-    EXPECT_EQ(fifo_->error, 4);
+    EXPECT_EQ(fifo_->error, kFifoOutOfBits);
 }
 
 }  // namespace

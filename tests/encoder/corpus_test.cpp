@@ -58,7 +58,7 @@ bool ReadStream(const std::string& path, qv::IvfHeader* header,
 }
 
 // At every kernel level the machine has, through the internal mask.
-class CorpusAtLevel : public ::testing::TestWithParam<CpuLevel> {};
+class CorpusAtLevel : public ::testing::TestWithParam<CpuLevel_t> {};
 
 TEST_P(CorpusAtLevel, EveryStreamDecodesToItsMd5File) {
     const ScopedCpuMask level(GetParam().flags);
@@ -93,7 +93,7 @@ TEST_P(CorpusAtLevel, EveryStreamDecodesToItsMd5File) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CorpusAtLevel, ::testing::ValuesIn(AvailableCpuLevels()),
-                         [](const ::testing::TestParamInfo<CpuLevel>& param) {
+                         [](const ::testing::TestParamInfo<CpuLevel_t>& param) {
                              return std::string(param.param.name);
                          });
 

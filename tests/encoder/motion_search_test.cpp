@@ -7,6 +7,7 @@
 #include "encoder/CodeBooks.h"
 #include "encoder/Dquant.h"
 #include "encoder/MotionSearch.h"
+#include "tests/support/PredictionModel.h"
 #include "tools/qvenc/SyntheticSource.h"
 #include "tools/qvenc/YuvView.h"
 
@@ -42,15 +43,9 @@ protected:
     int Predicted(int x, int y, qvenc::MotionVector v) const {
         const uint8_t* s = reference_.origin(0) + (y + (v.y >> 1)) * reference_.luma_stride() +
                            x + (v.x >> 1);
-        const uint8_t* t = s + reference_.luma_stride();
-        int hx = v.x & 1, hy = v.y & 1;
-        if (hx && hy)
-            return (s[0] + s[1] + t[0] + t[1] + 2) >> 2;
-        if (hx)
-            return (s[0] + s[1] + 1) >> 1;
-        if (hy)
-            return (s[0] + t[0] + 1) >> 1;
-        return s[0];
+        const int stride = reference_.luma_stride();
+        return model::HalfSamplePrediction(v.x & 1, v.y & 1,
+                                           [&](int dx, int dy) { return s[dy * stride + dx]; });
     }
     // Makes the macroblock's 8x8 block k of the source the prediction at v.
     void MoveBlock(int k, qvenc::MotionVector v) {

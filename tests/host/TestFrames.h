@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decoder/CodeTables.h"
+#include "decoder/PictureHeader.h"
 #include "tests/support/BitWriter.h"
 #include "tests/support/TestColours.h"
 
@@ -22,21 +23,15 @@ enum TestSizeCode : unsigned {
     kSize128x96 = 4,
 };
 
-enum TestPictureType : unsigned {
-    kTestIntra = 0,
-    kTestInter = 1,
-};
-
 struct TestPicture {
     unsigned size_code;  // 0 and 1 take `width` and `height` from the header
     int width;
     int height;
-    unsigned type = kTestIntra;
+    int type = kPictureIntra;  // kPictureIntra or kPictureInter
     int shift = 0;  // colour of macroblock 0
 };
 
-inline TestPicture TestPictureOfCode(unsigned size_code, unsigned type = kTestIntra,
-                                     int shift = 0) {
+inline TestPicture TestPictureOfCode(unsigned size_code, int type = kPictureIntra, int shift = 0) {
     switch (size_code) {
     case kSize352x288:
         return {size_code, 352, 288, type, shift};
@@ -49,7 +44,7 @@ inline TestPicture TestPictureOfCode(unsigned size_code, unsigned type = kTestIn
 
 // A picture of size code 1 announcing any 16-bit size (for damaged headers).
 inline TestPicture TestPictureOfSize(int width, int height) {
-    return {1, width, height, kTestIntra, 0};
+    return {1, width, height, kPictureIntra, 0};
 }
 
 inline int TestMacroblockColumns(const TestPicture& p) { return (p.width + 15) / 16; }
@@ -66,7 +61,7 @@ inline void PutTestPictureHeader(BitWriter& w, const TestPicture& p) {
         w.Put(static_cast<uint32_t>(p.width), 8).Put(static_cast<uint32_t>(p.height), 8);
     else if (p.size_code == 1)
         w.Put(static_cast<uint32_t>(p.width), 16).Put(static_cast<uint32_t>(p.height), 16);
-    w.Put(p.type, 2).Put(0, 1).Put(8, 5).Put(0, 1);
+    w.Put(static_cast<uint32_t>(p.type), 2).Put(0, 1).Put(8, 5).Put(0, 1);
 }
 
 // An intra picture as described above, or an inter picture whose macroblocks
@@ -76,7 +71,7 @@ inline std::vector<uint8_t> BuildTestFrame(const TestPicture& p) {
     PutTestPictureHeader(w, p);
     int count = TestMacroblockColumns(p) * TestMacroblockRows(p);
     for (int mb = 0; mb < count; ++mb) {
-        if (p.type != kTestIntra) {
+        if (p.type != kPictureIntra) {
             w.PutBit(1);  // COD: not coded
             continue;
         }

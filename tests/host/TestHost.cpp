@@ -113,7 +113,7 @@ bool OutsideBlitsRefused(IVideoDecompressorInstance* instance, const TestPicture
 
 void DecodeFirstStream(IVideoDecompressorInstance* instance, CountingAllocator& allocator) {
     const IVideoDecompressorInstanceFunctions* f = instance->functions;
-    const TestPicture first = TestPictureOfCode(kSize176x144, kTestIntra, 0);
+    const TestPicture first = TestPictureOfCode(kSize176x144, kPictureIntra, 0);
     const std::vector<uint8_t> first_frame = BuildTestFrame(first);
 
     // The instance starts at 128 x 96: the first frame changes the size in
@@ -135,7 +135,7 @@ void DecodeFirstStream(IVideoDecompressorInstance* instance, CountingAllocator& 
     HOST_CHECK(refused.record.data == refused.bytes.data() && refused.flag);
 
     // An embedded frame with pixels: decoding it allocates nothing.
-    const TestPicture second = TestPictureOfCode(kSize176x144, kTestIntra, 3);
+    const TestPicture second = TestPictureOfCode(kSize176x144, kPictureIntra, 3);
     std::vector<uint8_t> image;
     DecodeCall call2(BuildTestFrame(second), true);
     call2.WantPixels(image, 176, 144);
@@ -147,7 +147,7 @@ void DecodeFirstStream(IVideoDecompressorInstance* instance, CountingAllocator& 
 
     // An inter picture of skipped macroblocks repeats its reference.
     TestPicture repeat = second;
-    repeat.type = kTestInter;
+    repeat.type = kPictureInter;
     const std::vector<uint8_t> inter_frame = BuildTestFrame(repeat);
     HOST_CHECK(f->EmbeddedIsKeyFrame(instance, inter_frame.data(), inter_frame.size(), false) == 0);
     std::vector<uint8_t> image2;
@@ -158,7 +158,7 @@ void DecodeFirstStream(IVideoDecompressorInstance* instance, CountingAllocator& 
 
     // Size change with pixels: the host's sizes do not match, so nothing
     // happens until it asks for the new size and supplies a buffer for it.
-    const TestPicture small = TestPictureOfCode(kSize128x96, kTestIntra, 1);
+    const TestPicture small = TestPictureOfCode(kSize128x96, kPictureIntra, 1);
     std::vector<uint8_t> image3;
     DecodeCall call4(WithPrefix(0x20, BuildTestFrame(small)), false);
     call4.WantPixels(image3, 176, 144);
@@ -179,7 +179,7 @@ void DecodeFirstStream(IVideoDecompressorInstance* instance, CountingAllocator& 
 // The second instance decodes its own stream at 352 x 288.
 void DecodeSecondStream(IVideoDecompressorInstance* instance) {
     const IVideoDecompressorInstanceFunctions* f = instance->functions;
-    const TestPicture large = TestPictureOfCode(kSize352x288, kTestIntra, 5);
+    const TestPicture large = TestPictureOfCode(kSize352x288, kPictureIntra, 5);
     DecodeCall call(BuildTestFrame(large), true);
     HOST_CHECK(f->DecompressFrame(instance, &call.record) == 1);
     HOST_CHECK(call.width == 352 && call.height == 288 && !call.flag);
@@ -235,7 +235,7 @@ int Run(const char* library_path) {
                 DecodeFirstStream(a, allocator);
                 DecodeSecondStream(b);
                 // The instances share nothing: a's picture is still its own.
-                HOST_CHECK(BlitsShow(a, TestPictureOfCode(kSize128x96, kTestIntra, 1)));
+                HOST_CHECK(BlitsShow(a, TestPictureOfCode(kSize128x96, kPictureIntra, 1)));
             }
             c->DestroyDecompressor(component, a);
             c->DestroyDecompressor(component, b);

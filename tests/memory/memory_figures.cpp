@@ -73,7 +73,7 @@ std::vector<std::vector<uint8_t>> StreamOf(Size size) {
     TestPicture picture = TestPictureOfSize(size.width, size.height);
     frames.push_back(BuildTestFrame(picture));
     for (int i = 0; i < kFramesAfterTheFirst; ++i) {
-        picture.type = i == 2 ? kTestIntra : kTestInter;
+        picture.type = i == 2 ? kPictureIntra : kPictureInter;
         picture.shift = i;
         frames.push_back(BuildTestFrame(picture));
     }

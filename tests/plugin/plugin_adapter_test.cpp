@@ -129,7 +129,7 @@ TEST_F(AdapterTest, EmbeddedFrameIsDecodedFromItsFirstByte) {
 }
 
 TEST_F(AdapterTest, First176x144FrameDecodesInOneCallWithoutPixels) {
-    const TestPicture picture = TestPictureOfCode(kSize176x144, kTestIntra, 2);
+    const TestPicture picture = TestPictureOfCode(kSize176x144, kPictureIntra, 2);
     DecodeCall call(WithPrefix(0x10, BuildTestFrame(picture)), false);
     EXPECT_EQ(adapter->DecompressFrame(&call.record), 1);
     EXPECT_EQ(call.height, 144u);
@@ -142,7 +142,7 @@ TEST_F(AdapterTest, First176x144FrameDecodesInOneCallWithoutPixels) {
 }
 
 TEST_F(AdapterTest, SizeChangeWithPixelsNeedsTheHostsNewSizes) {
-    const TestPicture picture = TestPictureOfCode(kSize176x144, kTestIntra, 4);
+    const TestPicture picture = TestPictureOfCode(kSize176x144, kPictureIntra, 4);
     std::vector<uint8_t> image;
     DecodeCall stale(BuildTestFrame(picture), true);
     stale.WantPixels(image, 128, 96);
@@ -272,7 +272,7 @@ TEST_F(AdapterTest, QueriesOfACutHeaderLeaveTheNextFrameAlone) {
 
 TEST_F(AdapterTest, KeyFrameIsPictureType0) {
     TestPicture inter = TestPictureOfCode(kSize128x96);
-    inter.type = kTestInter;
+    inter.type = kPictureInter;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -348,7 +348,7 @@ TEST_F(AdapterTest, BlitsBeforeTheFirstPictureGiveBlackOrZero) {
 }
 
 TEST_F(AdapterTest, RunBlitsOutsideThePictureWriteNothing) {
-    const TestPicture picture = TestPictureOfCode(kSize128x96, kTestIntra, 3);
+    const TestPicture picture = TestPictureOfCode(kSize128x96, kPictureIntra, 3);
     ASSERT_EQ(Decode(picture), 1);
     const struct {
         int32_t x, y, count;
@@ -382,7 +382,7 @@ TEST_F(AdapterTest, RunBlitsOutsideThePictureWriteNothing) {
 }
 
 TEST_F(AdapterTest, SinglePixelBlitsOutsideThePictureWriteNothing) {
-    const TestPicture picture = TestPictureOfCode(kSize128x96, kTestIntra, 1);
+    const TestPicture picture = TestPictureOfCode(kSize128x96, kPictureIntra, 1);
     ASSERT_EQ(Decode(picture), 1);
     const struct {
         int32_t x, y;
@@ -403,7 +403,7 @@ TEST_F(AdapterTest, SinglePixelBlitsOutsideThePictureWriteNothing) {
 }
 
 TEST_F(AdapterTest, DecodingAndBlittingAllocateNothing) {
-    const TestPicture picture = TestPictureOfCode(kSize176x144, kTestIntra, 5);
+    const TestPicture picture = TestPictureOfCode(kSize176x144, kPictureIntra, 5);
     ASSERT_EQ(Decode(picture), 1);  // the size change allocates
     const unsigned long before = allocator.requests();
     std::vector<uint8_t> image;
@@ -461,9 +461,9 @@ TEST_F(AdapterTest, FailedOpenLeavesNoContextUntilTheNextDecode) {
         const char* what;
         TestPicture next;
     } cases[] = {
-        {"same size as before", TestPictureOfCode(kSize176x144, kTestIntra, 2)},
-        {"first size", TestPictureOfCode(kSize128x96, kTestIntra, 3)},
-        {"new size", TestPictureOfCode(kSize352x288, kTestIntra, 1)},
+        {"same size as before", TestPictureOfCode(kSize176x144, kPictureIntra, 2)},
+        {"first size", TestPictureOfCode(kSize128x96, kPictureIntra, 3)},
+        {"new size", TestPictureOfCode(kSize352x288, kPictureIntra, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,7 +492,7 @@ TEST_F(AdapterTest, NoReaderErrorOfAFailedFrameReachesTheNextContext) {
     std::vector<uint8_t> cut = BuildTestFrame(TestPictureOfSize(5000, 4000));
     cut.resize(9);  // ends inside the quantiser: the parse leaves error 4
     for (unsigned code : {kSize128x96, kSize176x144}) {
-        const TestPicture good = TestPictureOfCode(code, kTestIntra, 5);
+        const TestPicture good = TestPictureOfCode(code, kPictureIntra, 5);
         SCOPED_TRACE(good.width);
         ASSERT_EQ(Decode(good), 1);
         DecodeCall failed(WithPrefix(0x10, cut), false);
@@ -517,7 +517,7 @@ TEST_F(AdapterTest, AfterAFailedOpenAHostWithPixelsLearnsTheSizeAgain) {
     ASSERT_EQ(adapter->DecompressFrame(&damaged.record), 0);
     ASSERT_EQ(adapter->Context(), nullptr);
 
-    const TestPicture picture = TestPictureOfCode(kSize176x144, kTestIntra, 3);
+    const TestPicture picture = TestPictureOfCode(kSize176x144, kPictureIntra, 3);
     const std::vector<uint8_t> frame = WithPrefix(0x10, BuildTestFrame(picture));
     std::vector<uint8_t> image;
     DecodeCall stale(frame, false);
@@ -549,7 +549,7 @@ TEST_F(AdapterTest, OpenRefusedForASizeChangeIsTriedAgainByTheNextDecode) {
     ASSERT_EQ(Decode(TestPictureOfCode(kSize128x96)), 1);
 
     gate.refuse = true;
-    const TestPicture picture = TestPictureOfCode(kSize176x144, kTestIntra, 1);
+    const TestPicture picture = TestPictureOfCode(kSize176x144, kPictureIntra, 1);
     EXPECT_EQ(Decode(picture), 0);
     EXPECT_EQ(Decode(picture), 0);  // still refused: still none
     const std::vector<uint8_t> frame = BuildTestFrame(picture);
@@ -570,7 +570,7 @@ TEST_F(AdapterTest, WithoutAFirstContextTheFirstDecodeOpensOne) {
     adapter.reset();
     allocator.FailAt(1);
     adapter.emplace(allocator.get());
-    const TestPicture picture = TestPictureOfCode(kSize128x96, kTestIntra, 4);
+    const TestPicture picture = TestPictureOfCode(kSize128x96, kPictureIntra, 4);
     const std::vector<uint8_t> frame = BuildTestFrame(picture);
     ExpectNoContextAnswers(&*adapter, frame);
 

@@ -18,7 +18,7 @@ namespace {
 
 // A 128 x 96 intra picture (the instance's first decoder size) whose pixel
 // (17, 3) is green; before any picture the blits give opaque black there.
-const TestPicture kPicture = TestPictureOfCode(kSize128x96, kTestIntra, 3);
+const TestPicture kPicture = TestPictureOfCode(kSize128x96, kPictureIntra, 3);
 constexpr uint32_t kNoPicture = 0xFF000000u;
 constexpr uint32_t kUnset = 7;  // a size no call stores
 

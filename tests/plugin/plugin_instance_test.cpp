@@ -238,8 +238,8 @@ TEST_F(InstanceTest, InstancesAreIndependent) {
     IVideoDecompressorInstance* b = NewInstance();
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    const TestPicture pa = TestPictureOfCode(kSize176x144, kTestIntra, 1);
-    const TestPicture pb = TestPictureOfCode(kSize128x96, kTestIntra, 4);
+    const TestPicture pa = TestPictureOfCode(kSize176x144, kPictureIntra, 1);
+    const TestPicture pb = TestPictureOfCode(kSize128x96, kPictureIntra, 4);
     DecodeCall ca(BuildTestFrame(pa), true);
     DecodeCall cb(BuildTestFrame(pb), true);
     ASSERT_EQ(a->functions->DecompressFrame(a, &ca.record), 1);

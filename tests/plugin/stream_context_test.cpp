@@ -27,7 +27,7 @@ const DecompressContext_t* AsContext(void* context) {
 
 TEST(StreamContext, OneFrameFromEveryStartingState) {
     const std::vector<uint8_t> qcif =
-        BuildTestFrame(TestPictureOfCode(kSize176x144, kTestIntra, 2));
+        BuildTestFrame(TestPictureOfCode(kSize176x144, kPictureIntra, 2));
     const std::vector<uint8_t> huge = BuildTestFrame(TestPictureOfSize(5000, 4000));
     const std::vector<uint8_t> unreadable = {0xFF, 0xFF, 0xFF, 0xFF};
     const struct {
@@ -137,7 +137,7 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
 // are taken.
 TEST(StreamContext, ImageRowsShorterThanItsWidthDecodeNothing) {
     const std::vector<uint8_t> qcif =
-        BuildTestFrame(TestPictureOfCode(kSize176x144, kTestIntra, 2));
+        BuildTestFrame(TestPictureOfCode(kSize176x144, kPictureIntra, 2));
     const struct {
         int32_t row_bytes;
         int result;

@@ -1,14 +1,14 @@
 #include "tests/robustness/ContextDecoder.h"
 
+#include "color/BgraImage.h"
+#include "decoder/H263Decoder.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
 
 namespace qvtest {
 
 bool ContextDecoder::Open(int width, int height) {
-    Close();
-    context_ = DecompressOpen(width, height, allocator_);
-    if (context_ == nullptr)
+    if (!decoder_.Open(allocator_, width, height))
         return false;
     SizeImage(width, height);
     return true;
@@ -26,19 +26,15 @@ void ContextDecoder::SizeImage(int width, int height) {
     image_.pixels = pixels_.data();
 }
 
-void ContextDecoder::Close() {
-    DecompressClose(context_);
-    context_ = nullptr;
-}
+void ContextDecoder::Close() { decoder_.Close(); }
 
 int ContextDecoder::Decode(const uint8_t* data, size_t size) {
-    return DecompressFrame(context_, const_cast<uint8_t*>(data), static_cast<unsigned>(size),
-                           &image_);
+    return decoder_.DecodeFrame(const_cast<uint8_t*>(data), static_cast<unsigned>(size), &image_);
 }
 
 int ContextDecoder::Attributes(const uint8_t* data, size_t size, unsigned* type, unsigned* width,
                                unsigned* height) {
-    return DecompressGetFrameAttributes(context_, const_cast<uint8_t*>(data),
+    return DecompressGetFrameAttributes(decoder_.context(), const_cast<uint8_t*>(data),
                                         static_cast<unsigned>(size), type, width, height);
 }
 
@@ -48,10 +44,10 @@ int ContextDecoder::DecodeFollowingSize(const uint8_t* data, size_t size) {
     unsigned char* bytes = const_cast<uint8_t*>(data);
     const unsigned len = static_cast<unsigned>(size);
     StreamFrame_t frame;
-    int result = DecompressStreamFrame(&context_, allocator_, bytes, len, &image_, &frame);
+    int result = decoder_.Decode(bytes, len, &frame, &image_);
     if (result == kStreamImageSizeDiffers) {
         SizeImage(static_cast<int>(frame.width), static_cast<int>(frame.height));
-        result = DecompressStreamFrame(&context_, allocator_, bytes, len, &image_, &frame);
+        result = decoder_.Decode(bytes, len, &frame, &image_);
     }
     return result;
 }
@@ -66,7 +62,8 @@ bool ContextDecoder::FollowSize(const uint8_t* data, size_t size) {
 }
 
 bool IsDocumentedDecodeResult(int result) {
-    return result == 0 || result == 4 || result == 12 || result == 30 || result == 44;
+    return result == kDecodeOk || result == kDecodeOutOfData || result == kDecodeInvalid ||
+           result == kDecodeSizeChange || result == kDecodeBadMbType;
 }
 
 }  // namespace qvtest

@@ -1,4 +1,4 @@
-// Decodes frames through one decompress context into a BGRA image, and
+// Decodes frames through the core's stream decoder into a BGRA image, and
 // follows size changes by the decoder adapter's stream rule
 // (plugin/StreamContext.h): a frame of another size replaces the context by
 // one of the frame's size.
@@ -10,13 +10,13 @@
 
 #include "color/BgraImage.h"
 #include "framework/IAllocator.h"
+#include "plugin/StreamDecoder.h"
 
 namespace qvtest {
 
 class ContextDecoder {
 public:
     explicit ContextDecoder(IAllocator* allocator) : allocator_(allocator) {}
-    ~ContextDecoder() { Close(); }
     ContextDecoder(const ContextDecoder&) = delete;
     ContextDecoder& operator=(const ContextDecoder&) = delete;
 
@@ -30,14 +30,15 @@ public:
     // again; 1 (kStreamOpenFailed) when that open fails, after which the next
     // call opens a context at its frame's size.
     int DecodeFollowingSize(const uint8_t* data, size_t size);
-    // The attribute query the adapter makes before each decode: 0 or 12.
+    // The attribute query the adapter makes before each decode: 0 or
+    // kDecodeInvalid.
     int Attributes(const uint8_t* data, size_t size, unsigned* type, unsigned* width,
                    unsigned* height);
 
     // Reopens for the frame's size when its header announces another one.
     bool FollowSize(const uint8_t* data, size_t size);
 
-    void* context() const { return context_; }
+    void* context() const { return decoder_.context(); }
     int width() const { return width_; }
     int height() const { return height_; }
     const std::vector<uint8_t>& pixels() const { return pixels_; }
@@ -46,7 +47,7 @@ private:
     void SizeImage(int width, int height);
 
     IAllocator* allocator_;
-    void* context_ = nullptr;
+    StreamDecoder decoder_;
     int width_ = 0;
     int height_ = 0;
     QVImage_t image_{};

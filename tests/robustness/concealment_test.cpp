@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "color/DecompressContextRecord.h"
-#include "decoder/DecodeInstance.h"
+#include "decoder/PictureHeader.h"
 #include "framework/CFAllocatorImpl.h"
 #include "plugin/DecompressDispatch.h"
 #include "tests/robustness/StreamCorpus.h"
@@ -31,7 +30,7 @@ struct Planes {
     }
 };
 
-Planes Copy(int width, int height, unsigned char* const* origins, int luma_stride,
+Planes Copy(int width, int height, const unsigned char* const* origins, int luma_stride,
             int chroma_stride) {
     Planes out;
     out.width = width;
@@ -45,22 +44,10 @@ Planes Copy(int width, int height, unsigned char* const* origins, int luma_strid
     return out;
 }
 
-const DecompressContext_t* Record(void* context) {
-    return static_cast<const DecompressContext_t*>(context);
-}
-
 Planes Current(void* context) {
-    const DecompressContext_t* c = Record(context);
-    unsigned char* origins[3] = {c->planes->y_plane, c->planes->u_plane, c->planes->v_plane};
-    return Copy(c->width, c->height, origins, c->luma_stride, c->chroma_stride);
-}
-
-// The picture the next inter picture is predicted from.
-Planes Reference(void* context) {
-    const DecompressContext_t* c = Record(context);
-    const auto* d = static_cast<const DecodeInstance_t*>(c->decoder);
-    return Copy(c->width, c->height, d->planes[1 - d->cur_buffer], d->luma_stride,
-                d->chroma_stride);
+    DecompressPicture_t p;
+    DecompressGetPicture(context, &p);
+    return Copy(p.width, p.height, p.planes, p.strides[0], p.strides[1]);
 }
 
 // Whether macroblock `mb` of `a` and `b` has the same visible samples.
@@ -102,6 +89,33 @@ private:
     std::vector<void*> open_;
 };
 
+// A decoder's picture buffers are mid-grey from its open, so a picture
+// before any other is predicted from mid-grey.
+constexpr uint8_t kOpenSample = 128;
+
+// The picture a picture after the stream's first `frames` frames is
+// predicted from: the last of them that was not disposable.
+Planes ReferenceAfter(const qvtest::Stream& s, size_t frames) {
+    Contexts contexts;
+    void* c = contexts.After(s, 0);
+    Planes reference;
+    reference.width = s.width;
+    reference.height = s.height;
+    for (int p = 0; p < 3; ++p)
+        reference.plane[p].assign(static_cast<size_t>(reference.PlaneWidth(p)) *
+                                      static_cast<size_t>(reference.PlaneHeight(p)),
+                                  kOpenSample);
+    for (size_t i = 0; i < frames; ++i) {
+        qvtest::Frame f = s.frames[i];
+        EXPECT_EQ(DecompressFrame(c, f.data(), static_cast<unsigned>(f.size()), nullptr), 0);
+        DecompressPicture_t p;
+        DecompressGetPicture(c, &p);
+        if (p.type != kPictureDisposable)
+            reference = Current(c);
+    }
+    return reference;
+}
+
 // The frames of one picture size from the start of the stream.
 size_t SameSizeFrames(const qvtest::Stream& s) {
     size_t n = 0;
@@ -130,7 +144,7 @@ TEST(Concealment, CutFramesKeepTheirIntactMacroblocksAndTakeTheReferenceInTheRes
             void* whole = contexts.After(s, f + 1);
             const Planes undamaged = Current(whole);
             void* damaged = contexts.After(s, f);
-            const Planes reference = Reference(damaged);
+            const Planes reference = ReferenceAfter(s, f);
             const Planes previous = f > 0 ? Current(damaged) : Planes();
             qvtest::Frame cut(s.frames[f].begin(), s.frames[f].begin() + s.frames[f].size() / 2);
             if (DecompressFrame(damaged, cut.data(), static_cast<unsigned>(cut.size()), nullptr) == 0)
@@ -178,12 +192,14 @@ TEST(Concealment, LostHeadersRepeatThePreviousPicture) {
         qvtest::Frame broken = s.frames[2];
         broken[0] = broken[1] = 0xff;
         EXPECT_NE(DecompressFrame(c, broken.data(), static_cast<unsigned>(broken.size()), nullptr), 0);
-        const DecompressContext_t* record = Record(c);
-        const unsigned char* shown_before = record->planes->y_plane;
+        DecompressPicture_t shown_before;
+        DecompressGetPicture(c, &shown_before);
         int kept = 0;
         ASSERT_EQ(DecompressConcealFrame(c, nullptr, &kept), 0) << s.name;
         EXPECT_EQ(kept, -1);
-        EXPECT_EQ(record->planes->y_plane, shown_before);
+        DecompressPicture_t shown_after;
+        DecompressGetPicture(c, &shown_after);
+        EXPECT_EQ(shown_after.planes[0], shown_before.planes[0]);
         Planes after = Current(c);
         EXPECT_EQ(after.plane[0], before.plane[0]) << s.name;
     }

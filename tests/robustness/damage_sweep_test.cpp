@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "decoder/H263Decoder.h"
 #include "tests/robustness/ContextDecoder.h"
 #include "tests/robustness/StreamCorpus.h"
 #include "tests/support/CountingAllocator.h"
@@ -48,7 +49,8 @@ public:
             decoder_.Attributes(damaged.data(), damaged.size(), &type, &width, &height);
         const int result = decoder_.Decode(damaged.data(), damaged.size());
         ++counts_.decodes;
-        if ((attributes == 0 || attributes == 12) && IsDocumentedDecodeResult(result))
+        if ((attributes == kDecodeOk || attributes == kDecodeInvalid) &&
+            IsDocumentedDecodeResult(result))
             return;
         if (++counts_.failures <= kReportedFailures)
             ADD_FAILURE() << stream_.name << " frame " << frame_index << " " << what << " " << where
@@ -60,9 +62,9 @@ public:
     void DecodeIntact(size_t frame_index) {
         const Frame& frame = stream_.frames[frame_index];
         int result = decoder_.DecodeFollowingSize(frame.data(), frame.size());
-        if (result == 4)
+        if (result == kDecodeOutOfData)
             result = decoder_.DecodeFollowingSize(frame.data(), frame.size());
-        if (result != 0 && ++counts_.failures <= kReportedFailures)
+        if (result != kDecodeOk && ++counts_.failures <= kReportedFailures)
             ADD_FAILURE() << stream_.name << " frame " << frame_index << " intact: " << result;
     }
 

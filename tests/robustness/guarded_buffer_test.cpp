@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "decoder/H263Decoder.h"
 #include "tests/robustness/ContextDecoder.h"
 #include "tests/robustness/GuardedBuffer.h"
 #include "tests/robustness/StreamCorpus.h"
@@ -57,7 +58,8 @@ TEST(GuardedBuffer, WholeAndCutFramesStayInsideTheirBytes) {
                 unsigned char* data = guard.Place(frame.data(), length);
                 unsigned type = 0, width = 0, height = 0;
                 const int attributes = decoder.Attributes(data, length, &type, &width, &height);
-                EXPECT_TRUE(attributes == 0 || attributes == 12) << stream.name << " " << f;
+                EXPECT_TRUE(attributes == kDecodeOk || attributes == kDecodeInvalid)
+                    << stream.name << " " << f;
                 const int result = decoder.Decode(data, length);
                 EXPECT_TRUE(IsDocumentedDecodeResult(result))
                     << stream.name << " frame " << f << " cut at " << length << ": " << result;
@@ -65,9 +67,9 @@ TEST(GuardedBuffer, WholeAndCutFramesStayInsideTheirBytes) {
             }
             unsigned char* data = guard.Place(frame.data(), frame.size());
             int result = decoder.DecodeFollowingSize(data, frame.size());
-            if (result == 4)  // an error left pending by a cut header
+            if (result == kDecodeOutOfData)  // an error left pending by a cut header
                 result = decoder.DecodeFollowingSize(data, frame.size());
-            EXPECT_EQ(result, 0) << stream.name << " frame " << f;
+            EXPECT_EQ(result, kDecodeOk) << stream.name << " frame " << f;
             ++whole;
         }
         decoder.Close();

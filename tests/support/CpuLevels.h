@@ -9,11 +9,11 @@
 #include "framework/CpuFeatures.h"
 
 // A level's name in test output.
-inline void PrintTo(const CpuLevel& level, std::ostream* os) { *os << level.name; }
+inline void PrintTo(const CpuLevel_t& level, std::ostream* os) { *os << level.name; }
 
 // Every level whose features the CPU has, C first.
-inline std::vector<CpuLevel> AvailableCpuLevels() {
-    std::vector<CpuLevel> levels;
+inline std::vector<CpuLevel_t> AvailableCpuLevels() {
+    std::vector<CpuLevel_t> levels;
     for (int i = 0; i < kCpuLevelCount; ++i)
         if ((kCpuLevels[i].flags & GetDetectedCpuFeatures()) == kCpuLevels[i].flags)
             levels.push_back(kCpuLevels[i]);
@@ -21,9 +21,9 @@ inline std::vector<CpuLevel> AvailableCpuLevels() {
 }
 
 // The SIMD levels alone.
-inline std::vector<CpuLevel> SimdCpuLevels() {
-    std::vector<CpuLevel> levels;
-    for (const CpuLevel& level : AvailableCpuLevels())
+inline std::vector<CpuLevel_t> SimdCpuLevels() {
+    std::vector<CpuLevel_t> levels;
+    for (const CpuLevel_t& level : AvailableCpuLevels())
         if (level.flags != 0)
             levels.push_back(level);
     return levels;

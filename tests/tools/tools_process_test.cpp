@@ -367,7 +367,7 @@ TEST(ToolsOutput, CpuLevelsThatAreNotHereAreRefused) {
             here += std::string(kCpuLevels[i].name) + ", ";
     here += "auto";
     for (int i = 0; i < kCpuLevelCount; ++i) {
-        const CpuLevel& level = kCpuLevels[i];
+        const CpuLevel_t& level = kCpuLevels[i];
         SCOPED_TRACE(level.name);
         ProcessResult r =
             RunProgram(Qvdec(), {Sample(), "-q", "--limit", "2", "--cpu", level.name, "--muxer", "md5"});

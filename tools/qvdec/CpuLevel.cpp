@@ -5,9 +5,7 @@
 namespace qvdec {
 namespace {
 
-bool Available(const CpuLevel& level) {
-    return (level.flags & ~GetDetectedCpuFeatures()) == 0;
-}
+bool Available(const CpuLevel_t& level) { return (level.flags & ~GetDetectedCpuFeatures()) == 0; }
 
 }  // namespace
 
@@ -17,7 +15,7 @@ bool CpuMaskFromName(const std::string& name, unsigned* mask, std::string* error
         return true;
     }
     for (int i = 0; i < kCpuLevelCount; ++i) {
-        const CpuLevel& level = kCpuLevels[i];
+        const CpuLevel_t& level = kCpuLevels[i];
         if (name != level.name)
             continue;
         if (Available(level)) {

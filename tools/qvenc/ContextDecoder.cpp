@@ -3,54 +3,33 @@
 #include <cstddef>
 #include <vector>
 
-#include "color/DecompressContextRecord.h"
 #include "decoder/H263Decoder.h"
-#include "framework/CFAllocatorImpl.h"
-#include "plugin/DecompressDispatch.h"
-#include "plugin/StreamContext.h"
 
 namespace qv {
 
-ContextDecoder::ContextDecoder() {
-    if (CFAllocator_CreateComponentSingleton(&allocator_) != 0)
-        allocator_ = nullptr;
-    else
-        context_ = OpenFirstContext(allocator_);
-}
-
-ContextDecoder::~ContextDecoder() {
-    DecompressClose(context_);
-    if (allocator_ != nullptr)
-        CFAllocator_FreeComponentSingleton(allocator_);
-}
+ContextDecoder::ContextDecoder() { decoder_.Open(); }
 
 DecodedFrame ContextDecoder::Decode(const uint8_t* data, size_t size) {
     DecodedFrame frame;
-    if (allocator_ == nullptr) {
-        frame.status = kStreamOpenFailed;
-        return frame;
-    }
     std::vector<unsigned char> bytes(data, data + size);
     StreamFrame_t header;
-    frame.status = DecompressStreamFrame(&context_, allocator_, bytes.data(),
-                                         static_cast<unsigned>(size), nullptr, &header);
+    frame.status = decoder_.Decode(bytes.data(), static_cast<unsigned>(size), &header);
     frame.type = static_cast<int>(header.type);
     frame.width = static_cast<int>(header.width);
     frame.height = static_cast<int>(header.height);
-    if (frame.status != 0)
+    if (frame.status != kDecodeOk)
         return frame;
-    const DecompressContext_t* ctx = static_cast<const DecompressContext_t*>(context_);
-    frame.planes[0] = ctx->planes->y_plane;
-    frame.planes[1] = ctx->planes->u_plane;
-    frame.planes[2] = ctx->planes->v_plane;
-    frame.luma_stride = ctx->luma_stride;
-    frame.chroma_stride = ctx->chroma_stride;
+    const DecompressPicture_t shown = decoder_.Picture();
+    for (int p = 0; p < 3; ++p)
+        frame.planes[p] = shown.planes[p];
+    frame.luma_stride = shown.strides[0];
+    frame.chroma_stride = shown.strides[1];
     return frame;
 }
 
 bool FrameEqualsReconstruction(const DecodedFrame& frame, const qvenc::PictureView& recon,
                                std::string* where) {
-    if (frame.status != 0 || frame.width != recon.width || frame.height != recon.height) {
+    if (frame.status != kDecodeOk || frame.width != recon.width || frame.height != recon.height) {
         *where = "frame status " + std::to_string(frame.status) + ", size " +
                  std::to_string(frame.width) + "x" + std::to_string(frame.height);
         return false;

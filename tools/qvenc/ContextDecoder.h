@@ -1,6 +1,6 @@
-// Decodes frames through the decompress context the way the plug-in's
-// adapter drives it (plugin/StreamContext.h): the context starts at the
-// adapter's first size and follows each frame's size.
+// Decodes frames through the core's stream decoder the way the plug-in's
+// adapter drives the decompress context (plugin/StreamContext.h): the
+// context starts at the adapter's first size and follows each frame's size.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "encoder/PictureView.h"
-#include "framework/IAllocator.h"
+#include "plugin/StreamDecoder.h"
 
 namespace qv {
 
@@ -27,17 +27,13 @@ struct DecodedFrame {
 class ContextDecoder {
 public:
     ContextDecoder();
-    ~ContextDecoder();
-    ContextDecoder(const ContextDecoder&) = delete;
-    ContextDecoder& operator=(const ContextDecoder&) = delete;
 
-    // False when the allocator or a context could not be made.
-    bool ok() const { return allocator_ != nullptr; }
+    // False when the allocator could not be made.
+    bool ok() const { return decoder_.ready(); }
     DecodedFrame Decode(const uint8_t* data, size_t size);
 
 private:
-    IAllocator* allocator_ = nullptr;
-    void* context_ = nullptr;
+    StreamDecoder decoder_;
 };
 
 // True when the decoded picture equals the encoder's reconstruction over the

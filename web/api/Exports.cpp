@@ -129,14 +129,14 @@ EMSCRIPTEN_KEEPALIVE const char* qv_decode_message(Handle* h) {
 EMSCRIPTEN_KEEPALIVE int qv_picture(Handle* h, int32_t* out) {
     if (!h->stream->has_picture())
         return 1;
-    const CurrentPicture_t& p = h->stream->picture();
-    out[0] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.y));
-    out[1] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.u));
-    out[2] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.v));
+    const DecompressPicture_t& p = h->stream->picture();
+    out[0] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.planes[0]));
+    out[1] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.planes[1]));
+    out[2] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.planes[2]));
     out[3] = p.width;
     out[4] = p.height;
-    out[5] = p.luma_stride;
-    out[6] = p.chroma_stride;
+    out[5] = p.strides[0];
+    out[6] = p.strides[1];
     return 0;
 }
 

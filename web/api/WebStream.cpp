@@ -5,17 +5,18 @@
 #include "color/BgraImage.h"
 #include "decoder/H263Decoder.h"
 #include "formats/FrameMd5.h"
-#include "plugin/DecompressDispatch.h"
-#include "plugin/StreamContext.h"
-#include "tools/qvdec/ResultWords.h"
+#include "plugin/ResultWords.h"
 
 namespace qvweb {
 
 WebStream::WebStream(const uint8_t* data, size_t size, IAllocator* allocator)
-    : bytes_(data, data + size), index_(IndexFrames(bytes_.data(), bytes_.size())),
-      allocator_(allocator), context_(OpenFirstContext(allocator)) {}
+    : bytes_(data, data + size), index_(IndexFrames(bytes_.data(), bytes_.size())) {
+    // As a freshly made adapter: a context of the first size, or none, in
+    // which case the first frame opens one of its own size.
+    decoder_.Open(allocator, kFirstContextWidth, kFirstContextHeight);
+}
 
-WebStream::~WebStream() { DecompressClose(context_); }
+WebStream::~WebStream() = default;
 
 int WebStream::KeyFrameAtOrBefore(int n) const {
     for (int k = n; k > 0; --k)
@@ -42,35 +43,33 @@ bool WebStream::Decode(int n) {
 void WebStream::DecodeOne(int n) {
     const IndexedFrame& frame = index_.frames[static_cast<size_t>(n)];
     StreamFrame_t attributes;
-    status_ = DecompressStreamFrame(&context_, allocator_, bytes_.data() + frame.offset, frame.size,
-                                    nullptr, &attributes);
+    status_ = decoder_.Decode(bytes_.data() + frame.offset, frame.size, &attributes);
     current_ = n;
     next_ = n + 1;
     const std::string number = "frame " + std::to_string(n) + ": ";
     if (status_ == kDecodeOk) {
         outcome_ = FrameOutcome::kDecoded;
-        message_ = number + qvdec::DecodeResultWords(status_);
+        message_ = number + DecompressResultWords(status_);
     } else {
         outcome_ = FrameOutcome::kFailed;
         message_ = number + (status_ == kStreamOpenFailed
                                  ? "cannot open a decoder for " + std::to_string(attributes.width) +
                                        "x" + std::to_string(attributes.height) +
                                        " (a size above the decoder's limit, or out of memory)"
-                                 : qvdec::DecodeResultWords(status_));
+                                 : DecompressResultWords(status_));
     }
     // A failed frame leaves no picture of its own unless it is concealed.
     has_picture_ = (status_ == kDecodeOk || (conceal_ && Conceal())) &&
-                   GetCurrentPicture(context_, &picture_) == 0;
+                   DecompressGetPicture(decoder_.context(), &picture_) == 0;
 }
 
 // A failed frame shown with what could be decoded of it and the reference
 // picture in the rest, or as the previous picture.
 bool WebStream::Conceal() {
     int kept = 0;
-    CurrentPicture_t shown;
-    if (context_ == nullptr || DecompressConcealFrame(context_, nullptr, &kept) != 0 ||
-        GetCurrentPicture(context_, &shown) != 0)
+    if (!decoder_.Conceal(&kept))
         return false;
+    const DecompressPicture_t shown = decoder_.Picture();
     outcome_ = FrameOutcome::kConcealed;
     const int macroblocks = ((shown.width + 15) / 16) * ((shown.height + 15) / 16);
     if (kept < 0)
@@ -87,8 +86,7 @@ const uint8_t* WebStream::Rgba() {
         return nullptr;
     const int row_bytes = 4 * picture_.width;
     rgba_.resize(static_cast<size_t>(row_bytes) * static_cast<size_t>(picture_.height));
-    QVImage_t image{kImageFormatBGRA, picture_.width, picture_.height, 0, row_bytes, rgba_.data()};
-    CreateBGRAFromYUV(context_, &image);
+    decoder_.ConvertToBgra(rgba_.data(), row_bytes);
     // The converter writes B, G, R, A; a canvas takes R, G, B, A.
     for (size_t i = 0; i < rgba_.size(); i += 4)
         std::swap(rgba_[i], rgba_[i + 2]);
@@ -98,8 +96,8 @@ const uint8_t* WebStream::Rgba() {
 std::string WebStream::Md5() const {
     if (!has_picture_)
         return "-";
-    return qv::PictureMd5(picture_.y, picture_.luma_stride, picture_.u, picture_.v,
-                          picture_.chroma_stride, picture_.width, picture_.height);
+    return qv::PictureMd5(picture_.planes[0], picture_.strides[0], picture_.planes[1],
+                          picture_.planes[2], picture_.strides[1], picture_.width, picture_.height);
 }
 
 }  // namespace qvweb

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/IAllocator.h"
-#include "plugin/CurrentPicture.h"
+#include "plugin/StreamDecoder.h"
 #include "web/api/FrameIndex.h"
 
 namespace qvweb {
@@ -43,7 +43,7 @@ public:
     const std::string& message() const { return message_; }
     int current() const { return current_; }
     bool has_picture() const { return has_picture_; }
-    const CurrentPicture_t& picture() const { return picture_; }
+    const DecompressPicture_t& picture() const { return picture_; }
 
     // The current picture as RGBA bytes (width * height * 4), through the
     // colour converter; null without a picture.
@@ -57,8 +57,7 @@ private:
 
     std::vector<uint8_t> bytes_;
     FrameIndex index_;
-    IAllocator* allocator_;
-    void* context_ = nullptr;
+    StreamDecoder decoder_;
     bool conceal_ = false;
     int next_ = 0;
     int current_ = -1;
@@ -66,7 +65,7 @@ private:
     int status_ = 0;
     std::string message_;
     bool has_picture_ = false;
-    CurrentPicture_t picture_{};
+    DecompressPicture_t picture_{};
     std::vector<uint8_t> rgba_;
 };
 

@@ -50,9 +50,12 @@ public:
             x = x * 1664525u + 1013904223u;
             return static_cast<uint8_t>(x >> 24);
         };
-        for (auto& s : y_) s = next();
-        for (auto& s : u_) s = next();
-        for (auto& s : v_) s = next();
+        for (auto& s : y_)
+            s = next();
+        for (auto& s : u_)
+            s = next();
+        for (auto& s : v_)
+            s = next();
     }
 
     uint8_t& Y(int col, int row) { return y_[static_cast<size_t>(row) * luma_stride_ + col]; }
@@ -63,8 +66,8 @@ public:
     // pixel, chroma of its column pair and row pair.
     uint32_t Expected32(int col, int row) {
         const ColorConverter_t* cc = ctx_.converter;
-        return PackedToArgb(PixelSum(cc, ChromaSum(cc, U(col / 2, row / 2), V(col / 2, row / 2)),
-                                     Y(col, row)));
+        return PackedToArgb(
+            PixelSum(cc, ChromaSum(cc, U(col / 2, row / 2), V(col / 2, row / 2)), Y(col, row)));
     }
 
     DecompressContext_t* context() { return &ctx_; }
