@@ -12,6 +12,7 @@
 #include "framework/CpuFeatures.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/CpuLevels.h"
+#include "tests/support/OpenFailures.h"
 
 namespace {
 
@@ -26,25 +27,10 @@ void ExpectPicture(const ContextPicture_t& got, const ContextPicture_t& want, co
     EXPECT_EQ(got.planes_block, want.planes_block) << what;
 }
 
-// Every single allocation of the open fails in turn; each failed open leaves
-// nothing behind, the first k never reached opens, and the close frees all.
 TEST(ColorContext, SurvivesEveryAllocationFailure) {
-    unsigned long failures = 0;
-    for (unsigned long k = 1;; ++k) {
-        ASSERT_LT(k, 100u) << "the open never succeeded";
-        CountingAllocator alloc;
-        alloc.FailAt(k);
-        void* ctx = OpenColorContext(alloc.get());
-        if (ctx != nullptr) {
-            EXPECT_LT(alloc.requests(), k);
-            CloseColorContext(ctx);
-            EXPECT_EQ(alloc.live_blocks(), 0u);
-            EXPECT_EQ(alloc.bad_deletes(), 0u);
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(alloc.live_blocks(), 0u) << "failing allocation " << k;
-    }
+    const unsigned long failures =
+        FailEachAllocationOfOpen([](IAllocator* allocator) { return OpenColorContext(allocator); },
+                                 [](void* ctx) { CloseColorContext(ctx); });
     EXPECT_GE(failures, 2u);  // the context and the converter's tables
     CloseColorContext(nullptr);
 }

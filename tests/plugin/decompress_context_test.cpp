@@ -15,6 +15,7 @@
 #include "plugin/DecompressDispatch.h"
 #include "tests/support/BitWriter.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/OpenFailures.h"
 
 namespace {
 
@@ -76,26 +77,10 @@ TEST(ContextOpen, NullHandleAndNullAllocator) {
     EXPECT_EQ(DecompressOpen(kWidth, kHeight, nullptr), nullptr);
 }
 
-// Every single allocation of the open fails in turn; each failed open leaves
-// nothing behind, and the first k that is never reached opens normally.
 TEST(ContextOpen, SurvivesEveryAllocationFailure) {
-    unsigned long failures = 0;
-    for (unsigned long k = 1;; ++k) {
-        ASSERT_LT(k, 1000u) << "the open never succeeded";
-        CountingAllocator alloc;
-        alloc.FailAt(k);
-        void* ctx = DecompressOpen(kWidth, kHeight, alloc.get());
-        if (ctx != nullptr) {
-            EXPECT_LT(alloc.requests(), k) << "opened although allocation " << k << " failed";
-            EXPECT_EQ(DecompressClose(ctx), 0);
-            EXPECT_EQ(alloc.live_blocks(), 0u);
-            EXPECT_EQ(alloc.bad_deletes(), 0u);
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(alloc.live_blocks(), 0u) << "failing allocation " << k;
-        EXPECT_EQ(alloc.bad_deletes(), 0u) << "failing allocation " << k;
-    }
+    const unsigned long failures = FailEachAllocationOfOpen(
+        [](IAllocator* allocator) { return DecompressOpen(kWidth, kHeight, allocator); },
+        [](void* ctx) { EXPECT_EQ(DecompressClose(ctx), 0); });
     // Context, planes block, the decoder's blocks and the colour tables.
     EXPECT_GE(failures, 4u);
 }
