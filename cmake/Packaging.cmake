@@ -94,10 +94,12 @@ set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_DEPENDS "${QV_DEB_TOOLS_DEPENDS}")
 set(CPACK_DEBIAN_QUORVANETOOLS_DESCRIPTION
   "Quorvane video decoder and encoder for the command line
-qvdec decodes Quorvane streams (${QV_DEB_TOOLS_READS}) to Y4M, YUV,
-PNG, BGRA or MD5 lines, through the decoder core or through the installed
-plug-in; qvenc encodes Y4M, PNG or raw I420 pictures into
-${QV_DEB_TOOLS_WRITES} for test content. The GStreamer plug-in is in gstreamer1.0-quorvane.")
+qvdec decodes Quorvane streams to Y4M, YUV, PNG, BGRA or MD5 lines,
+through the decoder core or through the installed plug-in, from
+${QV_DEB_TOOLS_READS}.
+qvenc encodes Y4M, PNG or raw I420 pictures into
+${QV_DEB_TOOLS_WRITES} for test content.
+The GStreamer plug-in is in gstreamer1.0-quorvane.")
 
 # The GStreamer plug-in holds its own copy of the decoder core, so it
 # depends on GStreamer and the C++ runtime only.
