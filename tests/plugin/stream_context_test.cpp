@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "color/DecompressContextRecord.h"
+#include "color/ColorContext.h"
 #include "decoder/H263Decoder.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
@@ -21,8 +21,11 @@ struct Size {
 };
 constexpr Size kNone{-1, -1};  // no context, or no image
 
-const DecompressContext_t* AsContext(void* context) {
-    return static_cast<const DecompressContext_t*>(context);
+// A context's picture and size as its outputs read them.
+ContextPicture_t PictureOf(const void* context) {
+    ContextPicture_t picture;
+    GetContextPicture(context, &picture);
+    return picture;
 }
 
 TEST(StreamContext, OneFrameFromEveryStartingState) {
@@ -116,14 +119,14 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
             EXPECT_EQ(allocator.live_blocks(), 0u);
         } else {
             ASSERT_NE(context, nullptr);
-            EXPECT_EQ(AsContext(context)->width, c.after.width);
-            EXPECT_EQ(AsContext(context)->height, c.after.height);
+            EXPECT_EQ(PictureOf(context).width, c.after.width);
+            EXPECT_EQ(PictureOf(context).height, c.after.height);
             // A closed block's address may come back, so a new context
             // shows by its allocations.
             EXPECT_EQ(allocator.requests() == opened_before, c.same_context);
         }
         const bool decoded = c.result == kDecodeOk;
-        EXPECT_EQ(context != nullptr && AsContext(context)->planes->y_plane != nullptr, decoded);
+        EXPECT_EQ(context != nullptr && PictureOf(context).planes[0] != nullptr, decoded);
         if (!pixels.empty()) {
             EXPECT_EQ(pixels != std::vector<uint8_t>(pixels.size(), 0x5A), decoded);
         }
@@ -163,7 +166,7 @@ TEST(StreamContext, ImageRowsShorterThanItsWidthDecodeNothing) {
                                         static_cast<unsigned>(bytes.size()), &image, &frame),
                   c.result);
         const bool decoded = c.result == kDecodeOk;
-        EXPECT_EQ(AsContext(context)->planes->y_plane != nullptr, decoded);
+        EXPECT_EQ(PictureOf(context).planes[0] != nullptr, decoded);
         EXPECT_EQ(pixels != std::vector<uint8_t>(pixels.size(), 0x5A), decoded);
         EXPECT_EQ(frame.width, 176u);
         DecompressClose(context);
@@ -183,8 +186,8 @@ TEST(StreamContext, HeaderParsedWithoutAContextLeavesNothingPending) {
     CountingAllocator allocator;
     void* context = OpenFirstContext(allocator.get());
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(AsContext(context)->width, kFirstContextWidth);
-    EXPECT_EQ(AsContext(context)->height, kFirstContextHeight);
+    EXPECT_EQ(PictureOf(context).width, kFirstContextWidth);
+    EXPECT_EQ(PictureOf(context).height, kFirstContextHeight);
     EXPECT_EQ(ReadStreamFrame(context, cut.data(), 5, &frame), kDecodeOk);
     const TestPicture first = TestPictureOfCode(kSize128x96);
     std::vector<uint8_t> good = BuildTestFrame(first);
