@@ -13,15 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/ByteIo.h"
 #include "formats/Container.h"
 #include "formats/ContainerWriter.h"
-#include "formats/Ivf.h"
-#include "formats/PictureHeaderInfo.h"
+#include "tests/support/IvfStream.h"
 #include "tests/support/Mp4Fixture.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tools/ProcessRunner.h"
-#include "tools/common/FileSink.h"
 
 namespace qv_test {
 namespace {
@@ -29,39 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct Stream {
-    qv::IvfHeader header;
-    std::vector<Bytes> frames;
-    std::vector<bool> keys;
-};
+using Stream = qvtest::IvfStream;
 
-Stream ReadIvf(const std::string& path) {
-    Stream s;
-    qv::IvfReader reader;
-    std::string error;
-    EXPECT_TRUE(qv::OpenFileReader(path, &reader, &error)) << error;
-    s.header = reader.header();
-    Bytes frame;
-    while (reader.ReadFrame(&frame, nullptr) == qv::IvfStatus::kOk) {
-        s.frames.push_back(frame);
-        s.keys.push_back(qv::ReadPictureHeaderInfo(frame.data(), frame.size()).type == 0);
-    }
-    return s;
-}
+Stream ReadIvf(const std::string& path) { return qvtest::ReadIvfStream(path); }
 
+// At the IVF header's rate, 30 frames a second where it has none.
 Bytes Store(qv::ContainerFormat format, const Stream& s) {
-    Bytes bytes;
-    std::unique_ptr<qv::ContainerWriter> writer = qv::CreateContainerWriter(format);
     qv::VideoStreamInfo info;
-    info.width = s.header.width;
-    info.height = s.header.height;
     info.rate = s.header.rate != 0 ? s.header.rate : 30;
     info.scale = s.header.scale != 0 ? s.header.scale : 1;
-    EXPECT_TRUE(writer->Open(std::make_unique<qv::MemorySink>(&bytes), info));
-    for (size_t i = 0; i < s.frames.size(); ++i)
-        EXPECT_TRUE(writer->WriteFrame(s.frames[i].data(), s.frames[i].size(), s.keys[i]));
-    EXPECT_TRUE(writer->Close()) << writer->error();
-    return bytes;
+    return qvtest::StoreIvfStream(format, s, info);
 }
 
 std::string Scratch(const std::string& name) {
