@@ -38,13 +38,6 @@ Bytes Store(qv::ContainerFormat format, const Stream& s) {
     return qvtest::StoreIvfStream(format, s, info);
 }
 
-std::string Scratch(const std::string& name) {
-    fs::path dir = fs::path(qvtest::ScratchDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
-
 std::string Put(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -68,7 +61,7 @@ std::vector<std::string> CorpusAndSample() {
 }
 
 TEST(Containers, SampleAndCorpusDecodeAlikeInEveryContainer) {
-    const std::string dir = Scratch("containers_round_trip");
+    const std::string dir = qvtest::FreshScratchDir("containers_round_trip");
     for (const std::string& ivf : CorpusAndSample()) {
         const Stream s = ReadIvf(ivf);
         const std::string name = fs::path(ivf).stem().string();
@@ -105,7 +98,7 @@ Bytes Clip(int width, int height, int frames) {
 }
 
 TEST(Containers, QvencWritesEveryContainerAlike) {
-    const std::string dir = Scratch("qvenc_containers");
+    const std::string dir = qvtest::FreshScratchDir("qvenc_containers");
     const std::string clip = Put(dir + "/clip.y4m", Clip(48, 32, 9));
     struct Case {
         std::vector<std::string> args;
@@ -151,7 +144,7 @@ TEST(Containers, QvencWritesEveryContainerAlike) {
 }
 
 TEST(Containers, InputsThatAreNoStreamAreNamed) {
-    const std::string dir = Scratch("input_kinds");
+    const std::string dir = qvtest::FreshScratchDir("input_kinds");
     const std::string png_head = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
     struct Case {
         const char* name;
@@ -224,7 +217,7 @@ TEST(Containers, DamagedContainersAreRefusedWithNothingWritten) {
         std::copy(size, size + 8, huge.begin() + static_cast<ptrdiff_t>(At(huge, "\x1f\x43\xb6\x75") + 4));
         cases.push_back({"cluster_past_end.mkv", huge});
     }
-    const std::string dir = Scratch("damaged_containers");
+    const std::string dir = qvtest::FreshScratchDir("damaged_containers");
     for (const auto& c : cases) {
         const std::string input = Put(dir + "/" + c.first, c.second);
         ProcessResult r = RunProgram(Qvdec(), {input, "-o", dir + "/out.y4m"});
@@ -244,7 +237,7 @@ TEST(Containers, InfoListsTheTracksAndTrackPicksOne) {
     qvtest::Mp4FixtureOptions options;
     options.audio_track_first = true;
     options.edit_list = true;
-    const std::string dir = Scratch("tracks");
+    const std::string dir = qvtest::FreshScratchDir("tracks");
     const std::string mp4 =
         Put(dir + "/two.mp4", qvtest::MakeMp4(s.frames, s.keys, s.header.width, s.header.height, options));
     ProcessResult info = RunProgram(Qvdec(), {mp4, "--info"});
