@@ -58,20 +58,18 @@ void SetContextPicture(void* context, const ContextPicture_t& picture) {
     ctx.height = picture.height;
 }
 
-void GetContextPicture(const void* context, ContextPicture_t* picture) {
+ContextPicture_t ContextPictureOf(const void* context) {
     const DecompressContext_t* ctx = AsContext(context);
     const FramePlanes_t* p = ctx->planes;
-    *picture = ContextPicture_t{
-        {nullptr, nullptr, nullptr, nullptr}, 0, 0, 0, ctx->width, ctx->height, p != nullptr};
     if (p == nullptr)
-        return;
-    picture->planes[0] = p->y_plane;
-    picture->planes[1] = p->u_plane;
-    picture->planes[2] = p->v_plane;
-    picture->planes[3] = p->alpha_plane;
-    picture->luma_stride = ctx->luma_stride;
-    picture->chroma_stride = ctx->chroma_stride;
-    picture->alpha_stride = ctx->alpha_stride;
+        return {{nullptr, nullptr, nullptr, nullptr}, 0, 0, 0, ctx->width, ctx->height, false};
+    return {{p->y_plane, p->u_plane, p->v_plane, p->alpha_plane},
+            ctx->luma_stride,
+            ctx->chroma_stride,
+            ctx->alpha_stride,
+            ctx->width,
+            ctx->height,
+            true};
 }
 
 ColorConverter_t* ContextColorConverter(const void* context) {

@@ -36,6 +36,6 @@ void SetContextPicture(void* context, const ContextPicture_t& picture);
 
 // Of any decompress context: its picture as above, its converter and the
 // colour kernels its open chose.
-void GetContextPicture(const void* context, ContextPicture_t* picture);
+ContextPicture_t ContextPictureOf(const void* context);
 ColorConverter_t* ContextColorConverter(const void* context);
 const ColorDsp_t* ContextColorDsp(const void* context);

@@ -41,9 +41,7 @@ TEST(ColorContext, OpensWithoutAPictureAndWithTheMaskKernels) {
         const ScopedCpuMask scoped(mask);
         void* ctx = OpenColorContext(alloc.get());
         ASSERT_NE(ctx, nullptr);
-        ContextPicture_t got;
-        GetContextPicture(ctx, &got);
-        ExpectPicture(got,
+        ExpectPicture(ContextPictureOf(ctx),
                       ContextPicture_t{{nullptr, nullptr, nullptr, nullptr}, 0, 0, 0, 0, 0, true},
                       "fresh");
         EXPECT_NE(ContextColorConverter(ctx), nullptr);
@@ -67,17 +65,15 @@ TEST(ColorContext, ShowsThePictureItIsGiven) {
     std::vector<uint8_t> y(7 * 2, 235), u(4, 128), v(4, 128), alpha(6 * 2, 9);
     ContextPicture_t picture{{y.data(), u.data(), v.data(), alpha.data()}, 7, 2, 6, 4, 2, true};
     SetContextPicture(ctx, picture);
-    ContextPicture_t got;
-    GetContextPicture(ctx, &got);
-    ExpectPicture(got, picture, "shown");
+    ExpectPicture(ContextPictureOf(ctx), picture, "shown");
     uint32_t pixel = 0;
     BlitYUVto32Single(ctx, 3, 1, &pixel);
     EXPECT_EQ(pixel, 0xfffefefeu);
 
     picture.planes_block = false;
     SetContextPicture(ctx, picture);
-    GetContextPicture(ctx, &got);
-    ExpectPicture(got, ContextPicture_t{{nullptr, nullptr, nullptr, nullptr}, 0, 0, 0, 4, 2, false},
+    ExpectPicture(ContextPictureOf(ctx),
+                  ContextPicture_t{{nullptr, nullptr, nullptr, nullptr}, 0, 0, 0, 4, 2, false},
                   "no planes block");
     BlitYUVto32Single(ctx, 3, 1, &pixel);
     EXPECT_EQ(pixel, 0xff000000u);

@@ -44,13 +44,6 @@ int Decode(void* ctx, std::vector<uint8_t>& frame, QVImage_t* image = nullptr) {
     return DecompressFrame(ctx, frame.data(), static_cast<unsigned>(frame.size()), image);
 }
 
-// A context's picture and size as the colour layer's outputs read them.
-ContextPicture_t PictureOf(const void* handle) {
-    ContextPicture_t picture;
-    GetContextPicture(handle, &picture);
-    return picture;
-}
-
 class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,7 +81,7 @@ TEST(ContextOpen, SurvivesEveryAllocationFailure) {
 TEST_F(ContextTest, FreshContextHasNoPicture) {
     ASSERT_NE(decoder(), nullptr);
     ASSERT_NE(ContextColorConverter(ctx_), nullptr);
-    const ContextPicture_t c = PictureOf(ctx_);
+    const ContextPicture_t c = ContextPictureOf(ctx_);
     ASSERT_TRUE(c.planes_block);
     EXPECT_EQ(c.width, kWidth);
     EXPECT_EQ(c.height, kHeight);
@@ -157,7 +150,7 @@ TEST_F(ContextTest, DecodeMakesThePictureCurrent) {
     std::vector<uint8_t> first = IntraFrame(100, 128, 128);
     const unsigned long requests = alloc_.requests();
     ASSERT_EQ(Decode(ctx_, first), 0);
-    ContextPicture_t c = PictureOf(ctx_);
+    ContextPicture_t c = ContextPictureOf(ctx_);
     EXPECT_EQ(c.luma_stride, 208);
     EXPECT_EQ(c.chroma_stride, 120);
     // The first picture lands in buffer 0, the next in buffer 1.
@@ -170,7 +163,7 @@ TEST_F(ContextTest, DecodeMakesThePictureCurrent) {
 
     std::vector<uint8_t> second = IntraFrame(235, 128, 128);
     ASSERT_EQ(Decode(ctx_, second), 0);
-    c = PictureOf(ctx_);
+    c = ContextPictureOf(ctx_);
     EXPECT_EQ(c.planes[0], decoder()->planes[1][0]);
     EXPECT_EQ(c.planes[1], decoder()->planes[1][1]);
     EXPECT_EQ(c.planes[2], decoder()->planes[1][2]);
@@ -181,7 +174,7 @@ TEST_F(ContextTest, DecodeMakesThePictureCurrent) {
 TEST_F(ContextTest, RefusedFrameKeepsThePreviousPicture) {
     std::vector<uint8_t> good = IntraFrame(100, 128, 128);
     ASSERT_EQ(Decode(ctx_, good), 0);
-    const ContextPicture_t before = PictureOf(ctx_);
+    const ContextPicture_t before = ContextPictureOf(ctx_);
 
     std::vector<uint8_t> bigger = IntraFrame(200, 128, 128, kSizeCode352x288, 0);
     std::vector<uint8_t> truncated = IntraFrame(200, 128, 128);
@@ -203,7 +196,7 @@ TEST_F(ContextTest, RefusedFrameKeepsThePreviousPicture) {
         QVImage_t image{kImageFormatBGRA, kWidth, kHeight, 0, 4 * kWidth, pixels.data()};
         const int result = Decode(ctx_, *k.frame, &image);
         EXPECT_TRUE(result == k.result || result == k.or_result) << k.name << ": " << result;
-        const ContextPicture_t c = PictureOf(ctx_);
+        const ContextPicture_t c = ContextPictureOf(ctx_);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(c.planes[i], before.planes[i]) << k.name << ": plane " << i;
         EXPECT_EQ(c.luma_stride, 208) << k.name;
@@ -216,9 +209,9 @@ TEST_F(ContextTest, RefusedFrameKeepsThePreviousPicture) {
 TEST_F(ContextTest, RefusedFirstFrameLeavesNoPicture) {
     std::vector<uint8_t> bigger = IntraFrame(200, 128, 128, kSizeCode352x288, 0);
     EXPECT_EQ(Decode(ctx_, bigger), kDecodeSizeChange);
-    EXPECT_EQ(PictureOf(ctx_).planes[0], nullptr);
-    EXPECT_EQ(PictureOf(ctx_).luma_stride, 0);
-    EXPECT_EQ(PictureOf(ctx_).chroma_stride, 0);
+    EXPECT_EQ(ContextPictureOf(ctx_).planes[0], nullptr);
+    EXPECT_EQ(ContextPictureOf(ctx_).luma_stride, 0);
+    EXPECT_EQ(ContextPictureOf(ctx_).chroma_stride, 0);
     EXPECT_EQ(Pixel32(0, 0), 0xff000000u);
 }
 
@@ -253,21 +246,21 @@ TEST_F(ContextTest, AlphaFromASecondContext) {
     ASSERT_NE(source, nullptr);
     // Before the source has a picture, the attached plane is null: opaque.
     EXPECT_EQ(DecompressSetAlpha(ctx_, source), 0);
-    EXPECT_EQ(PictureOf(ctx_).planes[3], nullptr);
-    EXPECT_EQ(PictureOf(ctx_).alpha_stride, 0);
+    EXPECT_EQ(ContextPictureOf(ctx_).planes[3], nullptr);
+    EXPECT_EQ(ContextPictureOf(ctx_).alpha_stride, 0);
 
     std::vector<uint8_t> mask = IntraFrame(200, 128, 128);
     ASSERT_EQ(Decode(source, mask), 0);
     EXPECT_EQ(DecompressSetAlpha(ctx_, source), 0);
-    EXPECT_EQ(PictureOf(ctx_).planes[3], PictureOf(source).planes[0]);
-    EXPECT_EQ(PictureOf(ctx_).alpha_stride, 208);
+    EXPECT_EQ(ContextPictureOf(ctx_).planes[3], ContextPictureOf(source).planes[0]);
+    EXPECT_EQ(ContextPictureOf(ctx_).alpha_stride, 208);
 
     std::vector<uint8_t> colour = IntraFrame(235, 128, 128);
     std::vector<uint8_t> pixels(4 * kWidth * kHeight, 0xee);
     QVImage_t image{kImageFormatBGRA, kWidth, kHeight, 0, 4 * kWidth, pixels.data()};
     ASSERT_EQ(Decode(ctx_, colour, &image), 0);
     // The alpha plane survives the decode; white is limited to alpha 200.
-    EXPECT_EQ(PictureOf(ctx_).planes[3], PictureOf(source).planes[0]);
+    EXPECT_EQ(ContextPictureOf(ctx_).planes[3], ContextPictureOf(source).planes[0]);
     for (size_t i = 0; i < pixels.size(); ++i)
         ASSERT_EQ(pixels[i], 200) << "byte " << i;
     EXPECT_EQ(DecompressClose(source), 0);

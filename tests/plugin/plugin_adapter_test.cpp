@@ -52,11 +52,7 @@ protected:
     }
 
     // The current context's picture and size as its outputs read them.
-    ContextPicture_t Picture() const {
-        ContextPicture_t picture;
-        GetContextPicture(adapter->Context(), &picture);
-        return picture;
-    }
+    ContextPicture_t Picture() const { return ContextPictureOf(adapter->Context()); }
     int DeblockingMethod() const {
         DecompressSettings_t settings{8, -1};
         EXPECT_EQ(DecompressGetSettings(adapter->Context(), &settings), 0);

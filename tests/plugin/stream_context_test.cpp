@@ -21,13 +21,6 @@ struct Size {
 };
 constexpr Size kNone{-1, -1};  // no context, or no image
 
-// A context's picture and size as its outputs read them.
-ContextPicture_t PictureOf(const void* context) {
-    ContextPicture_t picture;
-    GetContextPicture(context, &picture);
-    return picture;
-}
-
 TEST(StreamContext, OneFrameFromEveryStartingState) {
     const std::vector<uint8_t> qcif =
         BuildTestFrame(TestPictureOfCode(kSize176x144, kPictureIntra, 2));
@@ -119,14 +112,14 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
             EXPECT_EQ(allocator.live_blocks(), 0u);
         } else {
             ASSERT_NE(context, nullptr);
-            EXPECT_EQ(PictureOf(context).width, c.after.width);
-            EXPECT_EQ(PictureOf(context).height, c.after.height);
+            EXPECT_EQ(ContextPictureOf(context).width, c.after.width);
+            EXPECT_EQ(ContextPictureOf(context).height, c.after.height);
             // A closed block's address may come back, so a new context
             // shows by its allocations.
             EXPECT_EQ(allocator.requests() == opened_before, c.same_context);
         }
         const bool decoded = c.result == kDecodeOk;
-        EXPECT_EQ(context != nullptr && PictureOf(context).planes[0] != nullptr, decoded);
+        EXPECT_EQ(context != nullptr && ContextPictureOf(context).planes[0] != nullptr, decoded);
         if (!pixels.empty()) {
             EXPECT_EQ(pixels != std::vector<uint8_t>(pixels.size(), 0x5A), decoded);
         }
@@ -166,7 +159,7 @@ TEST(StreamContext, ImageRowsShorterThanItsWidthDecodeNothing) {
                                         static_cast<unsigned>(bytes.size()), &image, &frame),
                   c.result);
         const bool decoded = c.result == kDecodeOk;
-        EXPECT_EQ(PictureOf(context).planes[0] != nullptr, decoded);
+        EXPECT_EQ(ContextPictureOf(context).planes[0] != nullptr, decoded);
         EXPECT_EQ(pixels != std::vector<uint8_t>(pixels.size(), 0x5A), decoded);
         EXPECT_EQ(frame.width, 176u);
         DecompressClose(context);
@@ -186,8 +179,8 @@ TEST(StreamContext, HeaderParsedWithoutAContextLeavesNothingPending) {
     CountingAllocator allocator;
     void* context = OpenFirstContext(allocator.get());
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(PictureOf(context).width, kFirstContextWidth);
-    EXPECT_EQ(PictureOf(context).height, kFirstContextHeight);
+    EXPECT_EQ(ContextPictureOf(context).width, kFirstContextWidth);
+    EXPECT_EQ(ContextPictureOf(context).height, kFirstContextHeight);
     EXPECT_EQ(ReadStreamFrame(context, cut.data(), 5, &frame), kDecodeOk);
     const TestPicture first = TestPictureOfCode(kSize128x96);
     std::vector<uint8_t> good = BuildTestFrame(first);

@@ -98,8 +98,7 @@ TEST(DecompressPicture, FollowsTheCurrentPicture) {
             EXPECT_EQ(result, step.result) << step.what;
         DecompressPicture_t p;
         ASSERT_EQ(DecompressGetPicture(context, &p), 0) << step.what;
-        ContextPicture_t read;
-        GetContextPicture(context, &read);
+        const ContextPicture_t read = ContextPictureOf(context);
         EXPECT_EQ(p.planes[0], read.planes[0]) << step.what;
         EXPECT_EQ(p.planes[1], read.planes[1]) << step.what;
         EXPECT_EQ(p.planes[2], read.planes[2]) << step.what;
