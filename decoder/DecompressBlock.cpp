@@ -281,8 +281,8 @@ inline bool TakeBlockEscape(BlockReader* r, const BlockData& d, uint32_t length,
 // decoder's reader moved to the block reader's position, with every failure
 // rule; the block reader is then loaded again at the event's end.
 template <bool kNearEnd>
-Step CarefulStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r,
-                 const BlockData& d, int version, int quant) {
+Step CarefulStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r, const BlockData& d,
+                 int version, int quant) {
     fifo->bit_pos = r->pos;
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     const HuffDecodeEntry e = HuffFind(tree, FifoPeek32(fifo));
