@@ -312,14 +312,30 @@ template <bool kNearEnd>
     return CarefulStep<kNearEnd>(decoder, fifo, r, version, quant);
 }
 
+// An intra block's INTRADC from the block reader, as ReadIntraDc reads it:
+// a field beyond the end of the data reads as 0, records error 4 and takes
+// nothing.
+template <bool kNearEnd>
+unsigned TakeIntraDc(BlockReader* r, const BlockData& d, fifo_t* fifo) {
+    if (kNearEnd && d.bit_count - r->pos < kIntraDcBits) {
+        fifo->error = kFifoOutOfBits;
+        return 0;
+    }
+    const auto field = static_cast<unsigned>(r->bits >> (kWordBits - kIntraDcBits));
+    Consume(r, kIntraDcBits);
+    return IntraDcOf(field);
+}
+
 // The most bits one block's events can take: 65 events (64 that store, as
 // the scan position grows by at least one per event, then one whose RUN
 // carries it past the end) of at most 26 bits (an escape: the 7-bit code and
-// 19 bits of fields).
+// 19 bits of fields). An intra block's INTRADC and its at most 64 events
+// take fewer.
 constexpr uint32_t kMaxBlockBits = 65 * 26;
 
-// Reads the events of one block from scan position kFirst on (0 for an inter
-// block, 1 after an intra block's DC) into `block`.
+// Reads the events of one block from scan position kFirst on into `block`:
+// 0 for an inter block, 1 for an intra block, whose INTRADC comes first and
+// goes to block[0] as 8 times its value.
 // Returns the scan position after the last coefficient, or 0 when a RUN
 // carries the position past the end of the block. Table events take one
 // table step and one load of their coefficient, escapes their fields from
@@ -335,6 +351,8 @@ int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, 
     const BlockData d = DataOf(fifo);
     BlockReader r{0, fifo->bit_pos, 0};
     Reload<kNearEnd>(&r, d);
+    if constexpr (kFirst == 1)
+        block[0] = 8 * static_cast<int>(TakeIntraDc<kNearEnd>(&r, d, fifo));
     int pos = kFirst;
     for (;;) {
         if (r.avail < kShortEventBits)
@@ -503,9 +521,7 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
         DecodeUncodedIntraBlock(fifo, dst, stride);
         return;
     }
-    const unsigned dc = ReadIntraDc(fifo);
     int* block = decoder->coefficients;
-    block[0] = 8 * static_cast<int>(dc);
     const int n = ReadCoefficients<1>(decoder, fifo, version, quant, block);
     if (n != 0)
         decoder->idct.intra[kShapes.shape[n]](block, dst, stride);

@@ -37,12 +37,12 @@ static inline void SetCurrfrmMean(unsigned char* dst, int stride, int mean) {
 }
 
 // INTRADC, 8 bits, with 255 standing for 128; a missing field reads as 0.
-static inline unsigned ReadIntraDc(fifo_t* fifo) {
-    constexpr unsigned kIntraDcBits = 8;
-    constexpr unsigned kIntraDcFor128 = 255;
-    const unsigned dc = FifoRead(fifo, kIntraDcBits);
-    return dc == kIntraDcFor128 ? 128 : dc;
-}
+constexpr unsigned kIntraDcBits = 8;
+constexpr unsigned kIntraDcFor128 = 255;
+
+static inline unsigned IntraDcOf(unsigned field) { return field == kIntraDcFor128 ? 128 : field; }
+
+static inline unsigned ReadIntraDc(fifo_t* fifo) { return IntraDcOf(FifoRead(fifo, kIntraDcBits)); }
 
 // An intra block whose coded bit is clear: its INTRADC alone, which is what
 // the intra transform gives for a block of DC 8 * INTRADC. Inline, so that

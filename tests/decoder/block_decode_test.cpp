@@ -479,6 +479,30 @@ TEST_F(BlockTest, EventRunsCutAtEveryBitMatchTheModel) {
     }
 }
 
+// A coded intra block whose INTRADC is cut: the field reads as 0 and takes
+// nothing, and the events are read from where it began, as far as the model
+// reads them.
+TEST_F(BlockTest, CodedIntraDcMissing) {
+    for (unsigned bits = 0; bits < 8; ++bits) {
+        BitWriter w;
+        w.Put(0x7f, bits);
+        Point(w);
+        ModelEventReader model{{w.bytes(), bits, 0}};
+        for (int scan = 1;;) {
+            const Event e = model.Next(0);
+            scan += e.run;
+            if (scan > 63 || e.last != 0)
+                break;
+            ++scan;
+        }
+        SamplePlane p;
+        DecompressIntraBlock(d_, 1, fifo_, 0, 10, p.block(), SamplePlane::kStride);
+        EXPECT_TRUE(CoefficientsClear()) << bits;
+        EXPECT_EQ(fifo_->bit_pos, model.pos) << bits;
+        EXPECT_EQ(GetLastFifoError(fifo_), model.error) << bits;
+    }
+}
+
 TEST_F(BlockTest, CodedInterBlocksMatchTheModel) {
     std::vector<BlockCase> cases = FixedInterCases();
     for (const BlockCase& c : RandomCases(300, 0, 12))
