@@ -240,8 +240,12 @@ struct BlockData {
     uint32_t bytes;
 };
 
+BlockData DataOf(const fifo_t* fifo) {
+    return {fifo->buffer, fifo->bit_count, (fifo->bit_count + 7) >> 3};
+}
+
 template <bool kNearEnd>
-inline void Reload(BlockReader* r, const BlockData& d) {
+inline void Reload(BlockReader* r, BlockData d) {
     const uint32_t skip = r->pos & 7u;
     r->bits = LoadWord<kNearEnd>(d.buffer, r->pos >> 3, d.bytes) << skip;
     r->avail = kWordBits - skip;
@@ -261,7 +265,7 @@ inline void Consume(BlockReader* r, uint32_t n) {
 // the lookup; the fields, at most 19 bits, are read from a word loaded
 // again when fewer are left.
 template <bool kNearEnd>
-inline bool TakeBlockEscape(BlockReader* r, const BlockData& d, uint32_t length, uint32_t room,
+inline bool TakeBlockEscape(BlockReader* r, BlockData d, uint32_t length, uint32_t room,
                             int version, int quant, Step* step) {
     const auto selector = static_cast<uint32_t>((r->bits << length) >> (kWordBits - 1));
     const EscapeLayout_t layout = EscapeLayoutOf(version, selector << 31);
@@ -281,31 +285,31 @@ inline bool TakeBlockEscape(BlockReader* r, const BlockData& d, uint32_t length,
 // decoder's reader moved to the block reader's position, with every failure
 // rule; the block reader is then loaded again at the event's end.
 template <bool kNearEnd>
-Step CarefulStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r, const BlockData& d,
-                 int version, int quant) {
+Step CarefulStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r, int version,
+                 int quant) {
     fifo->bit_pos = r->pos;
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     const HuffDecodeEntry e = HuffFind(tree, FifoPeek32(fifo));
     const TcoefEvent_t ev = ReadEventCarefully(fifo, e, version);
     r->pos = fifo->bit_pos;
-    Reload<kNearEnd>(r, d);
+    Reload<kNearEnd>(r, DataOf(fifo));
     return StepOf(ev, quant);
 }
 
 // Any event that is no short event (`entry` is that of the lookup): an
-// escape, or the careful way. Out of line and on a copy of the reader, so
-// that the block loop keeps its reader and its other values in registers,
-// spending none on this rarer path's needs.
+// escape, or the careful way. Out of line, on a copy of the block reader and
+// taking what it needs of the data from the decoder's reader, so that the
+// block loop keeps its reader and its other values in registers, spending
+// none on this rarer path's needs.
 template <bool kNearEnd>
 [[gnu::noinline]] Step LongStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r,
-                                const BlockData& d, uint32_t entry, uint32_t room, int version,
-                                int quant) {
+                                uint32_t entry, uint32_t room, int version, int quant) {
     Step step;
     const uint32_t taken = entry >> kShortTakenShift;
     if (taken == 0 && entry != 0 &&
-        TakeBlockEscape<kNearEnd>(r, d, entry, room, version, quant, &step))
+        TakeBlockEscape<kNearEnd>(r, DataOf(fifo), entry, room, version, quant, &step))
         return step;
-    return CarefulStep<kNearEnd>(decoder, fifo, r, d, version, quant);
+    return CarefulStep<kNearEnd>(decoder, fifo, r, version, quant);
 }
 
 // The most bits one block's events can take: 65 events (64 that store, as
@@ -328,7 +332,7 @@ template <bool kNearEnd, int kFirst>
 int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int* block) {
     const uint16_t* short_events = decoder->short_events;
     const int16_t* coefficients = kShortCoefficients.value[quant];
-    const BlockData d{fifo->buffer, fifo->bit_count, (fifo->bit_count + 7) >> 3};
+    const BlockData d = DataOf(fifo);
     BlockReader r{0, fifo->bit_pos, 0};
     Reload<kNearEnd>(&r, d);
     int pos = kFirst;
@@ -345,7 +349,7 @@ int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, 
             step = {entry, ShortCoefficient(coefficients, entry)};
         } else {
             BlockReader moved = r;
-            step = LongStep<kNearEnd>(decoder, fifo, &moved, d, entry, room, version, quant);
+            step = LongStep<kNearEnd>(decoder, fifo, &moved, entry, room, version, quant);
             r = moved;
         }
         // RUN and LAST in one sum, LAST counting 64: one test finds both the
