@@ -108,7 +108,25 @@ void CopyRows(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
         std::memcpy(dst + r * stride, src + r * stride, width);
 }
 
+// The chroma pairs: the U block, then the V block, at one phase.
+template <void (*kPredict)(const unsigned char*, unsigned char*, ptrdiff_t)>
+void PredictPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
+                 ptrdiff_t stride) {
+    kPredict(src_u, dst_u, stride);
+    kPredict(src_v, dst_v, stride);
+}
+
+template <typename Prediction>
+void PredictAndAddPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
+                       const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v,
+                       ptrdiff_t stride) {
+    PredictAndAddBlock<Prediction>(src_u, residual_u, dst_u, stride, kChromaResidualStride);
+    PredictAndAddBlock<Prediction>(src_v, residual_v, dst_v, stride, kChromaResidualStride);
+}
+
 }  // namespace
+
+const int16_t kZeroChromaResidual[8 * kChromaResidualStride] = {};
 
 void AddIn8x8PlainCopyAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
     CopyBlockByWords(src, dst, stride);
@@ -172,4 +190,12 @@ void McDspInitC(McDsp_t* dsp) {
     dsp->put16[1][1] = PredictBlock16<Diagonal>;
     dsp->copy16 = CopyRows<16>;
     dsp->copy8 = CopyRows<8>;
+    dsp->chroma_put[0][0] = PredictPair<CopyBlockByWords>;
+    dsp->chroma_put[0][1] = PredictPair<PredictBlock<Horizontal>>;
+    dsp->chroma_put[1][0] = PredictPair<PredictBlock<Vertical>>;
+    dsp->chroma_put[1][1] = PredictPair<PredictBlock<Diagonal>>;
+    dsp->chroma_add[0][0] = PredictAndAddPair<PlainCopy>;
+    dsp->chroma_add[0][1] = PredictAndAddPair<Horizontal>;
+    dsp->chroma_add[1][0] = PredictAndAddPair<Vertical>;
+    dsp->chroma_add[1][1] = PredictAndAddPair<Diagonal>;
 }

@@ -149,6 +149,104 @@ void AddDiagonalAvx2(const uint8_t* src, const int16_t* residual, uint8_t* dst, 
     });
 }
 
+// The chroma pairs: row r of U in the low half of a vector, row r of V in
+// the high half, 16-bit lanes.
+inline __m128i LoadPair(const uint8_t* u, const uint8_t* v) {
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(v)));
+}
+inline W PairSumsPair(const uint8_t* u, const uint8_t* v) {
+    return _mm256_add_epi16(_mm256_cvtepu8_epi16(LoadPair(u, v)),
+                            _mm256_cvtepu8_epi16(LoadPair(u + 1, v + 1)));
+}
+// Prediction plus residual, saturated, as bytes in the low eight of each
+// half.
+inline W AddSaturatePair(W prediction, const int16_t* residual_u, const int16_t* residual_v) {
+    const W r = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(residual_u))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual_v)), 1);
+    const W sum = _mm256_add_epi16(prediction, r);
+    const W large = _mm256_cmpgt_epi16(sum, _mm256_set1_epi16(4095));
+    return _mm256_packus_epi16(_mm256_andnot_si256(large, sum), sum);
+}
+inline W RoundQuarter(W top, W bottom) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(top, bottom), _mm256_set1_epi16(2)), 2);
+}
+
+// The diagonal predictions of the eight rows of U and V, one row of each per
+// step, to `emit` (row, 16-bit predictions).
+template <typename Emit>
+inline void DiagonalPair(const uint8_t* src_u, const uint8_t* src_v, ptrdiff_t stride,
+                         Emit emit) {
+    W top = PairSumsPair(src_u, src_v);
+    for (int r = 0; r < 8; ++r) {
+        src_u += stride;
+        src_v += stride;
+        const W bottom = PairSumsPair(src_u, src_v);
+        emit(r, RoundQuarter(top, bottom));
+        top = bottom;
+    }
+}
+
+void PutDiagonalPairAvx2(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u,
+                         uint8_t* dst_v, ptrdiff_t stride) {
+    DiagonalPair(src_u, src_v, stride, [=](int r, W p) {
+        const W bytes = _mm256_packus_epi16(p, p);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_u + r * stride),
+                         _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_v + r * stride),
+                         _mm256_extracti128_si256(bytes, 1));
+    });
+}
+
+void AddDiagonalPairAvx2(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
+                         const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v,
+                         ptrdiff_t stride) {
+    DiagonalPair(src_u, src_v, stride, [=](int r, W p) {
+        const W bytes = AddSaturatePair(p, residual_u + r * kChromaResidualStride,
+                                        residual_v + r * kChromaResidualStride);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_u + r * stride),
+                         _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_v + r * stride),
+                         _mm256_extracti128_si256(bytes, 1));
+    });
+}
+
+// The other phases with residual: the two-row predictions of AddAvx2 taken
+// from U and V instead of two rows of one block.
+template <typename Prediction>
+void AddPairAvx2(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
+                 const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v, ptrdiff_t stride) {
+    for (int r = 0; r < 8; ++r) {
+        const W p = _mm256_cvtepu8_epi16(Prediction::Rows(src_u, src_v, stride));
+        const W bytes = AddSaturatePair(p, residual_u, residual_v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_u), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_v), _mm256_extracti128_si256(bytes, 1));
+        src_u += stride;
+        src_v += stride;
+        dst_u += stride;
+        dst_v += stride;
+        residual_u += kChromaResidualStride;
+        residual_v += kChromaResidualStride;
+    }
+}
+
+struct PlainPair {
+    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t) { return LoadPair(u, v); }
+};
+struct HorizontalPair {
+    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t) {
+        return _mm_avg_epu8(LoadPair(u, v), LoadPair(u + 1, v + 1));
+    }
+};
+struct VerticalPair {
+    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t stride) {
+        return _mm_avg_epu8(LoadPair(u, v), LoadPair(u + stride, v + stride));
+    }
+};
+
 }  // namespace
 
 void McDspInitAvx2(McDsp_t* dsp) {
@@ -158,4 +256,9 @@ void McDspInitAvx2(McDsp_t* dsp) {
     dsp->add[1][0] = AddAvx2<VerticalTwoRows>;
     dsp->add[1][1] = AddDiagonalAvx2;
     dsp->put16[1][1] = PutDiagonal16Avx2;
+    dsp->chroma_put[1][1] = PutDiagonalPairAvx2;
+    dsp->chroma_add[0][0] = AddPairAvx2<PlainPair>;
+    dsp->chroma_add[0][1] = AddPairAvx2<HorizontalPair>;
+    dsp->chroma_add[1][0] = AddPairAvx2<VerticalPair>;
+    dsp->chroma_add[1][1] = AddDiagonalPairAvx2;
 }
