@@ -52,9 +52,9 @@ void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
         if (coded & block.coded_bit)
             DecompressInterBlock(d, 1, s->fifo, s->version, s->quant, r + block.offset,
                                  block.stride);
-    PredictInterMacroblock(picture, {w->x, w->y, w->dst_y, w->dst_u, w->dst_v,
-                                     &d->mb_vectors[w->index], r, coded,
-                                     d->mb_type[w->index] == kMbInter4V});
+    PredictInterMacroblock(
+        picture, {w->x, w->y, w->dst_y, w->dst_u, w->dst_v, &d->mb_vectors[w->index], r, coded,
+                  d->mb_type[w->index] == kMbInter4V});
 }
 
 // Pictures at least this wide copy runs of skipped macroblocks row by row.
@@ -126,8 +126,8 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
                                  ? TakeSkippedRun(s.fifo, (d->padded_width - w.x) / 16 - 1)
                                  : 0;
             if (more == 0)
-                CopySkippedMacroblock(mc, {w.x, w.y, w.dst_y, w.dst_u, w.dst_v, nullptr,
-                                                nullptr, 0, false});
+                CopySkippedMacroblock(
+                    mc, {w.x, w.y, w.dst_y, w.dst_u, w.dst_v, nullptr, nullptr, 0, false});
             else
                 CopySkippedRun(d, reference, w, 1 + more);
             d->mb_type[w.index] = kMbInter;

@@ -32,9 +32,9 @@ using McCopyFn = void (*)(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 // Both chroma blocks of a macroblock, at one phase, in one call.
 using McPutPairFn = void (*)(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u,
                              uint8_t* dst_v, ptrdiff_t stride);
-using McAddPairFn = void (*)(const uint8_t* src_u, const uint8_t* src_v,
-                             const int16_t* residual_u, const int16_t* residual_v,
-                             uint8_t* dst_u, uint8_t* dst_v, ptrdiff_t stride);
+using McAddPairFn = void (*)(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
+                             const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v,
+                             ptrdiff_t stride);
 
 struct McDsp_t {
     McPutFn put[2][2];

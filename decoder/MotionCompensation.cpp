@@ -118,8 +118,8 @@ void PredictChroma(const McDsp_t& dsp, const Source& u, unsigned char* src_v, un
     if (chroma == 0) {
         dsp.chroma_put[u.hy][u.hx](u.src, src_v, dst_u, dst_v, stride);
     } else if (chroma == (ru.coded_bit | rv.coded_bit)) {
-        dsp.chroma_add[u.hy][u.hx](u.src, src_v, residual + ru.offset, residual + rv.offset,
-                                   dst_u, dst_v, stride);
+        dsp.chroma_add[u.hy][u.hx](u.src, src_v, residual + ru.offset, residual + rv.offset, dst_u,
+                                   dst_v, stride);
     } else {
         Predict(dsp, u, dst_u, residual + ru.offset, ru.stride, stride, chroma == ru.coded_bit);
         Source v = u;
@@ -235,8 +235,8 @@ void PredictInterMacroblock(const McPicture_t& picture, const McMacroblock_t& mb
         cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
     }
     const Source u = Locate(reference[1], mb.x / 2, mb.y / 2, cx, cy, picture.chroma_stride);
-    PredictChroma(dsp, u, reference[2] + (u.src - reference[1]), mb.dst_u, mb.dst_v,
-                  mb.residual, picture.chroma_stride, mb.coded);
+    PredictChroma(dsp, u, reference[2] + (u.src - reference[1]), mb.dst_u, mb.dst_v, mb.residual,
+                  picture.chroma_stride, mb.coded);
 }
 
 void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* dst_y,
@@ -251,7 +251,6 @@ void CopySkippedMacroblock(const McPicture_t& picture, const McMacroblock_t& mb)
     dsp.copy16(picture.reference[0] + mb.y * picture.luma_stride + mb.x, mb.dst_y,
                picture.luma_stride);
     const int chroma_offset = (mb.y / 2) * picture.chroma_stride + mb.x / 2;
-    dsp.chroma_put[0][0](picture.reference[1] + chroma_offset,
-                         picture.reference[2] + chroma_offset, mb.dst_u, mb.dst_v,
-                         picture.chroma_stride);
+    dsp.chroma_put[0][0](picture.reference[1] + chroma_offset, picture.reference[2] + chroma_offset,
+                         mb.dst_u, mb.dst_v, picture.chroma_stride);
 }

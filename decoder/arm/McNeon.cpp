@@ -122,7 +122,8 @@ inline uint8x16_t LoadPair(const uint8_t* u, const uint8_t* v) {
 
 class PlainPair {
 public:
-    PlainPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride) : u_(u), v_(v), stride_(stride) {}
+    PlainPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride)
+        : u_(u), v_(v), stride_(stride) {}
     uint8x16_t Next() {
         const uint8x16_t rows = LoadPair(u_, v_);
         u_ += stride_;
@@ -177,7 +178,8 @@ private:
 // so the pair is the two blocks' predictions side by side.
 class DiagonalPair {
 public:
-    DiagonalPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride) : u_(u, stride), v_(v, stride) {}
+    DiagonalPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride)
+        : u_(u, stride), v_(v, stride) {}
     uint8x16_t Next() { return vcombine_u8(u_.Next(), v_.Next()); }
 
 private:

@@ -156,10 +156,13 @@ void PredictPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uin
 // (high 8), saturated as in AddResidual; U in the low 8 bytes of the result.
 inline v128_t AddResidualPair(v128_t rows, const int16_t* residual_u, const int16_t* residual_v) {
     const v128_t su = wasm_i16x8_add(wasm_v128_load(residual_u), wasm_u16x8_extend_low_u8x16(rows));
-    const v128_t sv = wasm_i16x8_add(wasm_v128_load(residual_v), wasm_u16x8_extend_high_u8x16(rows));
+    const v128_t sv =
+        wasm_i16x8_add(wasm_v128_load(residual_v), wasm_u16x8_extend_high_u8x16(rows));
     const v128_t limit = wasm_i16x8_splat(4096);
-    const v128_t ku = wasm_v128_and(wasm_u16x8_min(su, wasm_i16x8_splat(255)), wasm_u16x8_lt(su, limit));
-    const v128_t kv = wasm_v128_and(wasm_u16x8_min(sv, wasm_i16x8_splat(255)), wasm_u16x8_lt(sv, limit));
+    const v128_t ku =
+        wasm_v128_and(wasm_u16x8_min(su, wasm_i16x8_splat(255)), wasm_u16x8_lt(su, limit));
+    const v128_t kv =
+        wasm_v128_and(wasm_u16x8_min(sv, wasm_i16x8_splat(255)), wasm_u16x8_lt(sv, limit));
     return wasm_u8x16_narrow_i16x8(ku, kv);
 }
 

@@ -171,15 +171,14 @@ inline W AddSaturatePair(W prediction, const int16_t* residual_u, const int16_t*
     return _mm256_packus_epi16(_mm256_andnot_si256(large, sum), sum);
 }
 inline W RoundQuarter(W top, W bottom) {
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(top, bottom), _mm256_set1_epi16(2)), 2);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(top, bottom), _mm256_set1_epi16(2)),
+                             2);
 }
 
 // The diagonal predictions of the eight rows of U and V, one row of each per
 // step, to `emit` (row, 16-bit predictions).
 template <typename Emit>
-inline void DiagonalPair(const uint8_t* src_u, const uint8_t* src_v, ptrdiff_t stride,
-                         Emit emit) {
+inline void DiagonalPair(const uint8_t* src_u, const uint8_t* src_v, ptrdiff_t stride, Emit emit) {
     W top = PairSumsPair(src_u, src_v);
     for (int r = 0; r < 8; ++r) {
         src_u += stride;
@@ -190,8 +189,8 @@ inline void DiagonalPair(const uint8_t* src_u, const uint8_t* src_v, ptrdiff_t s
     }
 }
 
-void PutDiagonalPairAvx2(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u,
-                         uint8_t* dst_v, ptrdiff_t stride) {
+void PutDiagonalPairAvx2(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
+                         ptrdiff_t stride) {
     DiagonalPair(src_u, src_v, stride, [=](int r, W p) {
         const W bytes = _mm256_packus_epi16(p, p);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_u + r * stride),

@@ -254,8 +254,7 @@ void PutDiagonalPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u,
 }
 
 void AddDiagonalPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
-                     const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v,
-                     ptrdiff_t stride) {
+                     const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v, ptrdiff_t stride) {
     __m128i top_u = PairSums(src_u);
     __m128i top_v = PairSums(src_v);
     for (int r = 0; r < kRows; ++r) {

@@ -116,15 +116,14 @@ void CheckChromaPairs(bool with_residual, uint32_t seed, int trials) {
                         Rows got_u(8, 8, static_cast<int>(stride));
                         Rows got_v(8, 8, static_cast<int>(stride));
                         if (with_residual) {
-                            ref.chroma_add[hy][hx](su, sv, ru, rv, want_u.origin(),
-                                                   want_v.origin(), stride);
-                            dsp.chroma_add[hy][hx](su, sv, ru, rv, got_u.origin(),
-                                                   got_v.origin(), stride);
+                            ref.chroma_add[hy][hx](su, sv, ru, rv, want_u.origin(), want_v.origin(),
+                                                   stride);
+                            dsp.chroma_add[hy][hx](su, sv, ru, rv, got_u.origin(), got_v.origin(),
+                                                   stride);
                         } else {
                             ref.chroma_put[hy][hx](su, sv, want_u.origin(), want_v.origin(),
                                                    stride);
-                            dsp.chroma_put[hy][hx](su, sv, got_u.origin(), got_v.origin(),
-                                                   stride);
+                            dsp.chroma_put[hy][hx](su, sv, got_u.origin(), got_v.origin(), stride);
                         }
                         const char* what = with_residual ? " chroma_add[" : " chroma_put[";
                         ASSERT_TRUE(checkasm::SameWrites(want_u, got_u))
@@ -163,8 +162,8 @@ TEST(CheckasmMc, ChromaPairsAreTwoBlocks) {
                 Rows pair_v(8, 8, static_cast<int>(stride));
                 Rows one_u(8, 8, static_cast<int>(stride));
                 Rows one_v(8, 8, static_cast<int>(stride));
-                c.chroma_add[hy][hx](su, sv, residual_u.data(), residual_v.data(),
-                                     pair_u.origin(), pair_v.origin(), stride);
+                c.chroma_add[hy][hx](su, sv, residual_u.data(), residual_v.data(), pair_u.origin(),
+                                     pair_v.origin(), stride);
                 c.add[hy][hx](su, residual_u.data(), one_u.origin(), stride, 8);
                 c.add[hy][hx](sv, residual_v.data(), one_v.origin(), stride, 8);
                 EXPECT_TRUE(checkasm::SameWrites(one_u, pair_u)) << "add " << hy << hx;
