@@ -108,6 +108,23 @@ void CopyRows(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
         std::memcpy(dst + r * stride, src + r * stride, width);
 }
 
+// A 16x16 prediction with the residual added to the coded quarters, as the
+// four 8x8 blocks it is made of.
+template <typename Prediction>
+void PredictAndAddBlock16(const unsigned char* src, const int16_t* residual, unsigned char* dst,
+                          ptrdiff_t stride, unsigned coded) {
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const ptrdiff_t row = (quarter >> 1) * kBlockSize;
+        const ptrdiff_t column = (quarter & 1) * kBlockSize;
+        const ptrdiff_t offset = row * stride + column;
+        if (coded & (8u >> quarter))
+            PredictAndAddBlock<Prediction>(src + offset, residual + row * kLumaResidualStride + column,
+                                           dst + offset, stride, kLumaResidualStride);
+        else
+            PredictBlock<Prediction>(src + offset, dst + offset, stride);
+    }
+}
+
 // The chroma pairs: the U block, then the V block, at one phase.
 template <void (*kPredict)(const unsigned char*, unsigned char*, ptrdiff_t)>
 void PredictPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
@@ -188,6 +205,10 @@ void McDspInitC(McDsp_t* dsp) {
     dsp->put16[0][1] = PredictBlock16<Horizontal>;
     dsp->put16[1][0] = PredictBlock16<Vertical>;
     dsp->put16[1][1] = PredictBlock16<Diagonal>;
+    dsp->add16[0][0] = PredictAndAddBlock16<PlainCopy>;
+    dsp->add16[0][1] = PredictAndAddBlock16<Horizontal>;
+    dsp->add16[1][0] = PredictAndAddBlock16<Vertical>;
+    dsp->add16[1][1] = PredictAndAddBlock16<Diagonal>;
     dsp->copy16 = CopyRows<16>;
     dsp->copy8 = CopyRows<8>;
     dsp->chroma_put[0][0] = PredictPair<CopyBlockByWords>;

@@ -69,30 +69,14 @@ void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, const shor
         dsp.put[s.hy][s.hx](s.src, dst, stride);
 }
 
-// The luma blocks of a one-vector macroblock: one phase, so one pair of
-// kernels, and sources offset from the first block's as the blocks are.
-// Without luma residual the four are one 16x16 prediction.
+// The luma blocks of a one-vector macroblock: one phase, so one 16x16
+// prediction, with the residual of the coded blocks when there are any.
 void PredictLumaOneVector(const McDsp_t& dsp, const Source& s, unsigned char* dst,
                           const short* residual, int stride, unsigned coded) {
-    if ((coded & kCodedLuma) == 0) {
+    if ((coded & kCodedLuma) == 0)
         dsp.put16[s.hy][s.hx](s.src, dst, stride);
-        return;
-    }
-    const McPutFn put = dsp.put[s.hy][s.hx];
-    const McAddFn add = dsp.add[s.hy][s.hx];
-    // Spelt out per block, so that each block's offsets are constants.
-    const auto predict = [&](const LumaBlock& block) {
-        const int offset = block.dy * stride + block.dx;
-        if (coded & block.coded_bit)
-            add(s.src + offset, residual + block.residual_offset, dst + offset, stride,
-                kLumaResidualStride);
-        else
-            put(s.src + offset, dst + offset, stride);
-    };
-    predict(kLumaBlocks[0]);
-    predict(kLumaBlocks[1]);
-    predict(kLumaBlocks[2]);
-    predict(kLumaBlocks[3]);
+    else
+        dsp.add16[s.hy][s.hx](s.src, residual, dst, stride, coded & kCodedLuma);
 }
 
 // The luma blocks of a four-vector macroblock, each at its own vector.

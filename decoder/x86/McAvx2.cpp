@@ -135,6 +135,79 @@ void PutDiagonal16Avx2(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     }
 }
 
+// The 16x16 predictions with residual: a row of 16 per vector in 16-bit
+// lanes, the residual of a quarter not coded masked to zero.
+struct Plain16 {
+    static __m128i Row(const uint8_t* s, ptrdiff_t) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    }
+};
+struct Horizontal16 {
+    static __m128i Row(const uint8_t* s, ptrdiff_t) {
+        return _mm_avg_epu8(Plain16::Row(s, 0), Plain16::Row(s + 1, 0));
+    }
+};
+struct Vertical16 {
+    static __m128i Row(const uint8_t* s, ptrdiff_t stride) {
+        return _mm_avg_epu8(Plain16::Row(s, 0), Plain16::Row(s + stride, 0));
+    }
+};
+template <typename Bytes>
+struct Widened16 {
+    Widened16(const uint8_t* src, ptrdiff_t row_stride) : s(src), stride(row_stride) {}
+    W Next() {
+        const W p = _mm256_cvtepu8_epi16(Bytes::Row(s, stride));
+        s += stride;
+        return p;
+    }
+    const uint8_t* s;
+    ptrdiff_t stride;
+};
+struct Diagonal16Rows {
+    Diagonal16Rows(const uint8_t* src, ptrdiff_t row_stride)
+        : s(src + row_stride), stride(row_stride), top(PairSumsRow16(src)) {}
+    W Next() {
+        const W bottom = PairSumsRow16(s);
+        const W p = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(top, bottom), _mm256_set1_epi16(2)), 2);
+        top = bottom;
+        s += stride;
+        return p;
+    }
+    const uint8_t* s;
+    ptrdiff_t stride;
+    W top;
+};
+
+// All ones in the left eight lanes when `left` of the coded quarters is set,
+// in the right eight when `right` is.
+inline W QuarterMasks(unsigned coded, unsigned left, unsigned right) {
+    return _mm256_setr_epi64x((coded & left) ? -1 : 0, (coded & left) ? -1 : 0,
+                              (coded & right) ? -1 : 0, (coded & right) ? -1 : 0);
+}
+
+template <typename Rows>
+void Add16Avx2(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
+               unsigned coded) {
+    Rows rows(src, stride);
+    for (int half = 0; half < 2; ++half) {
+        const W mask = half ? QuarterMasks(coded, 2u, 1u) : QuarterMasks(coded, 8u, 4u);
+        for (int r = 0; r < 8; ++r) {
+            const W res = _mm256_and_si256(
+                mask, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(residual)));
+            const W sum = _mm256_add_epi16(rows.Next(), res);
+            const W large = _mm256_cmpgt_epi16(sum, _mm256_set1_epi16(4095));
+            const W cleared = _mm256_andnot_si256(large, sum);
+            // packuswb works per half: its quadwords 0 and 2 hold the row.
+            const W bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(cleared, cleared),
+                                                     _MM_SHUFFLE(0, 0, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+            dst += stride;
+            residual += kLumaResidualStride;
+        }
+    }
+}
+
 void PutDiagonalAvx2(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     Diagonal(src, stride, [=](int pair, W p) {
         StoreTwoRows(_mm256_packus_epi16(p, p), dst + 2 * pair * stride, stride);
@@ -255,6 +328,10 @@ void McDspInitAvx2(McDsp_t* dsp) {
     dsp->add[1][0] = AddAvx2<VerticalTwoRows>;
     dsp->add[1][1] = AddDiagonalAvx2;
     dsp->put16[1][1] = PutDiagonal16Avx2;
+    dsp->add16[0][0] = Add16Avx2<Widened16<Plain16>>;
+    dsp->add16[0][1] = Add16Avx2<Widened16<Horizontal16>>;
+    dsp->add16[1][0] = Add16Avx2<Widened16<Vertical16>>;
+    dsp->add16[1][1] = Add16Avx2<Diagonal16Rows>;
     dsp->chroma_put[1][1] = PutDiagonalPairAvx2;
     dsp->chroma_add[0][0] = AddPairAvx2<PlainPair>;
     dsp->chroma_add[0][1] = AddPairAvx2<HorizontalPair>;

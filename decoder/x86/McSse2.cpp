@@ -55,6 +55,14 @@ inline __m128i AddSaturate(__m128i prediction16, const int16_t* residual) {
     return _mm_packus_epi16(_mm_andnot_si128(large, sum), sum);
 }
 
+// Two 16-bit sums saturated by the same rule, the first as the low eight
+// bytes.
+inline __m128i SaturateTwo(__m128i a, __m128i b) {
+    const __m128i limit = _mm_set1_epi16(4095);
+    return _mm_packus_epi16(_mm_andnot_si128(_mm_cmpgt_epi16(a, limit), a),
+                            _mm_andnot_si128(_mm_cmpgt_epi16(b, limit), b));
+}
+
 template <typename Prediction>
 void Put(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     for (int r = 0; r < kRows; ++r) {
@@ -154,6 +162,76 @@ void PutDiagonal16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     }
 }
 
+// The 16x16 predictions with residual hand out each row as its left and
+// right eight samples in 16-bit lanes.
+template <typename Bytes>
+struct Widened16 {
+    Widened16(const uint8_t* src, ptrdiff_t row_stride) : s(src), stride(row_stride) {}
+    void Next(__m128i* left, __m128i* right) {
+        const __m128i p = Bytes::Row(s, stride);
+        *left = Widen(p);
+        *right = _mm_unpackhi_epi8(p, _mm_setzero_si128());
+        s += stride;
+    }
+    const uint8_t* s;
+    ptrdiff_t stride;
+};
+struct Plain16Bytes {
+    static __m128i Row(const uint8_t* s, ptrdiff_t) { return LoadRow16(s); }
+};
+struct Horizontal16Bytes {
+    static __m128i Row(const uint8_t* s, ptrdiff_t) {
+        return _mm_avg_epu8(LoadRow16(s), LoadRow16(s + 1));
+    }
+};
+struct Vertical16Bytes {
+    static __m128i Row(const uint8_t* s, ptrdiff_t stride) {
+        return _mm_avg_epu8(LoadRow16(s), LoadRow16(s + stride));
+    }
+};
+struct Diagonal16Rows {
+    Diagonal16Rows(const uint8_t* src, ptrdiff_t row_stride)
+        : s(src + row_stride), stride(row_stride), top(src) {}
+    void Next(__m128i* left, __m128i* right) {
+        const PairSums16 bottom(s);
+        *left = DiagonalRow(top.low, bottom.low);
+        *right = DiagonalRow(top.high, bottom.high);
+        top = bottom;
+        s += stride;
+    }
+    const uint8_t* s;
+    ptrdiff_t stride;
+    PairSums16 top;
+};
+
+// All ones where `bit` of the coded quarters is set: the residual of a
+// quarter not coded is masked to zero.
+inline __m128i QuarterMask(unsigned coded, unsigned bit) {
+    return _mm_set1_epi16(static_cast<int16_t>((coded & bit) ? -1 : 0));
+}
+
+template <typename Rows>
+void Add16(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
+           unsigned coded) {
+    Rows rows(src, stride);
+    for (int half = 0; half < 2; ++half) {
+        const __m128i mask_left = QuarterMask(coded, half ? 2u : 8u);
+        const __m128i mask_right = QuarterMask(coded, half ? 1u : 4u);
+        for (int r = 0; r < kRows; ++r) {
+            __m128i left;
+            __m128i right;
+            rows.Next(&left, &right);
+            const __m128i rl = _mm_and_si128(
+                mask_left, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual)));
+            const __m128i rr = _mm_and_si128(
+                mask_right, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual + 8)));
+            StoreRow16(dst, SaturateTwo(_mm_add_epi16(left, rl), _mm_add_epi16(right, rr)));
+            dst += stride;
+            residual += kLumaResidualStride;
+        }
+    }
+}
+
 void Copy16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     for (int r = 0; r < 16; ++r) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + r * stride));
@@ -196,13 +274,9 @@ struct VerticalPair {
 // saturated, U in the low half.
 inline __m128i AddSaturatePair(__m128i u16, __m128i v16, const int16_t* residual_u,
                                const int16_t* residual_v) {
-    const __m128i limit = _mm_set1_epi16(4095);
-    const __m128i su =
-        _mm_add_epi16(u16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual_u)));
-    const __m128i sv =
-        _mm_add_epi16(v16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual_v)));
-    return _mm_packus_epi16(_mm_andnot_si128(_mm_cmpgt_epi16(su, limit), su),
-                            _mm_andnot_si128(_mm_cmpgt_epi16(sv, limit), sv));
+    return SaturateTwo(
+        _mm_add_epi16(u16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual_u))),
+        _mm_add_epi16(v16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual_v))));
 }
 
 template <typename Prediction>
@@ -289,6 +363,10 @@ void McDspInitSse2(McDsp_t* dsp) {
     dsp->put16[0][1] = PutHorizontal16;
     dsp->put16[1][0] = PutVertical16;
     dsp->put16[1][1] = PutDiagonal16;
+    dsp->add16[0][0] = Add16<Widened16<Plain16Bytes>>;
+    dsp->add16[0][1] = Add16<Widened16<Horizontal16Bytes>>;
+    dsp->add16[1][0] = Add16<Widened16<Vertical16Bytes>>;
+    dsp->add16[1][1] = Add16<Diagonal16Rows>;
     dsp->copy16 = Copy16;
     dsp->copy8 = Copy8;
     dsp->chroma_put[0][0] = PutPair<PlainPair>;

@@ -209,6 +209,38 @@ TEST(CheckasmMc, Phases16x16) {
     });
 }
 
+// The 16x16 prediction with the residual of its coded quarters, at every
+// phase and for all sixteen sets of coded quarters; the residual of the
+// quarters not coded holds values that must change nothing.
+TEST(CheckasmMc, Phases16x16WithResidual) {
+    const McDsp_t ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
+        Random rng(8);
+        for (ptrdiff_t stride : kStrides) {
+            for (int trial = 0; trial < 64; ++trial) {
+                Source src(stride, rng, trial % 8 == 0);
+                std::vector<int16_t> residual = Residuals(rng, trial % 3);
+                const std::vector<int16_t> lower = Residuals(rng, (trial + 1) % 3);
+                residual.insert(residual.end(), lower.begin(), lower.end());
+                const unsigned coded = static_cast<unsigned>(trial % 16);
+                const int column = (trial / 4) % 16;
+                const uint8_t* s = src.samples.data() + column + stride;
+                for (int hy = 0; hy < 2; ++hy) {
+                    for (int hx = 0; hx < 2; ++hx) {
+                        Rows want(16, 16, static_cast<int>(stride));
+                        Rows got(16, 16, static_cast<int>(stride));
+                        ref.add16[hy][hx](s, residual.data(), want.origin(), stride, coded);
+                        dsp.add16[hy][hx](s, residual.data(), got.origin(), stride, coded);
+                        ASSERT_TRUE(checkasm::SameWrites(want, got))
+                            << level.name << " add16[" << hy << "][" << hx << "] coded " << coded
+                            << " column " << column << " stride " << stride;
+                    }
+                }
+            }
+        }
+    });
+}
+
 TEST(CheckasmMc, BlockCopies) {
     const McDsp_t ref = checkasm::Filled(McDspInitC);
     checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
