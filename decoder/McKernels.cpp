@@ -47,7 +47,7 @@ unsigned char Saturate(uint16_t sum) {
 }
 
 template <typename Prediction>
-void PredictBlock(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
+[[gnu::noinline]] void PredictBlock(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         unsigned char row[kBlockSize];
         for (int j = 0; j < kBlockSize; ++j)
@@ -77,7 +77,7 @@ void AddResidualRow(const uint16_t prediction[kBlockSize], const short* residual
 }
 
 template <typename Prediction>
-void PredictAndAddBlock(const unsigned char* src, const short* residual, unsigned char* dst,
+[[gnu::noinline]] void PredictAndAddBlock(const unsigned char* src, const short* residual, unsigned char* dst,
                         ptrdiff_t stride, ptrdiff_t residual_stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         uint16_t prediction[kBlockSize];
@@ -109,20 +109,23 @@ void CopyRows(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
 }
 
 // A 16x16 prediction with the residual added to the coded quarters, as the
-// four 8x8 blocks it is made of.
-template <typename Prediction>
+// four 8x8 blocks it is made of; `kPut` is the phase's 8x8 prediction alone.
+// The quarters are spelt out, so that each one's offsets are constants.
+template <typename Prediction, void (*kPut)(const unsigned char*, unsigned char*, ptrdiff_t)>
 void PredictAndAddBlock16(const unsigned char* src, const int16_t* residual, unsigned char* dst,
                           ptrdiff_t stride, unsigned coded) {
-    for (int quarter = 0; quarter < 4; ++quarter) {
-        const ptrdiff_t row = (quarter >> 1) * kBlockSize;
-        const ptrdiff_t column = (quarter & 1) * kBlockSize;
+    const auto quarter = [&](unsigned bit, int row, int column) {
         const ptrdiff_t offset = row * stride + column;
-        if (coded & (8u >> quarter))
+        if (coded & bit)
             PredictAndAddBlock<Prediction>(src + offset, residual + row * kLumaResidualStride + column,
                                            dst + offset, stride, kLumaResidualStride);
         else
-            PredictBlock<Prediction>(src + offset, dst + offset, stride);
-    }
+            kPut(src + offset, dst + offset, stride);
+    };
+    quarter(8, 0, 0);
+    quarter(4, 0, kBlockSize);
+    quarter(2, kBlockSize, 0);
+    quarter(1, kBlockSize, kBlockSize);
 }
 
 // The chroma pairs: the U block, then the V block, at one phase.
@@ -205,10 +208,10 @@ void McDspInitC(McDsp_t* dsp) {
     dsp->put16[0][1] = PredictBlock16<Horizontal>;
     dsp->put16[1][0] = PredictBlock16<Vertical>;
     dsp->put16[1][1] = PredictBlock16<Diagonal>;
-    dsp->add16[0][0] = PredictAndAddBlock16<PlainCopy>;
-    dsp->add16[0][1] = PredictAndAddBlock16<Horizontal>;
-    dsp->add16[1][0] = PredictAndAddBlock16<Vertical>;
-    dsp->add16[1][1] = PredictAndAddBlock16<Diagonal>;
+    dsp->add16[0][0] = PredictAndAddBlock16<PlainCopy, CopyBlockByWords>;
+    dsp->add16[0][1] = PredictAndAddBlock16<Horizontal, PredictBlock<Horizontal>>;
+    dsp->add16[1][0] = PredictAndAddBlock16<Vertical, PredictBlock<Vertical>>;
+    dsp->add16[1][1] = PredictAndAddBlock16<Diagonal, PredictBlock<Diagonal>>;
     dsp->copy16 = CopyRows<16>;
     dsp->copy8 = CopyRows<8>;
     dsp->chroma_put[0][0] = PredictPair<CopyBlockByWords>;
