@@ -33,3 +33,5 @@ void McCopy8Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 // The chroma pairs of every phase, into a table's entries.
 void McChromaPutNeon(McPutPairFn put[2][2]);
 void McChromaAddNeon(McAddPairFn add[2][2]);
+// The 16x16 predictions with residual on the coded quarters, every phase.
+void McAdd16Neon(McAdd16Fn add16[2][2]);

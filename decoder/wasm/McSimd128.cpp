@@ -97,11 +97,14 @@ using Diagonal = WithRowBelow<DiagonalTaps>;
 // Prediction plus residual as a wrapping 16-bit sum, saturated by the lane
 // test: 0..255 stays, 256..4095 gives 255, every other pattern (negative
 // sums, 4096 and more) gives 0.
-inline v128_t AddResidual(v128_t prediction, const int16_t* residual) {
-    const v128_t sum = wasm_i16x8_add(wasm_v128_load(residual), wasm_u16x8_extend_low_u8x16(prediction));
+inline v128_t Saturate16(v128_t sum) {
     const v128_t clipped = wasm_u16x8_min(sum, wasm_i16x8_splat(255));
-    const v128_t small = wasm_u16x8_lt(sum, wasm_i16x8_splat(4096));
-    const v128_t kept = wasm_v128_and(clipped, small);
+    return wasm_v128_and(clipped, wasm_u16x8_lt(sum, wasm_i16x8_splat(4096)));
+}
+
+inline v128_t AddResidual(v128_t prediction, const int16_t* residual) {
+    const v128_t kept =
+        Saturate16(wasm_i16x8_add(wasm_v128_load(residual), wasm_u16x8_extend_low_u8x16(prediction)));
     return wasm_u8x16_narrow_i16x8(kept, kept);
 }
 
@@ -156,14 +159,8 @@ void PredictPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uin
 // (high 8), saturated as in AddResidual; U in the low 8 bytes of the result.
 inline v128_t AddResidualPair(v128_t rows, const int16_t* residual_u, const int16_t* residual_v) {
     const v128_t su = wasm_i16x8_add(wasm_v128_load(residual_u), wasm_u16x8_extend_low_u8x16(rows));
-    const v128_t sv =
-        wasm_i16x8_add(wasm_v128_load(residual_v), wasm_u16x8_extend_high_u8x16(rows));
-    const v128_t limit = wasm_i16x8_splat(4096);
-    const v128_t ku =
-        wasm_v128_and(wasm_u16x8_min(su, wasm_i16x8_splat(255)), wasm_u16x8_lt(su, limit));
-    const v128_t kv =
-        wasm_v128_and(wasm_u16x8_min(sv, wasm_i16x8_splat(255)), wasm_u16x8_lt(sv, limit));
-    return wasm_u8x16_narrow_i16x8(ku, kv);
+    const v128_t sv = wasm_i16x8_add(wasm_v128_load(residual_v), wasm_u16x8_extend_high_u8x16(rows));
+    return wasm_u8x16_narrow_i16x8(Saturate16(su), Saturate16(sv));
 }
 
 template <typename Prediction>
@@ -225,6 +222,60 @@ void Diagonal16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     }
 }
 
+// Rows of 16 predictions as bytes, for the 16x16 prediction with residual.
+struct Plain16 {
+    static v128_t Row(const uint8_t* s, ptrdiff_t) { return wasm_v128_load(s); }
+};
+struct Horizontal16Row {
+    static v128_t Row(const uint8_t* s, ptrdiff_t) {
+        return wasm_u8x16_avgr(wasm_v128_load(s), wasm_v128_load(s + 1));
+    }
+};
+struct Vertical16Row {
+    static v128_t Row(const uint8_t* s, ptrdiff_t stride) {
+        return wasm_u8x16_avgr(wasm_v128_load(s), wasm_v128_load(s + stride));
+    }
+};
+struct Diagonal16Row {
+    static v128_t Row(const uint8_t* s, ptrdiff_t stride) {
+        const PairSums16 top(s);
+        const PairSums16 bottom(s + stride);
+        const v128_t two = wasm_i16x8_splat(2);
+        const v128_t low =
+            wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(top.low, bottom.low), two), 2);
+        const v128_t high =
+            wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(top.high, bottom.high), two), 2);
+        return wasm_u8x16_narrow_i16x8(low, high);
+    }
+};
+
+// All ones where `bit` of the coded quarters is set: the residual of a
+// quarter not coded is masked to zero, and prediction plus zero is the
+// prediction.
+inline v128_t QuarterMask(unsigned coded, unsigned bit) {
+    return wasm_i16x8_splat(static_cast<int16_t>((coded & bit) ? -1 : 0));
+}
+
+template <typename Prediction>
+void PredictAndAdd16(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
+                     unsigned coded) {
+    for (int half = 0; half < 2; ++half) {
+        const v128_t left = QuarterMask(coded, half ? 2u : 8u);
+        const v128_t right = QuarterMask(coded, half ? 1u : 4u);
+        for (int r = 0; r < kBlockSize; ++r) {
+            const v128_t p = Prediction::Row(src, stride);
+            const v128_t rl = wasm_v128_and(left, wasm_v128_load(residual));
+            const v128_t rr = wasm_v128_and(right, wasm_v128_load(residual + 8));
+            const v128_t sl = Saturate16(wasm_i16x8_add(rl, wasm_u16x8_extend_low_u8x16(p)));
+            const v128_t sr = Saturate16(wasm_i16x8_add(rr, wasm_u16x8_extend_high_u8x16(p)));
+            wasm_v128_store(dst, wasm_u8x16_narrow_i16x8(sl, sr));
+            src += stride;
+            dst += stride;
+            residual += kLumaResidualStride;
+        }
+    }
+}
+
 void Copy16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     for (int r = 0; r < 16; ++r)
         wasm_v128_store(dst + r * stride, wasm_v128_load(src + r * stride));
@@ -245,6 +296,10 @@ void McDspInitSimd128(McDsp_t* dsp) {
     dsp->put16[0][1] = Horizontal16;
     dsp->put16[1][0] = Vertical16;
     dsp->put16[1][1] = Diagonal16;
+    dsp->add16[0][0] = PredictAndAdd16<Plain16>;
+    dsp->add16[0][1] = PredictAndAdd16<Horizontal16Row>;
+    dsp->add16[1][0] = PredictAndAdd16<Vertical16Row>;
+    dsp->add16[1][1] = PredictAndAdd16<Diagonal16Row>;
     dsp->copy16 = Copy16;
     dsp->copy8 = Predict<PlainCopy>;
     dsp->chroma_put[0][0] = PredictPair<PlainCopy>;
