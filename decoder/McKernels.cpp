@@ -47,7 +47,8 @@ unsigned char Saturate(uint16_t sum) {
 }
 
 template <typename Prediction>
-[[gnu::noinline]] void PredictBlock(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
+[[gnu::noinline]] void PredictBlock(const unsigned char* src, unsigned char* dst,
+                                    ptrdiff_t stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         unsigned char row[kBlockSize];
         for (int j = 0; j < kBlockSize; ++j)
@@ -77,8 +78,9 @@ void AddResidualRow(const uint16_t prediction[kBlockSize], const short* residual
 }
 
 template <typename Prediction>
-[[gnu::noinline]] void PredictAndAddBlock(const unsigned char* src, const short* residual, unsigned char* dst,
-                        ptrdiff_t stride, ptrdiff_t residual_stride) {
+[[gnu::noinline]] void PredictAndAddBlock(const unsigned char* src, const short* residual,
+                                          unsigned char* dst, ptrdiff_t stride,
+                                          ptrdiff_t residual_stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         uint16_t prediction[kBlockSize];
         for (int j = 0; j < kBlockSize; ++j)
@@ -117,7 +119,8 @@ void PredictAndAddBlock16(const unsigned char* src, const int16_t* residual, uns
     const auto quarter = [&](unsigned bit, int row, int column) {
         const ptrdiff_t offset = row * stride + column;
         if (coded & bit)
-            PredictAndAddBlock<Prediction>(src + offset, residual + row * kLumaResidualStride + column,
+            PredictAndAddBlock<Prediction>(src + offset,
+                                           residual + row * kLumaResidualStride + column,
                                            dst + offset, stride, kLumaResidualStride);
         else
             kPut(src + offset, dst + offset, stride);

@@ -280,7 +280,8 @@ private:
 
 class Diagonal16 {
 public:
-    Diagonal16(const uint8_t* src, ptrdiff_t stride) : s_(src + stride), stride_(stride), above_(src) {}
+    Diagonal16(const uint8_t* src, ptrdiff_t stride)
+        : s_(src + stride), stride_(stride), above_(src) {}
     uint8x16_t Next() {
         const PairSums16 below(s_);
         const uint8x16_t row = vcombine_u8(vrshrn_n_u16(vaddq_u16(above_.low, below.low), 2),

@@ -103,8 +103,8 @@ inline v128_t Saturate16(v128_t sum) {
 }
 
 inline v128_t AddResidual(v128_t prediction, const int16_t* residual) {
-    const v128_t kept =
-        Saturate16(wasm_i16x8_add(wasm_v128_load(residual), wasm_u16x8_extend_low_u8x16(prediction)));
+    const v128_t kept = Saturate16(
+        wasm_i16x8_add(wasm_v128_load(residual), wasm_u16x8_extend_low_u8x16(prediction)));
     return wasm_u8x16_narrow_i16x8(kept, kept);
 }
 
@@ -159,7 +159,8 @@ void PredictPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uin
 // (high 8), saturated as in AddResidual; U in the low 8 bytes of the result.
 inline v128_t AddResidualPair(v128_t rows, const int16_t* residual_u, const int16_t* residual_v) {
     const v128_t su = wasm_i16x8_add(wasm_v128_load(residual_u), wasm_u16x8_extend_low_u8x16(rows));
-    const v128_t sv = wasm_i16x8_add(wasm_v128_load(residual_v), wasm_u16x8_extend_high_u8x16(rows));
+    const v128_t sv =
+        wasm_i16x8_add(wasm_v128_load(residual_v), wasm_u16x8_extend_high_u8x16(rows));
     return wasm_u8x16_narrow_i16x8(Saturate16(su), Saturate16(sv));
 }
 
