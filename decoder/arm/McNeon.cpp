@@ -86,13 +86,11 @@ private:
 // Prediction plus residual as a wrapping 16-bit sum, saturated by the lane
 // test: 0..255 stays, 256..4095 gives 255, every other pattern (negative
 // sums, 4096 and more) gives 0.
-inline uint8x8_t Saturate(uint16x8_t sum) {
+inline uint8x8_t AddResidual(uint8x8_t prediction, const int16_t* residual) {
+    uint16x8_t sum = vaddw_u8(vreinterpretq_u16_s16(vld1q_s16(residual)), prediction);
     uint16x8_t clipped = vminq_u16(sum, vdupq_n_u16(255));
     uint16x8_t small = vcltq_u16(sum, vdupq_n_u16(4096));
     return vmovn_u16(vandq_u16(clipped, small));
-}
-inline uint8x8_t AddResidual(uint8x8_t prediction, const int16_t* residual) {
-    return Saturate(vaddw_u8(vreinterpretq_u16_s16(vld1q_s16(residual)), prediction));
 }
 
 template <typename Prediction>
@@ -231,105 +229,33 @@ struct PairSums16 {
     uint16x8_t low, high;
 };
 
-// Rows of 16 predictions, for the 16x16 prediction with residual.
-class Plain16 {
-public:
-    Plain16(const uint8_t* src, ptrdiff_t stride) : s_(src), stride_(stride) {}
-    uint8x16_t Next() {
-        const uint8x16_t row = vld1q_u8(s_);
-        s_ += stride_;
-        return row;
-    }
-
-private:
-    const uint8_t* s_;
-    ptrdiff_t stride_;
-};
-
-class Horizontal16 {
-public:
-    Horizontal16(const uint8_t* src, ptrdiff_t stride) : s_(src), stride_(stride) {}
-    uint8x16_t Next() {
-        const uint8x16_t row = vrhaddq_u8(vld1q_u8(s_), vld1q_u8(s_ + 1));
-        s_ += stride_;
-        return row;
-    }
-
-private:
-    const uint8_t* s_;
-    ptrdiff_t stride_;
-};
-
-class Vertical16 {
-public:
-    Vertical16(const uint8_t* src, ptrdiff_t stride)
-        : s_(src + stride), stride_(stride), above_(vld1q_u8(src)) {}
-    uint8x16_t Next() {
-        const uint8x16_t below = vld1q_u8(s_);
-        const uint8x16_t row = vrhaddq_u8(above_, below);
-        above_ = below;
-        s_ += stride_;
-        return row;
-    }
-
-private:
-    const uint8_t* s_;
-    ptrdiff_t stride_;
-    uint8x16_t above_;
-};
-
-class Diagonal16 {
-public:
-    Diagonal16(const uint8_t* src, ptrdiff_t stride)
-        : s_(src + stride), stride_(stride), above_(src) {}
-    uint8x16_t Next() {
-        const PairSums16 below(s_);
-        const uint8x16_t row = vcombine_u8(vrshrn_n_u16(vaddq_u16(above_.low, below.low), 2),
-                                           vrshrn_n_u16(vaddq_u16(above_.high, below.high), 2));
-        above_ = below;
-        s_ += stride_;
-        return row;
-    }
-
-private:
-    const uint8_t* s_;
-    ptrdiff_t stride_;
-    PairSums16 above_;
-};
-
-// All ones where `bit` of the coded quarters is set: the residual of a
-// quarter not coded is masked to zero, and prediction plus zero is the
+// The 16x16 prediction with residual as its four 8x8 blocks, each with its
+// residual or without: a quarter not coded costs no more than its
 // prediction.
-inline int16x8_t QuarterMask(unsigned coded, unsigned bit) {
-    return vdupq_n_s16(static_cast<int16_t>((coded & bit) ? -1 : 0));
-}
-
-template <typename Rows>
+template <typename Prediction>
 void PredictAndAdd16(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
                      unsigned coded) {
-    Rows rows(src, stride);
-    for (int half = 0; half < 2; ++half) {
-        const int16x8_t left = QuarterMask(coded, half ? 2u : 8u);
-        const int16x8_t right = QuarterMask(coded, half ? 1u : 4u);
-        for (int r = 0; r < kBlockSize; ++r) {
-            const uint8x16_t p = rows.Next();
-            const uint16x8_t rl = vreinterpretq_u16_s16(vandq_s16(left, vld1q_s16(residual)));
-            const uint16x8_t rr = vreinterpretq_u16_s16(vandq_s16(right, vld1q_s16(residual + 8)));
-            vst1q_u8(dst, vcombine_u8(Saturate(vaddw_u8(rl, vget_low_u8(p))),
-                                      Saturate(vaddw_u8(rr, vget_high_u8(p)))));
-            dst += stride;
-            residual += kLumaResidualStride;
-        }
-    }
+    const auto quarter = [&](unsigned bit, int row, int column) {
+        const ptrdiff_t offset = row * stride + column;
+        if (coded & bit)
+            PredictAndAdd<Prediction>(src + offset, residual + row * kLumaResidualStride + column,
+                                      dst + offset, stride, kLumaResidualStride);
+        else
+            Predict<Prediction>(src + offset, dst + offset, stride);
+    };
+    quarter(8, 0, 0);
+    quarter(4, 0, kBlockSize);
+    quarter(2, kBlockSize, 0);
+    quarter(1, kBlockSize, kBlockSize);
 }
 
 }  // namespace
 
 void McAdd16Neon(McAdd16Fn add16[2][2]) {
-    add16[0][0] = PredictAndAdd16<Plain16>;
-    add16[0][1] = PredictAndAdd16<Horizontal16>;
-    add16[1][0] = PredictAndAdd16<Vertical16>;
-    add16[1][1] = PredictAndAdd16<Diagonal16>;
+    add16[0][0] = PredictAndAdd16<PlainCopy>;
+    add16[0][1] = PredictAndAdd16<Horizontal>;
+    add16[1][0] = PredictAndAdd16<Vertical>;
+    add16[1][1] = PredictAndAdd16<Diagonal>;
 }
 
 void McHorizontal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
