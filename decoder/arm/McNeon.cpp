@@ -120,12 +120,19 @@ inline uint8x16_t LoadPair(const uint8_t* u, const uint8_t* v) {
     return vcombine_u8(vld1_u8(u), vld1_u8(v));
 }
 
-class PlainPair {
+inline uint8x16_t PlainRows(const uint8_t* u, const uint8_t* v) { return LoadPair(u, v); }
+inline uint8x16_t HorizontalRows(const uint8_t* u, const uint8_t* v) {
+    return vrhaddq_u8(LoadPair(u, v), LoadPair(u + 1, v + 1));
+}
+
+// The phases that read one row per output row: `kRows` makes rows r of U
+// and V from the sources at row r.
+template <uint8x16_t (*kRows)(const uint8_t*, const uint8_t*)>
+class RowsPair {
 public:
-    PlainPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride)
-        : u_(u), v_(v), stride_(stride) {}
+    RowsPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride) : u_(u), v_(v), stride_(stride) {}
     uint8x16_t Next() {
-        const uint8x16_t rows = LoadPair(u_, v_);
+        const uint8x16_t rows = kRows(u_, v_);
         u_ += stride_;
         v_ += stride_;
         return rows;
@@ -136,23 +143,8 @@ private:
     const uint8_t* v_;
     ptrdiff_t stride_;
 };
-
-class HorizontalPair {
-public:
-    HorizontalPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride)
-        : u_(u), v_(v), stride_(stride) {}
-    uint8x16_t Next() {
-        const uint8x16_t rows = vrhaddq_u8(LoadPair(u_, v_), LoadPair(u_ + 1, v_ + 1));
-        u_ += stride_;
-        v_ += stride_;
-        return rows;
-    }
-
-private:
-    const uint8_t* u_;
-    const uint8_t* v_;
-    ptrdiff_t stride_;
-};
+using PlainPair = RowsPair<PlainRows>;
+using HorizontalPair = RowsPair<HorizontalRows>;
 
 class VerticalPair {
 public:

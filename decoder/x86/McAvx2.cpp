@@ -286,39 +286,6 @@ void AddDiagonalPairAvx2(const uint8_t* src_u, const uint8_t* src_v, const int16
     });
 }
 
-// The other phases with residual: the two-row predictions of AddAvx2 taken
-// from U and V instead of two rows of one block.
-template <typename Prediction>
-void AddPairAvx2(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
-                 const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v, ptrdiff_t stride) {
-    for (int r = 0; r < 8; ++r) {
-        const W p = _mm256_cvtepu8_epi16(Prediction::Rows(src_u, src_v, stride));
-        const W bytes = AddSaturatePair(p, residual_u, residual_v);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_u), _mm256_castsi256_si128(bytes));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_v), _mm256_extracti128_si256(bytes, 1));
-        src_u += stride;
-        src_v += stride;
-        dst_u += stride;
-        dst_v += stride;
-        residual_u += kChromaResidualStride;
-        residual_v += kChromaResidualStride;
-    }
-}
-
-struct PlainPair {
-    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t) { return LoadPair(u, v); }
-};
-struct HorizontalPair {
-    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t) {
-        return _mm_avg_epu8(LoadPair(u, v), LoadPair(u + 1, v + 1));
-    }
-};
-struct VerticalPair {
-    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t stride) {
-        return _mm_avg_epu8(LoadPair(u, v), LoadPair(u + stride, v + stride));
-    }
-};
-
 }  // namespace
 
 void McDspInitAvx2(McDsp_t* dsp) {
@@ -333,8 +300,5 @@ void McDspInitAvx2(McDsp_t* dsp) {
     dsp->add16[1][0] = Add16Avx2<Widened16<Vertical16>>;
     dsp->add16[1][1] = Add16Avx2<Diagonal16Rows>;
     dsp->chroma_put[1][1] = PutDiagonalPairAvx2;
-    dsp->chroma_add[0][0] = AddPairAvx2<PlainPair>;
-    dsp->chroma_add[0][1] = AddPairAvx2<HorizontalPair>;
-    dsp->chroma_add[1][0] = AddPairAvx2<VerticalPair>;
     dsp->chroma_add[1][1] = AddDiagonalPairAvx2;
 }

@@ -20,22 +20,30 @@ inline __m128i LoadRow(const uint8_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 inline void StoreRow(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i LoadRow16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline __m128i Widen(__m128i bytes) { return _mm_unpacklo_epi8(bytes, _mm_setzero_si128()); }
 
-// The eight predictions of one row as bytes in the low half.
-struct PlainCopy {
-    static __m128i Row(const uint8_t* s, ptrdiff_t) { return LoadRow(s); }
+// The predictions of one row as bytes, from rows loaded by `kLoad`: eight
+// in the low half (LoadRow) or sixteen (LoadRow16).
+template <__m128i (*kLoad)(const uint8_t*)>
+struct PlainRow {
+    static __m128i Row(const uint8_t* s, ptrdiff_t) { return kLoad(s); }
 };
-struct Horizontal {
-    static __m128i Row(const uint8_t* s, ptrdiff_t) {
-        return _mm_avg_epu8(LoadRow(s), LoadRow(s + 1));
-    }
+template <__m128i (*kLoad)(const uint8_t*)>
+struct HorizontalRow {
+    static __m128i Row(const uint8_t* s, ptrdiff_t) { return _mm_avg_epu8(kLoad(s), kLoad(s + 1)); }
 };
-struct Vertical {
+template <__m128i (*kLoad)(const uint8_t*)>
+struct VerticalRow {
     static __m128i Row(const uint8_t* s, ptrdiff_t stride) {
-        return _mm_avg_epu8(LoadRow(s), LoadRow(s + stride));
+        return _mm_avg_epu8(kLoad(s), kLoad(s + stride));
     }
 };
+using PlainCopy = PlainRow<LoadRow>;
+using Horizontal = HorizontalRow<LoadRow>;
+using Vertical = VerticalRow<LoadRow>;
 
 // s[j] + s[j + 1] of one row, in 16-bit lanes.
 inline __m128i PairSums(const uint8_t* s) {
@@ -110,9 +118,6 @@ void AddDiagonal(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrd
 
 // The 16x16 predictions, a row of 16 samples per vector (the plain one is
 // the block copy).
-inline __m128i LoadRow16(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
 inline void StoreRow16(uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
@@ -175,19 +180,6 @@ struct Widened16 {
     }
     const uint8_t* s;
     ptrdiff_t stride;
-};
-struct Plain16Bytes {
-    static __m128i Row(const uint8_t* s, ptrdiff_t) { return LoadRow16(s); }
-};
-struct Horizontal16Bytes {
-    static __m128i Row(const uint8_t* s, ptrdiff_t) {
-        return _mm_avg_epu8(LoadRow16(s), LoadRow16(s + 1));
-    }
-};
-struct Vertical16Bytes {
-    static __m128i Row(const uint8_t* s, ptrdiff_t stride) {
-        return _mm_avg_epu8(LoadRow16(s), LoadRow16(s + stride));
-    }
 };
 struct Diagonal16Rows {
     Diagonal16Rows(const uint8_t* src, ptrdiff_t row_stride)
@@ -309,8 +301,10 @@ void AddPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual
     }
 }
 
-void PutDiagonalPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
-                     ptrdiff_t stride) {
+// The diagonal predictions of rows r of U and V (16-bit), row by row, to
+// `emit` (row, U, V).
+template <typename Emit>
+void DiagonalPair(const uint8_t* src_u, const uint8_t* src_v, ptrdiff_t stride, Emit emit) {
     __m128i top_u = PairSums(src_u);
     __m128i top_v = PairSums(src_v);
     for (int r = 0; r < kRows; ++r) {
@@ -318,34 +312,26 @@ void PutDiagonalPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u,
         src_v += stride;
         const __m128i bottom_u = PairSums(src_u);
         const __m128i bottom_v = PairSums(src_v);
-        StorePair(dst_u, dst_v,
-                  _mm_packus_epi16(DiagonalRow(top_u, bottom_u), DiagonalRow(top_v, bottom_v)));
+        emit(r, DiagonalRow(top_u, bottom_u), DiagonalRow(top_v, bottom_v));
         top_u = bottom_u;
         top_v = bottom_v;
-        dst_u += stride;
-        dst_v += stride;
     }
+}
+
+void PutDiagonalPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
+                     ptrdiff_t stride) {
+    DiagonalPair(src_u, src_v, stride, [=](int r, __m128i u, __m128i v) {
+        StorePair(dst_u + r * stride, dst_v + r * stride, _mm_packus_epi16(u, v));
+    });
 }
 
 void AddDiagonalPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
                      const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v, ptrdiff_t stride) {
-    __m128i top_u = PairSums(src_u);
-    __m128i top_v = PairSums(src_v);
-    for (int r = 0; r < kRows; ++r) {
-        src_u += stride;
-        src_v += stride;
-        const __m128i bottom_u = PairSums(src_u);
-        const __m128i bottom_v = PairSums(src_v);
-        StorePair(dst_u, dst_v,
-                  AddSaturatePair(DiagonalRow(top_u, bottom_u), DiagonalRow(top_v, bottom_v),
-                                  residual_u, residual_v));
-        top_u = bottom_u;
-        top_v = bottom_v;
-        dst_u += stride;
-        dst_v += stride;
-        residual_u += kChromaResidualStride;
-        residual_v += kChromaResidualStride;
-    }
+    DiagonalPair(src_u, src_v, stride, [=](int r, __m128i u, __m128i v) {
+        StorePair(dst_u + r * stride, dst_v + r * stride,
+                  AddSaturatePair(u, v, residual_u + r * kChromaResidualStride,
+                                  residual_v + r * kChromaResidualStride));
+    });
 }
 
 }  // namespace
@@ -363,9 +349,9 @@ void McDspInitSse2(McDsp_t* dsp) {
     dsp->put16[0][1] = PutHorizontal16;
     dsp->put16[1][0] = PutVertical16;
     dsp->put16[1][1] = PutDiagonal16;
-    dsp->add16[0][0] = Add16<Widened16<Plain16Bytes>>;
-    dsp->add16[0][1] = Add16<Widened16<Horizontal16Bytes>>;
-    dsp->add16[1][0] = Add16<Widened16<Vertical16Bytes>>;
+    dsp->add16[0][0] = Add16<Widened16<PlainRow<LoadRow16>>>;
+    dsp->add16[0][1] = Add16<Widened16<HorizontalRow<LoadRow16>>>;
+    dsp->add16[1][0] = Add16<Widened16<VerticalRow<LoadRow16>>>;
     dsp->add16[1][1] = Add16<Diagonal16Rows>;
     dsp->copy16 = Copy16;
     dsp->copy8 = Copy8;
