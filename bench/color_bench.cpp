@@ -8,8 +8,7 @@
 
 #include "bench/CpuLevelArgs.h"
 #include "color/BgraImage.h"
-#include "color/ColorConverter.h"
-#include "color/DecompressContextRecord.h"
+#include "color/ColorContext.h"
 #include "color/RgbBlitters.h"
 #include "framework/CFAllocatorImpl.h"
 #include "framework/CpuFeatures.h"
@@ -51,26 +50,24 @@ public:
         }
         for (auto& s : alpha_) s = next();
         CFAllocator_CreateComponentSingleton(&allocator_);
-        ColorDspInit(&ctx_.color_dsp, GetCpuFeatures());
-        ctx_.converter = OpenColorConverter(allocator_);
-        ctx_.width = kWidth;
-        ctx_.height = kHeight;
-        ctx_.planes = &planes_;
-        ctx_.luma_stride = luma_stride_;
-        ctx_.chroma_stride = chroma_stride_;
-        planes_.y_plane = y_.data() + kBorder * luma_stride_ + kBorder;
-        planes_.u_plane = u_.data() + kBorder * chroma_stride_ + kBorder;
-        planes_.v_plane = v_.data() + kBorder * chroma_stride_ + kBorder;
+        ctx_ = OpenColorContext(allocator_);
+        picture_.planes[0] = y_.data() + kBorder * luma_stride_ + kBorder;
+        picture_.planes[1] = u_.data() + kBorder * chroma_stride_ + kBorder;
+        picture_.planes[2] = v_.data() + kBorder * chroma_stride_ + kBorder;
+        picture_.luma_stride = luma_stride_;
+        picture_.chroma_stride = chroma_stride_;
+        SetContextPicture(ctx_, picture_);
     }
     ~BenchPicture() {
-        CloseColorConverter(ctx_.converter);
+        CloseColorContext(ctx_);
         CFAllocator_FreeComponentSingleton(allocator_);
     }
     void AttachAlpha() {
-        planes_.alpha_plane = alpha_.data();
-        ctx_.alpha_stride = kWidth;
+        picture_.planes[3] = alpha_.data();
+        picture_.alpha_stride = kWidth;
+        SetContextPicture(ctx_, picture_);
     }
-    DecompressContext_t* context() { return &ctx_; }
+    void* context() { return ctx_; }
 
 private:
     template <typename Next>
@@ -86,8 +83,8 @@ private:
     int luma_stride_;
     int chroma_stride_;
     std::vector<uint8_t> y_, u_, v_, alpha_;
-    FramePlanes_t planes_{};
-    DecompressContext_t ctx_{};
+    ContextPicture_t picture_{{nullptr, nullptr, nullptr, nullptr}, 0, 0, 0, kWidth, kHeight, true};
+    void* ctx_ = nullptr;
 };
 
 void RunBgra(benchmark::State& state, bool alpha) {

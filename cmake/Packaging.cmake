@@ -81,19 +81,25 @@ if(TARGET qv_qvenc)
 endif()
 # Matroska, where formats/ was built with it: qvdec reads through libwebm,
 # qvenc writes through libmatroska and libebml.
+set(QV_DEB_TOOLS_READS "IVF, AVI, MP4/QuickTime or raw frames")
+set(QV_DEB_TOOLS_WRITES "IVF or AVI files")
 if(QV_WITH_MATROSKA AND TARGET qvdec AND TARGET qvenc)
   string(APPEND QV_DEB_TOOLS_DEPENDS
     ", libwebm1 (>= 1.0.0.29), libmatroska7 (>= 1.7.1), libebml5 (>= 1.4.4)")
+  set(QV_DEB_TOOLS_READS "IVF, Matroska, AVI, MP4/QuickTime or raw frames")
+  set(QV_DEB_TOOLS_WRITES "IVF, Matroska or AVI files")
 endif()
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_NAME quorvane-tools)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_QUORVANETOOLS_PACKAGE_DEPENDS "${QV_DEB_TOOLS_DEPENDS}")
 set(CPACK_DEBIAN_QUORVANETOOLS_DESCRIPTION
   "Quorvane video decoder and encoder for the command line
-qvdec decodes Quorvane streams (IVF or raw) to Y4M, YUV, PNG, BGRA or MD5
-lines, through the decoder core or through the installed plug-in; qvenc
-encodes Y4M, PNG or raw I420 pictures into Quorvane streams for test
-content. The GStreamer plug-in is in gstreamer1.0-quorvane.")
+qvdec decodes Quorvane streams to Y4M, YUV, PNG, BGRA or MD5 lines,
+through the decoder core or through the installed plug-in, from
+${QV_DEB_TOOLS_READS}.
+qvenc encodes Y4M, PNG or raw I420 pictures into
+${QV_DEB_TOOLS_WRITES} for test content.
+The GStreamer plug-in is in gstreamer1.0-quorvane.")
 
 # The GStreamer plug-in holds its own copy of the decoder core, so it
 # depends on GStreamer and the C++ runtime only.

@@ -45,8 +45,10 @@ int H263ConcealFrame(void* decoder, unsigned char*** planes_out, int* luma_strid
         return 1;
     unsigned char** current = d->planes[d->cur_buffer];
     unsigned char* const* reference = d->planes[1 - d->cur_buffer];
-    for (int mb = d->damaged_mb; mb < d->mb_count; ++mb)
+    for (int mb = d->damaged_mb; mb < d->mb_count; ++mb) {
         CopyMacroblock(d, reference, current, mb);
+        d->mb_same[mb] = 1;
+    }
     d->damaged_mb = -1;
     ++d->frame_count;
     *luma_stride_out = d->luma_stride;

@@ -85,6 +85,13 @@ struct DecodeInstance_t {
     // Picture type of the picture last handed out (decoded or concealed);
     // -1 before the first.
     int32_t shown_type;
+    // One byte per macroblock, in mb_type's allocation after the types: 1
+    // where both picture buffers are known to hold the same samples (a
+    // skipped macroblock was copied there), 0 where they may differ. A
+    // skipped macroblock whose byte is 1 needs no copy: the picture it is
+    // decoded into already holds the reference's samples. Every write to a
+    // macroblock of either buffer keeps its byte true; 0 is always safe.
+    unsigned char* mb_same;
 };
 
 // Notes the macroblock being started while the reader has no error: the

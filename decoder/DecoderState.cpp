@@ -27,7 +27,7 @@ DecodeInstance_t* AsDecoder(void* decoder) { return static_cast<DecodeInstance_t
 struct BufferSizes {
     uint64_t luma;
     uint64_t chroma;
-    uint64_t mb_type;
+    uint64_t mb_type;  // the types and after them mb_same
     uint64_t mb_quant;
     uint64_t mb_vectors;
     uint64_t residual;  // the residual and the coefficient block after it
@@ -40,7 +40,7 @@ BufferSizes SizesFor(int padded_width, int padded_height) {
     BufferSizes s;
     s.luma = (pw + 2 * kPlaneBorder) * (ph + 2 * kPlaneBorder);
     s.chroma = (pw / 2 + 2 * kPlaneBorder) * (ph / 2 + 2 * kPlaneBorder);
-    s.mb_type = mbs * sizeof(int16_t);
+    s.mb_type = mbs * (sizeof(int16_t) + 1);
     s.mb_quant = mbs * sizeof(int32_t);
     s.mb_vectors = mbs * sizeof(macroblockvec_t);
     s.residual = kResidualEntries * sizeof(int16_t) + kCoefficientEntries * sizeof(int32_t);
@@ -120,6 +120,7 @@ bool AllocateBuffers(DecodeInstance_t* d) {
     d->mb_type = static_cast<int16_t*>(support->QVAllocPtrSet(static_cast<unsigned>(s.mb_type), 0));
     if (d->mb_type == nullptr)
         return false;
+    d->mb_same = static_cast<unsigned char*>(static_cast<void*>(d->mb_type + d->mb_count));
     d->mb_quant =
         static_cast<int32_t*>(support->QVAllocPtrSet(static_cast<unsigned>(s.mb_quant), 0));
     if (d->mb_quant == nullptr)

@@ -42,15 +42,19 @@ TcoefEvent_t TableEvent(int symbol, unsigned sign) {
 // one step from the first 13 bits of the window through the decoder's
 // short_events (see DecodeInstance.h), 16 bits an entry: RUN in bits 0 to 5,
 // LAST in bit 6, the sign in bit 7, |LEVEL| in bits 8 to 11 and from bit 12
-// on the bits the event takes; 0 where the 13 bits begin no table code (an
-// escape, or no code).
+// on the bits the event takes. Where the 13 bits begin with the escape code
+// the entry is the code's length alone (bits 12 on zero), so that the block
+// loop reads the escape's fields from the same window; where they begin no
+// code it is 0.
 constexpr unsigned kShortSignShift = 7;
 constexpr unsigned kShortTakenShift = 12;
 
 uint16_t ShortEventEntry(const HuffDecodeEntry* tree, unsigned pattern) {
     const HuffDecodeEntry e = HuffFind(tree, pattern << (32 - kShortEventBits));
-    if (e.length == 0 || e.length >= kShortEventBits || e.symbol < 0 || e.symbol >= kTcoefEscape)
+    if (e.length == 0 || e.length >= kShortEventBits || e.symbol < 0 || e.symbol > kTcoefEscape)
         return 0;
+    if (e.symbol == kTcoefEscape)
+        return e.length;
     const unsigned sign = (pattern >> (kShortEventBits - 1 - e.length)) & 1u;
     const unsigned packed = kEvents.packed[e.symbol];
     return static_cast<uint16_t>((packed & 127u) | sign << kShortSignShift |
@@ -121,7 +125,7 @@ inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint16_t* sh
     return TakeEscape(f, *e, w, room, version, ev);
 }
 
-int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
+constexpr int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
 
 // DequantizeLevel without a branch on the sign, which is as good as random.
 inline int Dequantize(TcoefEvent_t ev, int quant, int odd_part) {
@@ -132,42 +136,97 @@ inline int Dequantize(TcoefEvent_t ev, int quant, int odd_part) {
     return (c ^ ev.negate) - ev.negate;
 }
 
-// The coefficient of a table event: |LEVEL| is at most 12 and the quantiser
-// at most 31, so q (2|L| + 1) never reaches the clip.
-inline int TableCoefficient(unsigned magnitude, unsigned sign, int twice_quant, int odd_part) {
-    const int negate = -static_cast<int>(sign);
-    const int c = static_cast<int>(magnitude) * twice_quant + odd_part;
-    return (c ^ negate) - negate;
-}
+// The coefficients of short events by quantiser (0 to 31) and by bits 7 to
+// 11 of the entry, |LEVEL| and sign: q (2|L| + 1) for odd q, one less for
+// even q, on the level's side. A table |LEVEL| is at most 12 and the
+// quantiser at most 31, so none reaches the clip.
+constexpr int kQuantisers = 32;
+constexpr unsigned kMagnitudeSigns = 32;
 
-// One event as the block loop uses it.
-struct Step {
-    int run;
-    unsigned last;  // nonzero for the last event
-    int value;      // the dequantised coefficient
+struct ShortCoefficients {
+    int16_t value[kQuantisers][kMagnitudeSigns];
 };
 
-// An event that is no short event (an escape, or on the reader `fifo`
-// itself, with every failure rule, whatever is left) from the local reader
-// `f`, with the reader as it is after the event. Out of line and taking the
-// reader by value, so that the block loop keeps its reader and its other
-// values in registers, spending none on this rare path's needs.
+constexpr ShortCoefficients MakeShortCoefficients() {
+    ShortCoefficients t{};
+    for (int q = 0; q < kQuantisers; ++q)
+        for (unsigned i = 0; i < kMagnitudeSigns; ++i) {
+            const int negate = -static_cast<int>(i & 1u);
+            const int c = static_cast<int>(i >> 1) * 2 * q + OddPart(q);
+            t.value[q][i] = static_cast<int16_t>((c ^ negate) - negate);
+        }
+    return t;
+}
+
+constexpr ShortCoefficients kShortCoefficients = MakeShortCoefficients();
+
+int ShortCoefficient(const int16_t* coefficients, uint32_t entry) {
+    return coefficients[(entry >> kShortSignShift) & (kMagnitudeSigns - 1)];
+}
+
+// The part of the reader that events move: its position and cache. The
+// block loop copies it in and out field by field, never the whole record:
+// a record copy is done with wide loads and stores, and a wide load of what
+// narrow stores have just written (the caller's last lookup, the loop's own
+// spills) waits for them to retire instead of taking their values on.
+struct ReaderState {
+    uint32_t bit_pos;
+    uint32_t cache_pos;
+    uint64_t cache;
+};
+
+inline ReaderState StateOf(const fifo_t* f) { return {f->bit_pos, f->cache_pos, f->cache}; }
+
+inline void SetState(fifo_t* f, ReaderState s) {
+    f->bit_pos = s.bit_pos;
+    f->cache_pos = s.cache_pos;
+    f->cache = s.cache;
+}
+
+// One event as the block loop uses it: RUN in bits 0 to 5 and LAST in bit 6
+// of `run_last`, as in a short event's entry, and the dequantised
+// coefficient.
+struct Step {
+    uint32_t run_last;
+    int value;
+};
+
+Step StepOf(TcoefEvent_t ev, int quant) {
+    return {static_cast<uint32_t>(ev.run) | static_cast<uint32_t>(ev.last) << 6,
+            Dequantize(ev, quant, OddPart(quant))};
+}
+
+// An escape whose code the short entry found, with all its fields within
+// `room`: advances past it, stores its step and returns true; otherwise
+// consumes nothing and returns false.
+inline bool TakeShortEscape(fifo_t* f, uint32_t entry, uint32_t w, uint32_t room, int version,
+                            int quant, Step* step) {
+    const HuffDecodeEntry escape{kTcoefEscape, static_cast<uint8_t>(entry), 0};
+    TcoefEvent_t ev;
+    if (!TakeEscape(f, escape, w, room, version, &ev))
+        return false;
+    *step = StepOf(ev, quant);
+    return true;
+}
+
+// An event that neither the short entry nor the escape's fields can take (a
+// pattern that is no code, or bits beyond the end of the data), on the
+// reader `fifo` moved to `state`, with every failure rule: the state after
+// the event and its step. Out of line, so that the block loop keeps its
+// reader and its other values in registers, spending none on this rare
+// path's needs.
 struct LongResult {
-    fifo_t f;
+    ReaderState state;
     Step step;
 };
 
-[[gnu::noinline]] LongResult LongStep(fifo_t f, fifo_t* fifo, const HuffDecodeEntry* tree,
-                                      uint32_t room, int version, int quant) {
-    const uint32_t w = FifoPeek32(&f);
-    const HuffDecodeEntry e = HuffFind(tree, w);
-    TcoefEvent_t ev;
-    if (!TakeEscape(&f, e, w, room, version, &ev)) {
-        *fifo = f;
-        ev = ReadEventCarefully(fifo, e, version);
-        f = *fifo;
-    }
-    return {f, {ev.run, static_cast<unsigned>(ev.last), Dequantize(ev, quant, OddPart(quant))}};
+[[gnu::noinline]] LongResult LongStep(const DecodeInstance_t* decoder, fifo_t* fifo,
+                                      ReaderState state, int version, int quant) {
+    SetState(fifo, state);
+    const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
+    const HuffDecodeEntry e = HuffFind(tree, FifoPeek32(fifo));
+    const TcoefEvent_t ev = ReadEventCarefully(fifo, e, version);
+    return {StateOf(fifo), StepOf(ev, quant)};
 }
 
 // The most bits one block's events can take: 65 events (64 that store, as
@@ -181,47 +240,51 @@ constexpr uint32_t kMaxBlockBits = 65 * 26;
 // Returns the scan position after the last coefficient, or 0 when a RUN
 // carries the position past the end of the block. The reader is worked on
 // as a local copy, so that its position and cache stay in registers while
-// coefficients are stored. Table events, all but escapes, take one table
-// step; the rest go the longer way, out of line. With kNearEnd false the
-// caller has seen kMaxBlockBits of data left, so no event of the block can
-// reach the end and none is checked against it. Each instantiation has one
-// caller, in which compilers expand it.
+// coefficients are stored. Table events take one table step and one load of
+// their coefficient, escapes their fields from the same window; the rest go
+// the longer way, out of line. With kNearEnd false the caller has seen
+// kMaxBlockBits of data left, so no event of the block can reach the end and
+// none is checked against it. Each instantiation has one caller, in which
+// compilers expand it.
 template <bool kNearEnd, int kFirst>
 int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int* block) {
-    int pos = kFirst;
     const uint16_t* short_events = decoder->short_events;
-    const int odd_part = OddPart(quant);
-    const int twice_quant = 2 * quant;
-    fifo_t f = *fifo;
+    const int16_t* coefficients = kShortCoefficients.value[quant];
+    fifo_t f;
+    f.bit_count = fifo->bit_count;
+    f.buffer = fifo->buffer;
+    SetState(&f, StateOf(fifo));
+    int pos = kFirst;
     for (;;) {
         const uint32_t w = FifoPeek32(&f);
         const uint32_t room = kNearEnd ? FifoBitsLeft(&f) : kNoEnd;
-        uint32_t entry;
+        const uint32_t entry = short_events[w >> (32 - kShortEventBits)];
+        const uint32_t taken = entry >> kShortTakenShift;
         Step step;
-        if (TakeShortEvent(&f, short_events, w, room, &entry)) {
-            step = {static_cast<int>(entry & 63u), entry & 64u,
-                    TableCoefficient(ShortMagnitude(entry), ShortSign(entry), twice_quant,
-                                     odd_part)};
-        } else {
-            const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
-            // The quantiser from twice_quant, so that the loop keeps only the
-            // two values it multiplies and adds with.
-            const LongResult r = LongStep(f, fifo, tree, room, version, twice_quant >> 1);
-            f = r.f;
+        // Unsigned: a taken of 0 (no short event) fails as well.
+        if (taken - 1 < room) {
+            f.bit_pos += taken;
+            step = {entry, ShortCoefficient(coefficients, entry)};
+        } else if (taken != 0 || entry == 0 ||
+                   !TakeShortEscape(&f, entry, w, room, version, quant, &step)) {
+            const LongResult r = LongStep(decoder, fifo, StateOf(&f), version, quant);
+            SetState(&f, r.state);
             step = r.step;
         }
-        pos += step.run;
-        if (pos > kLastPosition)
-            break;
-        block[nInverseZigzag[pos]] = step.value;
-        ++pos;
-        if (step.last != 0) {
-            *fifo = f;
-            return pos;
+        // RUN and LAST in one sum, LAST counting 64: one test finds both the
+        // last event and a RUN past the end of the block.
+        const int to = pos + static_cast<int>(step.run_last & 127u);
+        if (to > kLastPosition) {
+            SetState(fifo, StateOf(&f));
+            const int at = to - static_cast<int>(step.run_last & 64u);
+            if (at > kLastPosition)
+                return 0;
+            block[nInverseZigzag[at]] = step.value;
+            return at + 1;
         }
+        block[nInverseZigzag[to]] = step.value;
+        pos = to + 1;
     }
-    *fifo = f;
-    return 0;
 }
 
 template <int kFirst>

@@ -1,5 +1,7 @@
 // One frame: picture header, the macroblock layer of its picture type, the
 // reader's error collected once, then the outputs and the reference switch.
+#include <cstring>
+
 #include "decoder/CodeTables.h"
 #include "decoder/DecodeInstance.h"
 #include "decoder/H263Decoder.h"
@@ -12,6 +14,8 @@ namespace {
 // MCBPC lookup would repeat forever (see ReadMcbpc); the reader's error then
 // is the frame's result.
 void DecodeIntraPicture(DecodeInstance_t* d, const Picture_t* picture) {
+    // Every macroblock is written, none from the other buffer.
+    std::memset(d->mb_same, 0, static_cast<size_t>(d->mb_count));
     MacroblockState_t s;
     BeginMacroblockState(&s, d, picture);
     const void* mcbpc_tree = d->support->mcbpc_intra_table;

@@ -84,17 +84,37 @@ void CopyRowsOf(const unsigned char* src, unsigned char* dst, int stride, int by
         }
 }
 
-// `count` skipped macroblocks of one row from the walk's one on, copied
-// from the reference row by row across the run: long runs of a large
-// picture then read and write whole lines instead of 16 bytes per line and
-// macroblock.
+// `count` skipped macroblocks of one row, `first` macroblocks on from the
+// walk's one, copied from the reference row by row across the run: long runs
+// of a large picture then read and write whole lines instead of 16 bytes per
+// line and macroblock.
+void CopyRowRun(const DecodeInstance_t* d, unsigned char* const* reference,
+                const MacroblockWalk_t& w, int first, int count) {
+    const int x = w.x + 16 * first;
+    CopyRowsOf(reference[0] + w.y * d->luma_stride + x, w.dst_y + 16 * first, d->luma_stride,
+               16 * count, 16);
+    const int chroma = (w.y / 2) * d->chroma_stride + x / 2;
+    CopyRowsOf(reference[1] + chroma, w.dst_u + 8 * first, d->chroma_stride, 8 * count, 8);
+    CopyRowsOf(reference[2] + chroma, w.dst_v + 8 * first, d->chroma_stride, 8 * count, 8);
+}
+
+// A run of `count` skipped macroblocks from the walk's one on: only those
+// where the two buffers may differ are copied, in stretches.
 void CopySkippedRun(const DecodeInstance_t* d, unsigned char* const* reference,
                     const MacroblockWalk_t& w, int count) {
-    CopyRowsOf(reference[0] + w.y * d->luma_stride + w.x, w.dst_y, d->luma_stride, 16 * count,
-               16);
-    const int chroma = (w.y / 2) * d->chroma_stride + w.x / 2;
-    CopyRowsOf(reference[1] + chroma, w.dst_u, d->chroma_stride, 8 * count, 8);
-    CopyRowsOf(reference[2] + chroma, w.dst_v, d->chroma_stride, 8 * count, 8);
+    unsigned char* same = d->mb_same + w.index;
+    for (int i = 0; i < count;) {
+        if (same[i]) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < count && !same[end])
+            ++end;
+        CopyRowRun(d, reference, w, i, end - i);
+        i = end;
+    }
+    std::memset(same, 1, static_cast<size_t>(count));
 }
 
 }  // namespace
@@ -125,11 +145,16 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
             const int more = rows_of_runs
                                  ? TakeSkippedRun(s.fifo, (d->padded_width - w.x) / 16 - 1)
                                  : 0;
-            if (more == 0)
+            // Where the picture decoded into already holds the reference's
+            // samples (the macroblock was skipped in the picture before as
+            // well), there is nothing to copy.
+            if (more != 0) {
+                CopySkippedRun(d, reference, w, 1 + more);
+            } else if (!d->mb_same[w.index]) {
                 CopySkippedMacroblock(
                     mc, {w.x, w.y, w.dst_y, w.dst_u, w.dst_v, nullptr, nullptr, 0, false});
-            else
-                CopySkippedRun(d, reference, w, 1 + more);
+                d->mb_same[w.index] = 1;
+            }
             d->mb_type[w.index] = kMbInter;
             for (int k = 0; k < more; ++k) {
                 NextMacroblock(d, &w);
@@ -140,6 +165,7 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
         }
         const int type = s.mcbpc >> 2;
         d->mb_type[w.index] = static_cast<int16_t>(type);
+        d->mb_same[w.index] = 0;
         ReadCbpy(&s);
         if (type < kMbInter || type > kMbIntraQ)
             return kDecodeBadMbType;

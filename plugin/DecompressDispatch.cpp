@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "color/ColorConverter.h"
+#include "color/DecompressContextRecord.h"
 #include "decoder/H263Decoder.h"
 #include "framework/CpuFeatures.h"
 #include "framework/TaggedBlock.h"
@@ -134,4 +135,8 @@ int DecompressGetPicture(const void* context, DecompressPicture_t* picture) {
     picture->height = ctx->height;
     picture->type = H263ShownPictureType(ctx->decoder);
     return 0;
+}
+
+DecodeInstance_t* DecompressDecoder(void* context) {
+    return static_cast<DecodeInstance_t*>(AsContext(context)->decoder);
 }

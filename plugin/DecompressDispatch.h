@@ -1,10 +1,15 @@
 // The decompress context: one decoder and one colour converter behind plain
-// functions on an opaque handle, plus the record of the current picture.
+// functions on an opaque handle. Its record is for this layer and the colour
+// layer alone; everything else asks the functions here (DecompressGetPicture
+// above all) or the colour layer's ColorContext.h.
 #pragma once
 
+#include <cstdint>
+
 #include "color/BgraImage.h"
-#include "color/DecompressContextRecord.h"
 #include "framework/IAllocator.h"
+
+struct DecodeInstance_t;
 
 struct DecompressSettings_t {
     int32_t size;  // must be 8
@@ -51,3 +56,8 @@ struct DecompressPicture_t {
 // 0 with *picture describing the current picture, or 1 when there is none
 // yet (or no context): planes null, strides and size 0, type -1.
 int DecompressGetPicture(const void* context, DecompressPicture_t* picture);
+
+// The context's decoder instance, for the tests that look inside it (which
+// buffer a picture lands in, the kernel tables each CPU level chose);
+// programs have DecompressGetPicture.
+DecodeInstance_t* DecompressDecoder(void* context);

@@ -18,7 +18,7 @@ seconds=${QV_FUZZ_SECONDS:-60}
 # after, and win.
 export ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 cmake --preset fuzz --fresh >/dev/null
-cmake --build --preset fuzz -j8
+cmake --build --preset fuzz
 
 bin=build/fuzz/fuzz
 run=build/fuzz/run

@@ -12,7 +12,7 @@ targets=(plumeviddec_quorvane plugin_ivf_host)
 [ $have_qvdec = 1 ] && targets+=(qvdec)
 
 cmake --preset native >/dev/null
-cmake --build --preset native -j8 --target "${targets[@]}"
+cmake --build --preset native --target "${targets[@]}"
 plugin=build/native/plugin/libplumeviddec_quorvane.so
 host=build/native/tests/host/plugin_ivf_host
 qvdec=build/native/tools/qvdec/qvdec

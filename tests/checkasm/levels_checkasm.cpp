@@ -2,7 +2,8 @@
 // level's mask holds, in its decoder and in itself, exactly the entries that
 // level's init gives, and the C entries under mask 0; the detected features
 // are never widened by the mask.
-#include "color/DecompressContextRecord.h"
+#include "color/ColorContext.h"
+#include "color/ColorDsp.h"
 #include "decoder/DecodeInstance.h"
 #include "plugin/DecompressDispatch.h"
 #include "tests/checkasm/Checkasm.h"
@@ -54,18 +55,18 @@ TEST(CheckasmLevels, MaskReachesEveryTable) {
         ColorDspInit(&color, level.flags);
         void* handle = DecompressOpen(176, 144, alloc.get());
         ASSERT_NE(handle, nullptr);
-        const auto* ctx = static_cast<const DecompressContext_t*>(handle);
-        const auto* decoder = static_cast<const DecodeInstance_t*>(ctx->decoder);
+        const DecodeInstance_t* decoder = DecompressDecoder(handle);
+        const ColorDsp_t& context_color = *ContextColorDsp(handle);
         EXPECT_TRUE(SameMc(decoder->mc, mc)) << level.name;
         EXPECT_TRUE(SameIdct(decoder->idct, idct)) << level.name;
-        EXPECT_TRUE(SameColor(ctx->color_dsp, color)) << level.name;
+        EXPECT_TRUE(SameColor(context_color, color)) << level.name;
         if (level.flags == 0) {
             McDspInitC(&mc);
             IdctDspInitC(&idct);
             ColorDspInitC(&color);
             EXPECT_TRUE(SameMc(decoder->mc, mc));
             EXPECT_TRUE(SameIdct(decoder->idct, idct));
-            EXPECT_TRUE(SameColor(ctx->color_dsp, color));
+            EXPECT_TRUE(SameColor(context_color, color));
         }
         DecompressClose(handle);
     }

@@ -1,14 +1,13 @@
-// A decompress context filled by hand for colour-conversion tests: its own
-// Y, U and V planes (strides wider than the picture), an opened colour
-// converter, and no decoder.
+// A decompress context of the colour layer alone for colour-conversion
+// tests: its own Y, U and V planes (strides wider than the picture), an
+// opened colour converter, and no decoder.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "color/ColorContext.h"
 #include "color/ColorConverter.h"
-#include "color/DecompressContextRecord.h"
-#include "framework/CpuFeatures.h"
 #include "tests/support/CountingAllocator.h"
 
 class PictureContext {
@@ -19,24 +18,35 @@ public:
           y_(static_cast<size_t>(luma_stride_) * (height > 0 ? height : 1), 0),
           u_(static_cast<size_t>(chroma_stride_) * ((height + 1) / 2 > 0 ? (height + 1) / 2 : 1),
              128),
-          v_(u_.size(), 128) {
-        ColorDspInit(&ctx_.color_dsp, GetCpuFeatures());
-        ctx_.converter = OpenColorConverter(alloc_.get());
-        ctx_.width = width;
-        ctx_.height = height;
-        ctx_.planes = &planes_;
+          v_(u_.size(), 128),
+          ctx_(OpenColorContext(alloc_.get())) {
+        picture_.width = width;
+        picture_.height = height;
+        Put();
     }
-    ~PictureContext() { CloseColorConverter(ctx_.converter); }
+    ~PictureContext() { CloseColorContext(ctx_); }
     PictureContext(const PictureContext&) = delete;
     PictureContext& operator=(const PictureContext&) = delete;
 
     // Makes the planes the current picture (as a successful decode would).
     void Show() {
-        planes_.y_plane = y_.data();
-        planes_.u_plane = u_.data();
-        planes_.v_plane = v_.data();
-        ctx_.luma_stride = luma_stride_;
-        ctx_.chroma_stride = chroma_stride_;
+        picture_.planes[0] = y_.data();
+        picture_.planes[1] = u_.data();
+        picture_.planes[2] = v_.data();
+        picture_.luma_stride = luma_stride_;
+        picture_.chroma_stride = chroma_stride_;
+        Put();
+    }
+    // Attaches an alpha plane (null: opaque again).
+    void AttachAlpha(uint8_t* alpha, int stride) {
+        picture_.planes[3] = alpha;
+        picture_.alpha_stride = stride;
+        Put();
+    }
+    // Takes the planes block away, which the outputs read as no picture.
+    void DropPlanesBlock() {
+        picture_.planes_block = false;
+        Put();
     }
     void Fill(uint8_t y, uint8_t u, uint8_t v) {
         y_.assign(y_.size(), y);
@@ -65,22 +75,26 @@ public:
     // The opaque pixel at (col, row) by the addressing rule: luma of the
     // pixel, chroma of its column pair and row pair.
     uint32_t Expected32(int col, int row) {
-        const ColorConverter_t* cc = ctx_.converter;
+        const ColorConverter_t* cc = converter();
         return PackedToArgb(
             PixelSum(cc, ChromaSum(cc, U(col / 2, row / 2), V(col / 2, row / 2)), Y(col, row)));
     }
 
-    DecompressContext_t* context() { return &ctx_; }
-    FramePlanes_t* planes() { return &planes_; }
+    void* context() { return ctx_; }
+    ColorConverter_t* converter() const { return ContextColorConverter(ctx_); }
+    // The picture as the context shows it.
+    const ContextPicture_t& picture() const { return picture_; }
     CountingAllocator& allocator() { return alloc_; }
-    int width() const { return ctx_.width; }
-    int height() const { return ctx_.height; }
+    int width() const { return picture_.width; }
+    int height() const { return picture_.height; }
 
 private:
+    void Put() { SetContextPicture(ctx_, picture_); }
+
     CountingAllocator alloc_;
     int luma_stride_;
     int chroma_stride_;
     std::vector<uint8_t> y_, u_, v_;
-    FramePlanes_t planes_{};
-    DecompressContext_t ctx_{};
+    ContextPicture_t picture_{{nullptr, nullptr, nullptr, nullptr}, 0, 0, 0, 0, 0, true};
+    void* ctx_;
 };

@@ -91,7 +91,7 @@ TEST(BgraImage, ThreeByThreeSharesChromaByColumnAndRowPairs) {
     Buffer buf(3, 3, 12);
     ASSERT_EQ(CreateBGRAFromYUV(pic.context(), &buf.image), 0);
     const int chroma_of[3] = {0, 0, 1};  // picture column or row -> chroma
-    const ColorConverter_t* cc = pic.context()->converter;
+    const ColorConverter_t* cc = pic.converter();
     ExpectImage(buf, 3, 3, [&](int col, int row) {
         const int cc_col = chroma_of[col], cc_row = chroma_of[row];
         return PackedToArgb(PixelSum(cc, ChromaSum(cc, u[cc_row][cc_col], v[cc_row][cc_col]), 128));
@@ -158,8 +158,7 @@ TEST(BgraImage, AlphaLimitsEveryChannel) {
         pic.Show();
         const int alpha_stride = 7;
         std::vector<uint8_t> alpha(alpha_stride * 3, c.alpha);
-        pic.planes()->alpha_plane = alpha.data();
-        pic.context()->alpha_stride = alpha_stride;
+        pic.AttachAlpha(alpha.data(), alpha_stride);
         Buffer buf(3, 3, 16);
         ASSERT_EQ(CreateBGRAFromYUV(pic.context(), &buf.image), 0);
         ExpectImage(buf, 3, 3, [&](int, int) { return c.word; }, "alpha");
@@ -176,8 +175,7 @@ TEST(BgraImage, AlphaSamplesFollowThePixel) {
             std::vector<uint8_t> alpha(static_cast<size_t>(alpha_stride) * height);
             for (size_t i = 0; i < alpha.size(); ++i)
                 alpha[i] = static_cast<uint8_t>(i % 5 == 0 ? 0 : (i * 37) & 0xff);
-            pic.planes()->alpha_plane = alpha.data();
-            pic.context()->alpha_stride = alpha_stride;
+            pic.AttachAlpha(alpha.data(), alpha_stride);
             Buffer buf(width, height, 4 * width + 4, height % 2);
             ASSERT_EQ(CreateBGRAFromYUV(pic.context(), &buf.image), 0);
             ExpectImage(buf, width, height, [&](int col, int row) {
@@ -245,13 +243,12 @@ TEST(BgraImage, ConvertersIgnoreTheImageSizeAndTheExtraArgument) {
     PictureContext pic(3, 2);
     pic.FillPattern(21);
     pic.Show();
-    const DecompressContext_t* c = pic.context();
-    const FramePlanes_t* p = c->planes;
+    const ContextPicture_t& p = pic.picture();
     Buffer buf(3, 2, 12);
     buf.image.width = 0;
     buf.image.height = 0;
-    ConvertCharYUV12ToBGRA(c->converter, 3, 2, c->luma_stride, c->chroma_stride, p->y_plane,
-                           p->u_plane, p->v_plane, &buf.image, 12345);
+    ConvertCharYUV12ToBGRA(pic.converter(), 3, 2, p.luma_stride, p.chroma_stride, p.planes[0],
+                           p.planes[1], p.planes[2], &buf.image, 12345);
     buf.image.width = 3;
     buf.image.height = 2;
     ExpectImage(buf, 3, 2, [&](int col, int row) { return pic.Expected32(col, row); }, "plain");

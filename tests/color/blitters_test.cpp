@@ -87,7 +87,7 @@ TEST(Blitters, MissingPictureOutputs) {
     for (const Case& c : {Case{"no picture yet", false}, Case{"no planes block", true}}) {
         PictureContext pic(8, 2);
         if (c.null_planes)
-            pic.context()->planes = nullptr;
+            pic.DropPlanesBlock();
         void* ctx = pic.context();
         uint32_t span32[6] = {1, 1, 1, 1, 1, 1};
         BlitYUVto32(ctx, 1, 0, 4, span32);
@@ -181,17 +181,15 @@ TEST(Blitters, SpanConversionTakesPlaneOriginsAndStrides) {
     PictureContext pic(6, 4);
     pic.FillPattern(5);
     pic.Show();
-    DecompressContext_t* c = pic.context();
-    FramePlanes_t* p = c->planes;
+    const ContextPicture_t& p = pic.picture();
     uint32_t out[3] = {};
-    ConvertCharYUV12ToRGBASpan(c->converter, c->width, c->height, c->luma_stride,
-                               c->chroma_stride, p->y_plane, p->u_plane, p->v_plane, out, 3, 3,
-                               3);
+    ConvertCharYUV12ToRGBASpan(pic.converter(), p.width, p.height, p.luma_stride, p.chroma_stride,
+                               p.planes[0], p.planes[1], p.planes[2], out, 3, 3, 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(out[i], pic.Expected32(3 + i, 3)) << i;
     uint16_t one = 0;
-    ConvertCharYUV12ToRGB16Single(c->converter, c->width, c->height, c->luma_stride,
-                                  c->chroma_stride, p->y_plane, p->u_plane, p->v_plane, &one, 5,
+    ConvertCharYUV12ToRGB16Single(pic.converter(), p.width, p.height, p.luma_stride,
+                                  p.chroma_stride, p.planes[0], p.planes[1], p.planes[2], &one, 5,
                                   2, ePixelFormatARGB4444);
     const uint32_t want = pic.Expected32(5, 2);
     EXPECT_EQ(one, PackRgb16((want >> 16) & 0xff, (want >> 8) & 0xff, want & 0xff,

@@ -508,20 +508,26 @@ TEST_F(BlockTest, CodedInterBlocksMatchTheModel) {
     }
 }
 
-// A DC-only residual is the DC coefficient / 8 rounded half up, exactly.
+// A DC-only residual is the DC coefficient / 8 rounded half up, exactly, at
+// every quantiser, for escapes and for the table codes of LAST 1, RUN 0
+// (|LEVEL| 1 to 3), whose coefficients come from a table by quantiser.
 TEST_F(BlockTest, DcOnlyInterResidualsAreExact) {
     for (int q = 0; q <= 31; ++q)
-        for (int level : {1, 2, 5, 17, 100, -1, -2, -5, -17, -100}) {
-            BitWriter w;
-            model::PutEvent(w, {1, 0, level}, 1, true);
-            Point(w);
-            ResidualArea r(8);
-            DecompressInterBlock(d_, 1, fifo_, 1, q, r.block(), 8);
-            const int c = model::Reconstruct(level, q);
-            const int expected = static_cast<int>(std::floor(c / 8.0 + 0.5));
-            for (int i = 0; i < 64; ++i)
-                ASSERT_EQ(r.at(i % 8, i / 8), expected) << "q" << q << " level " << level;
-        }
+        for (int level : {1, 2, 3, 5, 17, 100, -1, -2, -3, -5, -17, -100})
+            for (bool escape : {true, false}) {
+                if (!escape && (level > 3 || level < -3))
+                    continue;
+                BitWriter w;
+                model::PutEvent(w, {1, 0, level}, 1, escape);
+                Point(w);
+                ResidualArea r(8);
+                DecompressInterBlock(d_, 1, fifo_, 1, q, r.block(), 8);
+                const int c = model::Reconstruct(level, q);
+                const int expected = static_cast<int>(std::floor(c / 8.0 + 0.5));
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(r.at(i % 8, i / 8), expected)
+                        << "q" << q << " level " << level << " escape " << escape;
+            }
 }
 
 TEST_F(BlockTest, UncodedInterBlockReadsAndWritesNothing) {

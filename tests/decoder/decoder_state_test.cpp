@@ -174,9 +174,10 @@ TEST(DecoderStateTest, PlaneRequestsOn32Bit) {
         EXPECT_EQ(sizes[first_plane + i], expected[i]) << i;
     // The mcbpc_intra tree: two tables of 256 four-byte entries.
     EXPECT_EQ(sizes[2], ((2u * 1024 + 39) & ~3u) + 4);
-    // mb_type, mb_quant, mb_vectors, residual (384 int16) with the
-    // coefficient block (64 int32) after it.
-    EXPECT_EQ(sizes[first_plane + 6], ((99u * 2 + 39) & ~3u) + 4);
+    // mb_type (99 int16) with mb_same (99 bytes) after it, mb_quant,
+    // mb_vectors, residual (384 int16) with the coefficient block (64 int32)
+    // after it.
+    EXPECT_EQ(sizes[first_plane + 6], ((99u * 3 + 39) & ~3u) + 4);
     EXPECT_EQ(sizes[first_plane + 7], ((99u * 4 + 39) & ~3u) + 4);
     EXPECT_EQ(sizes[first_plane + 8], ((99u * 32 + 39) & ~3u) + 4);
     EXPECT_EQ(sizes[first_plane + 9], ((768u + 256u + 39) & ~3u) + 4);

@@ -627,6 +627,91 @@ TEST_F(InterStreamTest, AllSkippedPictureEqualsReference) {
     }
 }
 
+// A picture where most macroblocks are skipped, the others of any kind.
+Frame MostlySkipped(Rng& rng, int type) {
+    Frame f = RandomInterFrame(rng, type, 0, rng.Range(1, 31));
+    for (Mb& m : f.mbs)
+        if (rng.Chance(70))
+            m = Skipped();
+    return f;
+}
+
+// A macroblock skipped in consecutive pictures is copied only where the two
+// buffers may differ. Whatever comes between (another skip, a disposable,
+// intra or empty picture, a damaged picture concealed), both buffers must
+// hold what a decoder copying every skipped macroblock would leave: the
+// model keeps both, and both are compared after every step.
+TEST_F(InterStreamTest, SkippedAgainAfterEveryKindOfPicture) {
+    enum Step { kInter, kSkipped, kDisposable, kIntra, kEmpty, kConcealed };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"skipped twice", {kInter, kSkipped, kSkipped, kInter, kSkipped, kSkipped}},
+        {"across a disposable picture", {kInter, kSkipped, kDisposable, kSkipped, kDisposable,
+                                         kInter, kSkipped}},
+        {"across an intra picture", {kInter, kSkipped, kIntra, kSkipped, kSkipped}},
+        {"across an empty picture", {kInter, kSkipped, kEmpty, kInter, kEmpty, kSkipped, kSkipped}},
+        {"across a concealed picture", {kInter, kSkipped, kConcealed, kSkipped, kSkipped, kInter,
+                                        kConcealed, kSkipped}},
+        {"mixed", {kInter, kInter, kDisposable, kInter, kConcealed, kEmpty, kInter, kIntra,
+                   kInter, kInter, kDisposable, kDisposable, kInter, kInter}},
+    };
+    for (const Case& c : cases) {
+        unsigned char** planes = nullptr;
+        Picture model[2];
+        model[1 - dec_->cur_buffer] = StartWithNoise(11, &planes);
+        model[dec_->cur_buffer] = Read(dec_->planes[dec_->cur_buffer]);
+        Rng rng(12);
+        for (size_t n = 0; n < c.steps.size(); ++n) {
+            const Step step = c.steps[n];
+            const int cur = dec_->cur_buffer;
+            const Picture& ref = model[1 - cur];
+            Frame f;
+            switch (step) {
+            case kInter:
+                f = MostlySkipped(rng, 1);
+                break;
+            case kSkipped:
+                f = AllSkipped();
+                break;
+            case kDisposable:
+                f = MostlySkipped(rng, 2);
+                break;
+            case kIntra:
+                f = RandomIntraFrame(rng);
+                break;
+            case kEmpty:
+                f.type = 3;
+                break;
+            case kConcealed:
+                f = RandomInterFrame(rng, 1, 0, 9);
+                break;
+            }
+            std::vector<uint8_t> bytes = Build(f);
+            if (step == kConcealed) {
+                bytes.resize(bytes.size() / 2);
+                ASSERT_NE(Decode(bytes, &planes), 0) << c.name << ", step " << n;
+                int luma_stride = 0;
+                int chroma_stride = 0;
+                ASSERT_EQ(H263ConcealFrame(handle_, &planes, &luma_stride, &chroma_stride), 0);
+                model[cur] = Read(planes);  // concealment itself is tested elsewhere
+            } else {
+                ASSERT_EQ(Decode(bytes, &planes), 0) << c.name << ", step " << n;
+                if (step == kIntra)
+                    model[cur] = ExpectIntra(f);
+                else if (step != kEmpty)
+                    model[cur] = Expect(ref, f);
+            }
+            ASSERT_EQ(dec_->cur_buffer, step == kDisposable ? cur : 1 - cur);
+            for (int b = 0; b < 2; ++b)
+                ASSERT_TRUE(Same(Read(dec_->planes[b]), model[b]))
+                    << c.name << ", step " << n << ", buffer " << b;
+        }
+    }
+}
+
 TEST_F(InterStreamTest, ExtremeVectorsAtEveryEdge) {
     struct Case {
         const char* name;
@@ -943,6 +1028,45 @@ TEST_F(WideSkippedRunsTest, RunsOfEveryLengthCopyTheReference) {
     ExpectPlanes(planes, noise);
     for (int i = 0; i < kWideMbs; ++i)
         EXPECT_EQ(dec_->mb_type[i], kMbInter) << i;
+}
+
+// Runs over macroblocks the picture before wrote itself (intra ones) and
+// ones it copied: the second all-skipped picture copies only the former,
+// the third nothing, and all three show the same picture.
+TEST_F(WideSkippedRunsTest, RunsOverWrittenAndCopiedMacroblocks) {
+    NoisyReference();
+    BitWriter w;
+    PutWideHeader(w, 1);
+    for (int i = 0; i < kWideMbs; ++i) {
+        // Skipped, except one macroblock in three and a stretch of row 1:
+        // intra (MCBPC 3 << 2, no coded block), its DC values by position.
+        if (i % 3 != 1 && (i < kWideCols + 40 || i >= kWideCols + 80)) {
+            w.Put(1, 1);
+            continue;
+        }
+        w.Put(0, 1).PutCode(mcbpc_inter, 3 << 2).PutCode(cbpy_vlc, 0);
+        for (int b = 0; b < 6; ++b)
+            w.Put(static_cast<uint32_t>(1 + (i * 7 + b * 31) % 250), 8);
+    }
+    unsigned char** planes = nullptr;
+    ASSERT_EQ(Decode(w.Take(), &planes), 0);
+    std::vector<std::vector<uint8_t>> first(3);
+    for (int c = 0; c < 3; ++c) {
+        const int cw = c == 0 ? kWide : kWide / 2;
+        const int ch = c == 0 ? kTall : kTall / 2;
+        const int stride = c == 0 ? dec_->luma_stride : dec_->chroma_stride;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x)
+                first[c].push_back(planes[c][y * stride + x]);
+    }
+    for (int n = 0; n < 2; ++n) {
+        BitWriter skipped;
+        PutWideHeader(skipped, 1);
+        for (int i = 0; i < kWideMbs; ++i)
+            skipped.Put(1, 1);
+        ASSERT_EQ(Decode(skipped.Take(), &planes), 0);
+        ExpectPlanes(planes, first);
+    }
 }
 
 TEST_F(WideSkippedRunsTest, DataEndingInARunNamesTheFirstMissingMacroblock) {

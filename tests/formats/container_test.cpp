@@ -13,53 +13,23 @@
 #include "formats/ByteIo.h"
 #include "formats/Container.h"
 #include "formats/ContainerWriter.h"
-#include "formats/Ivf.h"
-#include "formats/PictureHeaderInfo.h"
+#include "tests/support/IvfStream.h"
 #include "tests/support/Mp4Fixture.h"
-#include "tools/common/FileSink.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Stream {
-    qv::IvfHeader header;
-    std::vector<Bytes> frames;
-    std::vector<bool> keys;  // intra pictures
-};
+using Stream = qvtest::IvfStream;
 
-Stream Sample() {
-    Stream s;
-    qv::IvfReader reader;
-    std::string error;
-    EXPECT_TRUE(qv::OpenFileReader(QV_SOURCE_DIR "/samples/astronaut.ivf", &reader, &error))
-        << error;
-    s.header = reader.header();
-    Bytes frame;
-    while (reader.ReadFrame(&frame, nullptr) == qv::IvfStatus::kOk) {
-        s.frames.push_back(frame);
-        s.keys.push_back(qv::ReadPictureHeaderInfo(frame.data(), frame.size()).type == 0);
-    }
-    return s;
-}
+Stream Sample() { return qvtest::ReadIvfStream(QV_SOURCE_DIR "/samples/astronaut.ivf"); }
 
 Bytes Write(qv::ContainerFormat format, const Stream& s, bool vfw = false) {
-    Bytes bytes;
-    std::unique_ptr<qv::ContainerWriter> writer = qv::CreateContainerWriter(format);
-    EXPECT_NE(writer, nullptr);
-    if (writer == nullptr)
-        return bytes;
     qv::VideoStreamInfo info;
-    info.width = s.header.width;
-    info.height = s.header.height;
     info.rate = 25;
     info.scale = 1;
     info.matroska_vfw = vfw;
-    EXPECT_TRUE(writer->Open(std::make_unique<qv::MemorySink>(&bytes), info)) << writer->error();
-    for (size_t i = 0; i < s.frames.size(); ++i)
-        EXPECT_TRUE(writer->WriteFrame(s.frames[i].data(), s.frames[i].size(), s.keys[i]));
-    EXPECT_TRUE(writer->Close()) << writer->error();
-    return bytes;
+    return qvtest::StoreIvfStream(format, s, info);
 }
 
 // Reads `file` as `kind` and checks its chosen track against the stream.

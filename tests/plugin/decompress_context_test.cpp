@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "color/BgraImage.h"
+#include "color/ColorContext.h"
 #include "color/RgbBlitters.h"
 #include "decoder/CodeTables.h"
 #include "decoder/DecodeInstance.h"
@@ -14,6 +15,7 @@
 #include "plugin/DecompressDispatch.h"
 #include "tests/support/BitWriter.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/OpenFailures.h"
 
 namespace {
 
@@ -42,8 +44,6 @@ int Decode(void* ctx, std::vector<uint8_t>& frame, QVImage_t* image = nullptr) {
     return DecompressFrame(ctx, frame.data(), static_cast<unsigned>(frame.size()), image);
 }
 
-DecompressContext_t* Ctx(void* handle) { return static_cast<DecompressContext_t*>(handle); }
-
 class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +55,7 @@ protected:
         EXPECT_EQ(alloc_.live_blocks(), 0u);
         EXPECT_EQ(alloc_.bad_deletes(), 0u);
     }
-    DecodeInstance_t* decoder() { return static_cast<DecodeInstance_t*>(Ctx(ctx_)->decoder); }
+    DecodeInstance_t* decoder() { return DecompressDecoder(ctx_); }
     uint32_t Pixel32(long col, long row) {
         uint32_t out = 0;
         BlitYUVto32Single(ctx_, col, row, &out);
@@ -70,44 +70,26 @@ TEST(ContextOpen, NullHandleAndNullAllocator) {
     EXPECT_EQ(DecompressOpen(kWidth, kHeight, nullptr), nullptr);
 }
 
-// Every single allocation of the open fails in turn; each failed open leaves
-// nothing behind, and the first k that is never reached opens normally.
 TEST(ContextOpen, SurvivesEveryAllocationFailure) {
-    unsigned long failures = 0;
-    for (unsigned long k = 1;; ++k) {
-        ASSERT_LT(k, 1000u) << "the open never succeeded";
-        CountingAllocator alloc;
-        alloc.FailAt(k);
-        void* ctx = DecompressOpen(kWidth, kHeight, alloc.get());
-        if (ctx != nullptr) {
-            EXPECT_LT(alloc.requests(), k) << "opened although allocation " << k << " failed";
-            EXPECT_EQ(DecompressClose(ctx), 0);
-            EXPECT_EQ(alloc.live_blocks(), 0u);
-            EXPECT_EQ(alloc.bad_deletes(), 0u);
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(alloc.live_blocks(), 0u) << "failing allocation " << k;
-        EXPECT_EQ(alloc.bad_deletes(), 0u) << "failing allocation " << k;
-    }
+    const unsigned long failures = FailEachAllocationOfOpen(
+        [](IAllocator* allocator) { return DecompressOpen(kWidth, kHeight, allocator); },
+        [](void* ctx) { EXPECT_EQ(DecompressClose(ctx), 0); });
     // Context, planes block, the decoder's blocks and the colour tables.
     EXPECT_GE(failures, 4u);
 }
 
 TEST_F(ContextTest, FreshContextHasNoPicture) {
-    const DecompressContext_t* c = Ctx(ctx_);
-    ASSERT_NE(c->decoder, nullptr);
-    ASSERT_NE(c->converter, nullptr);
-    ASSERT_NE(c->planes, nullptr);
-    EXPECT_EQ(c->width, kWidth);
-    EXPECT_EQ(c->height, kHeight);
-    EXPECT_EQ(c->planes->y_plane, nullptr);
-    EXPECT_EQ(c->planes->u_plane, nullptr);
-    EXPECT_EQ(c->planes->v_plane, nullptr);
-    EXPECT_EQ(c->planes->alpha_plane, nullptr);
-    EXPECT_EQ(c->luma_stride, 0);
-    EXPECT_EQ(c->chroma_stride, 0);
-    EXPECT_EQ(c->alpha_stride, 0);
+    ASSERT_NE(decoder(), nullptr);
+    ASSERT_NE(ContextColorConverter(ctx_), nullptr);
+    const ContextPicture_t c = ContextPictureOf(ctx_);
+    ASSERT_TRUE(c.planes_block);
+    EXPECT_EQ(c.width, kWidth);
+    EXPECT_EQ(c.height, kHeight);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(c.planes[i], nullptr) << "plane " << i;
+    EXPECT_EQ(c.luma_stride, 0);
+    EXPECT_EQ(c.chroma_stride, 0);
+    EXPECT_EQ(c.alpha_stride, 0);
 
     uint32_t span[4] = {};
     BlitYUVto32(ctx_, 0, 0, 4, span);
@@ -133,7 +115,7 @@ TEST_F(ContextTest, SettingsRecordSize) {
     }
     // A refused set changed nothing: the method is still the decoder's own.
     int method = -1;
-    GetDeblockingMethod(Ctx(ctx_)->decoder, &method);
+    GetDeblockingMethod(decoder(), &method);
     DecompressSettings_t get{8, 77};
     ASSERT_EQ(DecompressGetSettings(ctx_, &get), 0);
     EXPECT_EQ(get.deblocking_method, method);
@@ -168,22 +150,23 @@ TEST_F(ContextTest, DecodeMakesThePictureCurrent) {
     std::vector<uint8_t> first = IntraFrame(100, 128, 128);
     const unsigned long requests = alloc_.requests();
     ASSERT_EQ(Decode(ctx_, first), 0);
-    const DecompressContext_t* c = Ctx(ctx_);
-    EXPECT_EQ(c->luma_stride, 208);
-    EXPECT_EQ(c->chroma_stride, 120);
+    ContextPicture_t c = ContextPictureOf(ctx_);
+    EXPECT_EQ(c.luma_stride, 208);
+    EXPECT_EQ(c.chroma_stride, 120);
     // The first picture lands in buffer 0, the next in buffer 1.
-    EXPECT_EQ(c->planes->y_plane, decoder()->planes[0][0]);
-    EXPECT_EQ(c->planes->u_plane, decoder()->planes[0][1]);
-    EXPECT_EQ(c->planes->v_plane, decoder()->planes[0][2]);
-    EXPECT_EQ(c->planes->alpha_plane, nullptr);
+    EXPECT_EQ(c.planes[0], decoder()->planes[0][0]);
+    EXPECT_EQ(c.planes[1], decoder()->planes[0][1]);
+    EXPECT_EQ(c.planes[2], decoder()->planes[0][2]);
+    EXPECT_EQ(c.planes[3], nullptr);
     EXPECT_EQ(Pixel32(0, 0), 0xff616161u);  // Y 100 -> 97
     EXPECT_EQ(Pixel32(kWidth - 1, kHeight - 1), 0xff616161u);
 
     std::vector<uint8_t> second = IntraFrame(235, 128, 128);
     ASSERT_EQ(Decode(ctx_, second), 0);
-    EXPECT_EQ(c->planes->y_plane, decoder()->planes[1][0]);
-    EXPECT_EQ(c->planes->u_plane, decoder()->planes[1][1]);
-    EXPECT_EQ(c->planes->v_plane, decoder()->planes[1][2]);
+    c = ContextPictureOf(ctx_);
+    EXPECT_EQ(c.planes[0], decoder()->planes[1][0]);
+    EXPECT_EQ(c.planes[1], decoder()->planes[1][1]);
+    EXPECT_EQ(c.planes[2], decoder()->planes[1][2]);
     EXPECT_EQ(Pixel32(5, 7), 0xfffefefeu);
     EXPECT_EQ(alloc_.requests(), requests) << "decoding allocated";
 }
@@ -191,7 +174,7 @@ TEST_F(ContextTest, DecodeMakesThePictureCurrent) {
 TEST_F(ContextTest, RefusedFrameKeepsThePreviousPicture) {
     std::vector<uint8_t> good = IntraFrame(100, 128, 128);
     ASSERT_EQ(Decode(ctx_, good), 0);
-    const FramePlanes_t before = *Ctx(ctx_)->planes;
+    const ContextPicture_t before = ContextPictureOf(ctx_);
 
     std::vector<uint8_t> bigger = IntraFrame(200, 128, 128, kSizeCode352x288, 0);
     std::vector<uint8_t> truncated = IntraFrame(200, 128, 128);
@@ -213,12 +196,11 @@ TEST_F(ContextTest, RefusedFrameKeepsThePreviousPicture) {
         QVImage_t image{kImageFormatBGRA, kWidth, kHeight, 0, 4 * kWidth, pixels.data()};
         const int result = Decode(ctx_, *k.frame, &image);
         EXPECT_TRUE(result == k.result || result == k.or_result) << k.name << ": " << result;
-        const DecompressContext_t* c = Ctx(ctx_);
-        EXPECT_EQ(c->planes->y_plane, before.y_plane) << k.name;
-        EXPECT_EQ(c->planes->u_plane, before.u_plane) << k.name;
-        EXPECT_EQ(c->planes->v_plane, before.v_plane) << k.name;
-        EXPECT_EQ(c->luma_stride, 208) << k.name;
-        EXPECT_EQ(c->chroma_stride, 120) << k.name;
+        const ContextPicture_t c = ContextPictureOf(ctx_);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.planes[i], before.planes[i]) << k.name << ": plane " << i;
+        EXPECT_EQ(c.luma_stride, 208) << k.name;
+        EXPECT_EQ(c.chroma_stride, 120) << k.name;
         EXPECT_EQ(Pixel32(10, 10), 0xff616161u) << k.name;
         EXPECT_EQ(pixels, std::vector<uint8_t>(pixels.size(), 0xee)) << k.name;
     }
@@ -227,9 +209,9 @@ TEST_F(ContextTest, RefusedFrameKeepsThePreviousPicture) {
 TEST_F(ContextTest, RefusedFirstFrameLeavesNoPicture) {
     std::vector<uint8_t> bigger = IntraFrame(200, 128, 128, kSizeCode352x288, 0);
     EXPECT_EQ(Decode(ctx_, bigger), kDecodeSizeChange);
-    EXPECT_EQ(Ctx(ctx_)->planes->y_plane, nullptr);
-    EXPECT_EQ(Ctx(ctx_)->luma_stride, 0);
-    EXPECT_EQ(Ctx(ctx_)->chroma_stride, 0);
+    EXPECT_EQ(ContextPictureOf(ctx_).planes[0], nullptr);
+    EXPECT_EQ(ContextPictureOf(ctx_).luma_stride, 0);
+    EXPECT_EQ(ContextPictureOf(ctx_).chroma_stride, 0);
     EXPECT_EQ(Pixel32(0, 0), 0xff000000u);
 }
 
@@ -264,21 +246,21 @@ TEST_F(ContextTest, AlphaFromASecondContext) {
     ASSERT_NE(source, nullptr);
     // Before the source has a picture, the attached plane is null: opaque.
     EXPECT_EQ(DecompressSetAlpha(ctx_, source), 0);
-    EXPECT_EQ(Ctx(ctx_)->planes->alpha_plane, nullptr);
-    EXPECT_EQ(Ctx(ctx_)->alpha_stride, 0);
+    EXPECT_EQ(ContextPictureOf(ctx_).planes[3], nullptr);
+    EXPECT_EQ(ContextPictureOf(ctx_).alpha_stride, 0);
 
     std::vector<uint8_t> mask = IntraFrame(200, 128, 128);
     ASSERT_EQ(Decode(source, mask), 0);
     EXPECT_EQ(DecompressSetAlpha(ctx_, source), 0);
-    EXPECT_EQ(Ctx(ctx_)->planes->alpha_plane, Ctx(source)->planes->y_plane);
-    EXPECT_EQ(Ctx(ctx_)->alpha_stride, 208);
+    EXPECT_EQ(ContextPictureOf(ctx_).planes[3], ContextPictureOf(source).planes[0]);
+    EXPECT_EQ(ContextPictureOf(ctx_).alpha_stride, 208);
 
     std::vector<uint8_t> colour = IntraFrame(235, 128, 128);
     std::vector<uint8_t> pixels(4 * kWidth * kHeight, 0xee);
     QVImage_t image{kImageFormatBGRA, kWidth, kHeight, 0, 4 * kWidth, pixels.data()};
     ASSERT_EQ(Decode(ctx_, colour, &image), 0);
     // The alpha plane survives the decode; white is limited to alpha 200.
-    EXPECT_EQ(Ctx(ctx_)->planes->alpha_plane, Ctx(source)->planes->y_plane);
+    EXPECT_EQ(ContextPictureOf(ctx_).planes[3], ContextPictureOf(source).planes[0]);
     for (size_t i = 0; i < pixels.size(); ++i)
         ASSERT_EQ(pixels[i], 200) << "byte " << i;
     EXPECT_EQ(DecompressClose(source), 0);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "color/DecompressContextRecord.h"
+#include "color/ColorContext.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/QuorvaneCodec.h"
 #include "tests/host/TestFrames.h"
@@ -51,9 +51,8 @@ protected:
         EXPECT_EQ(allocator.bad_deletes(), 0u);
     }
 
-    const DecompressContext_t* Context() const {
-        return static_cast<const DecompressContext_t*>(adapter->Context());
-    }
+    // The current context's picture and size as its outputs read them.
+    ContextPicture_t Picture() const { return ContextPictureOf(adapter->Context()); }
     int DeblockingMethod() const {
         DecompressSettings_t settings{8, -1};
         EXPECT_EQ(DecompressGetSettings(adapter->Context(), &settings), 0);
@@ -86,10 +85,10 @@ TEST_F(AdapterTest, SubTypeIs2ForIndex0AndFlushAnswers1) {
 }
 
 TEST_F(AdapterTest, StartsWithA128x96ContextAndNoPicture) {
-    ASSERT_NE(Context(), nullptr);
-    EXPECT_EQ(Context()->width, 128);
-    EXPECT_EQ(Context()->height, 96);
-    EXPECT_EQ(Context()->planes->y_plane, nullptr);
+    ASSERT_NE(adapter->Context(), nullptr);
+    EXPECT_EQ(Picture().width, 128);
+    EXPECT_EQ(Picture().height, 96);
+    EXPECT_EQ(Picture().planes[0], nullptr);
 }
 
 TEST_F(AdapterTest, PrefixByteIsCheckedAndSkipped) {
@@ -134,9 +133,9 @@ TEST_F(AdapterTest, First176x144FrameDecodesInOneCallWithoutPixels) {
     EXPECT_EQ(adapter->DecompressFrame(&call.record), 1);
     EXPECT_EQ(call.height, 144u);
     EXPECT_EQ(call.width, 176u);
-    ASSERT_NE(Context(), nullptr);
-    EXPECT_EQ(Context()->width, 176);
-    EXPECT_EQ(Context()->height, 144);
+    ASSERT_NE(adapter->Context(), nullptr);
+    EXPECT_EQ(Picture().width, 176);
+    EXPECT_EQ(Picture().height, 144);
     for (int x : {0, 17, 100, 175})
         EXPECT_EQ(Pixel32(x, 143), TestColourAt(picture, x, 143).argb) << x;
 }
@@ -150,8 +149,8 @@ TEST_F(AdapterTest, SizeChangeWithPixelsNeedsTheHostsNewSizes) {
     EXPECT_EQ(stale.width, 128u);
     EXPECT_EQ(stale.height, 96u);
     EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0x5A));
-    EXPECT_EQ(Context()->width, 128);  // nothing decoded, no new context
-    EXPECT_EQ(Context()->planes->y_plane, nullptr);
+    EXPECT_EQ(Picture().width, 128);  // nothing decoded, no new context
+    EXPECT_EQ(Picture().planes[0], nullptr);
 
     DecodeCall fresh(BuildTestFrame(picture), true);
     fresh.WantPixels(image, 176, 144);
@@ -209,7 +208,7 @@ TEST_F(AdapterTest, ContextOpenedForASizeChangeStartsWithTheDefaultMethod) {
     ASSERT_EQ(Decode(TestPictureOfCode(kSize128x96), 4), 1);
     ASSERT_EQ(DeblockingMethod(), 2);
     EXPECT_EQ(Decode(TestPictureOfCode(kSize176x144), 4), 1);
-    EXPECT_EQ(Context()->width, 176);
+    EXPECT_EQ(Picture().width, 176);
     EXPECT_EQ(DeblockingMethod(), 0);
 }
 
@@ -240,7 +239,7 @@ TEST_F(AdapterTest, GetFrameDimensionsReadsTheFrameAfterThePrefix) {
         EXPECT_EQ(call.record.data_size, size);
         EXPECT_TRUE(call.flag);
     }
-    EXPECT_EQ(Context()->width, 128);  // a query decodes nothing
+    EXPECT_EQ(Picture().width, 128);  // a query decodes nothing
 }
 
 // A header cut short leaves an error in the reader that parses it; a query
@@ -476,9 +475,9 @@ TEST_F(AdapterTest, FailedOpenLeavesNoContextUntilTheNextDecode) {
         ExpectNoContextAnswers(&*adapter, damaged);
 
         EXPECT_EQ(Decode(c.next), 1);
-        ASSERT_NE(Context(), nullptr);
-        EXPECT_EQ(Context()->width, c.next.width);
-        EXPECT_EQ(Context()->height, c.next.height);
+        ASSERT_NE(adapter->Context(), nullptr);
+        EXPECT_EQ(Picture().width, c.next.width);
+        EXPECT_EQ(Picture().height, c.next.height);
         EXPECT_EQ(Pixel32(c.next.width - 1, c.next.height - 1),
                   TestColourAt(c.next, c.next.width - 1, c.next.height - 1).argb);
     }
@@ -526,9 +525,9 @@ TEST_F(AdapterTest, AfterAFailedOpenAHostWithPixelsLearnsTheSizeAgain) {
     EXPECT_EQ(stale.width, 128u);
     EXPECT_EQ(stale.height, 96u);
     EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0x5A));
-    ASSERT_NE(Context(), nullptr);
-    EXPECT_EQ(Context()->width, 176);
-    EXPECT_EQ(Context()->planes->y_plane, nullptr);
+    ASSERT_NE(adapter->Context(), nullptr);
+    EXPECT_EQ(Picture().width, 176);
+    EXPECT_EQ(Picture().planes[0], nullptr);
 
     DecodeCall query(frame, false);
     ASSERT_EQ(adapter->GetFrameDimensions(&query.record), 1);
@@ -558,8 +557,8 @@ TEST_F(AdapterTest, OpenRefusedForASizeChangeIsTriedAgainByTheNextDecode) {
     ExpectNoContextAnswers(&*adapter, frame);
 
     EXPECT_EQ(Decode(picture), 1);
-    ASSERT_NE(Context(), nullptr);
-    EXPECT_EQ(Context()->width, 176);
+    ASSERT_NE(adapter->Context(), nullptr);
+    EXPECT_EQ(Picture().width, 176);
     EXPECT_EQ(Pixel32(100, 100), TestColourAt(picture, 100, 100).argb);
     adapter.reset();  // before the gate goes
 }
@@ -575,8 +574,8 @@ TEST_F(AdapterTest, WithoutAFirstContextTheFirstDecodeOpensOne) {
     ExpectNoContextAnswers(&*adapter, frame);
 
     EXPECT_EQ(Decode(picture), 1);
-    ASSERT_NE(Context(), nullptr);
-    EXPECT_EQ(Context()->width, 128);
+    ASSERT_NE(adapter->Context(), nullptr);
+    EXPECT_EQ(Picture().width, 128);
     EXPECT_EQ(Pixel32(127, 95), TestColourAt(picture, 127, 95).argb);
 }
 

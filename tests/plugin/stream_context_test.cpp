@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "color/DecompressContextRecord.h"
+#include "color/ColorContext.h"
 #include "decoder/H263Decoder.h"
 #include "plugin/DecompressDispatch.h"
 #include "plugin/StreamContext.h"
@@ -20,10 +20,6 @@ struct Size {
     int height;
 };
 constexpr Size kNone{-1, -1};  // no context, or no image
-
-const DecompressContext_t* AsContext(void* context) {
-    return static_cast<const DecompressContext_t*>(context);
-}
 
 TEST(StreamContext, OneFrameFromEveryStartingState) {
     const std::vector<uint8_t> qcif =
@@ -116,14 +112,14 @@ TEST(StreamContext, OneFrameFromEveryStartingState) {
             EXPECT_EQ(allocator.live_blocks(), 0u);
         } else {
             ASSERT_NE(context, nullptr);
-            EXPECT_EQ(AsContext(context)->width, c.after.width);
-            EXPECT_EQ(AsContext(context)->height, c.after.height);
+            EXPECT_EQ(ContextPictureOf(context).width, c.after.width);
+            EXPECT_EQ(ContextPictureOf(context).height, c.after.height);
             // A closed block's address may come back, so a new context
             // shows by its allocations.
             EXPECT_EQ(allocator.requests() == opened_before, c.same_context);
         }
         const bool decoded = c.result == kDecodeOk;
-        EXPECT_EQ(context != nullptr && AsContext(context)->planes->y_plane != nullptr, decoded);
+        EXPECT_EQ(context != nullptr && ContextPictureOf(context).planes[0] != nullptr, decoded);
         if (!pixels.empty()) {
             EXPECT_EQ(pixels != std::vector<uint8_t>(pixels.size(), 0x5A), decoded);
         }
@@ -163,7 +159,7 @@ TEST(StreamContext, ImageRowsShorterThanItsWidthDecodeNothing) {
                                         static_cast<unsigned>(bytes.size()), &image, &frame),
                   c.result);
         const bool decoded = c.result == kDecodeOk;
-        EXPECT_EQ(AsContext(context)->planes->y_plane != nullptr, decoded);
+        EXPECT_EQ(ContextPictureOf(context).planes[0] != nullptr, decoded);
         EXPECT_EQ(pixels != std::vector<uint8_t>(pixels.size(), 0x5A), decoded);
         EXPECT_EQ(frame.width, 176u);
         DecompressClose(context);
@@ -183,8 +179,8 @@ TEST(StreamContext, HeaderParsedWithoutAContextLeavesNothingPending) {
     CountingAllocator allocator;
     void* context = OpenFirstContext(allocator.get());
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(AsContext(context)->width, kFirstContextWidth);
-    EXPECT_EQ(AsContext(context)->height, kFirstContextHeight);
+    EXPECT_EQ(ContextPictureOf(context).width, kFirstContextWidth);
+    EXPECT_EQ(ContextPictureOf(context).height, kFirstContextHeight);
     EXPECT_EQ(ReadStreamFrame(context, cut.data(), 5, &frame), kDecodeOk);
     const TestPicture first = TestPictureOfCode(kSize128x96);
     std::vector<uint8_t> good = BuildTestFrame(first);

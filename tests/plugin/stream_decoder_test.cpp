@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "color/BgraImage.h"
-#include "color/DecompressContextRecord.h"
+#include "color/ColorContext.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/PictureHeader.h"
 #include "decoder/QVBitStream.h"
@@ -68,12 +68,12 @@ TEST(DecompressPicture, NoneBeforeTheFirstPictureOrWithoutAContext) {
 }
 
 // Every kind of picture, then frames that fail: the accessor hands out what
-// the record says, with the type of the frame that made the picture current.
+// the colour layer's outputs read, with the type of the frame that made the
+// picture current.
 TEST(DecompressPicture, FollowsTheCurrentPicture) {
     CountingAllocator allocator;
     void* context = DecompressOpen(176, 144, allocator.get());
     ASSERT_NE(context, nullptr);
-    const auto* record = static_cast<const DecompressContext_t*>(context);
     const struct {
         const char* what;
         std::vector<uint8_t> frame;
@@ -98,9 +98,10 @@ TEST(DecompressPicture, FollowsTheCurrentPicture) {
             EXPECT_EQ(result, step.result) << step.what;
         DecompressPicture_t p;
         ASSERT_EQ(DecompressGetPicture(context, &p), 0) << step.what;
-        EXPECT_EQ(p.planes[0], record->planes->y_plane) << step.what;
-        EXPECT_EQ(p.planes[1], record->planes->u_plane) << step.what;
-        EXPECT_EQ(p.planes[2], record->planes->v_plane) << step.what;
+        const ContextPicture_t read = ContextPictureOf(context);
+        EXPECT_EQ(p.planes[0], read.planes[0]) << step.what;
+        EXPECT_EQ(p.planes[1], read.planes[1]) << step.what;
+        EXPECT_EQ(p.planes[2], read.planes[2]) << step.what;
         EXPECT_EQ(p.strides[0], 208) << step.what;
         EXPECT_EQ(p.strides[1], 120) << step.what;
         EXPECT_EQ(p.strides[2], 120) << step.what;

@@ -9,6 +9,7 @@
 
 #include "framework/CpuFeatures.h"
 #include "tests/qvdec/QvdecHarness.h"
+#include "tests/support/CpuLevels.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/common/FileNamePattern.h"
 #include "tools/qvdec/FrameSource.h"
@@ -184,11 +185,7 @@ TEST(Options, CpuLevelsMaskFeatures) {
         {{"--cpu", "avx2", "in.ivf"}, kCpuSse2 | kCpuSse41 | kCpuAvx2},
         {{"in.ivf", "--cpu", "neon"}, kCpuNeon},
     };
-    std::string here = "c, ";
-    for (int i = 1; i < kCpuLevelCount; ++i)
-        if ((kCpuLevels[i].flags & ~GetDetectedCpuFeatures()) == 0)
-            here += std::string(kCpuLevels[i].name) + ", ";
-    here += "auto";
+    const std::string here = CpuLevelNamesHere();
     for (const Case& c : cases) {
         qvdec::Options o;
         std::string error;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "framework/CpuFeatures.h"
@@ -18,6 +19,14 @@ inline std::vector<CpuLevel_t> AvailableCpuLevels() {
         if ((kCpuLevels[i].flags & GetDetectedCpuFeatures()) == kCpuLevels[i].flags)
             levels.push_back(kCpuLevels[i]);
     return levels;
+}
+
+// How qvdec lists the levels it takes here: their names, C first, then auto.
+inline std::string CpuLevelNamesHere() {
+    std::string names;
+    for (const CpuLevel_t& level : AvailableCpuLevels())
+        names += std::string(level.name) + ", ";
+    return names + "auto";
 }
 
 // The SIMD levels alone.

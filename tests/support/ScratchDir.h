@@ -45,4 +45,12 @@ inline const std::string& ScratchDir() {
     return folder.path();
 }
 
+// A fresh empty folder `name` in the process's folder, for one test.
+inline std::string FreshScratchDir(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(ScratchDir()) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
 }  // namespace qvtest

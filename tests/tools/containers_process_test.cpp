@@ -13,15 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/ByteIo.h"
 #include "formats/Container.h"
 #include "formats/ContainerWriter.h"
-#include "formats/Ivf.h"
-#include "formats/PictureHeaderInfo.h"
+#include "tests/support/IvfStream.h"
 #include "tests/support/Mp4Fixture.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tools/ProcessRunner.h"
-#include "tools/common/FileSink.h"
 
 namespace qv_test {
 namespace {
@@ -29,46 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct Stream {
-    qv::IvfHeader header;
-    std::vector<Bytes> frames;
-    std::vector<bool> keys;
-};
+using Stream = qvtest::IvfStream;
 
-Stream ReadIvf(const std::string& path) {
-    Stream s;
-    qv::IvfReader reader;
-    std::string error;
-    EXPECT_TRUE(qv::OpenFileReader(path, &reader, &error)) << error;
-    s.header = reader.header();
-    Bytes frame;
-    while (reader.ReadFrame(&frame, nullptr) == qv::IvfStatus::kOk) {
-        s.frames.push_back(frame);
-        s.keys.push_back(qv::ReadPictureHeaderInfo(frame.data(), frame.size()).type == 0);
-    }
-    return s;
-}
+Stream ReadIvf(const std::string& path) { return qvtest::ReadIvfStream(path); }
 
+// At the IVF header's rate, 30 frames a second where it has none.
 Bytes Store(qv::ContainerFormat format, const Stream& s) {
-    Bytes bytes;
-    std::unique_ptr<qv::ContainerWriter> writer = qv::CreateContainerWriter(format);
     qv::VideoStreamInfo info;
-    info.width = s.header.width;
-    info.height = s.header.height;
     info.rate = s.header.rate != 0 ? s.header.rate : 30;
     info.scale = s.header.scale != 0 ? s.header.scale : 1;
-    EXPECT_TRUE(writer->Open(std::make_unique<qv::MemorySink>(&bytes), info));
-    for (size_t i = 0; i < s.frames.size(); ++i)
-        EXPECT_TRUE(writer->WriteFrame(s.frames[i].data(), s.frames[i].size(), s.keys[i]));
-    EXPECT_TRUE(writer->Close()) << writer->error();
-    return bytes;
-}
-
-std::string Scratch(const std::string& name) {
-    fs::path dir = fs::path(qvtest::ScratchDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
+    return qvtest::StoreIvfStream(format, s, info);
 }
 
 std::string Put(const std::string& path, const Bytes& bytes) {
@@ -94,7 +61,7 @@ std::vector<std::string> CorpusAndSample() {
 }
 
 TEST(Containers, SampleAndCorpusDecodeAlikeInEveryContainer) {
-    const std::string dir = Scratch("containers_round_trip");
+    const std::string dir = qvtest::FreshScratchDir("containers_round_trip");
     for (const std::string& ivf : CorpusAndSample()) {
         const Stream s = ReadIvf(ivf);
         const std::string name = fs::path(ivf).stem().string();
@@ -131,7 +98,7 @@ Bytes Clip(int width, int height, int frames) {
 }
 
 TEST(Containers, QvencWritesEveryContainerAlike) {
-    const std::string dir = Scratch("qvenc_containers");
+    const std::string dir = qvtest::FreshScratchDir("qvenc_containers");
     const std::string clip = Put(dir + "/clip.y4m", Clip(48, 32, 9));
     struct Case {
         std::vector<std::string> args;
@@ -177,7 +144,7 @@ TEST(Containers, QvencWritesEveryContainerAlike) {
 }
 
 TEST(Containers, InputsThatAreNoStreamAreNamed) {
-    const std::string dir = Scratch("input_kinds");
+    const std::string dir = qvtest::FreshScratchDir("input_kinds");
     const std::string png_head = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
     struct Case {
         const char* name;
@@ -250,7 +217,7 @@ TEST(Containers, DamagedContainersAreRefusedWithNothingWritten) {
         std::copy(size, size + 8, huge.begin() + static_cast<ptrdiff_t>(At(huge, "\x1f\x43\xb6\x75") + 4));
         cases.push_back({"cluster_past_end.mkv", huge});
     }
-    const std::string dir = Scratch("damaged_containers");
+    const std::string dir = qvtest::FreshScratchDir("damaged_containers");
     for (const auto& c : cases) {
         const std::string input = Put(dir + "/" + c.first, c.second);
         ProcessResult r = RunProgram(Qvdec(), {input, "-o", dir + "/out.y4m"});
@@ -270,7 +237,7 @@ TEST(Containers, InfoListsTheTracksAndTrackPicksOne) {
     qvtest::Mp4FixtureOptions options;
     options.audio_track_first = true;
     options.edit_list = true;
-    const std::string dir = Scratch("tracks");
+    const std::string dir = qvtest::FreshScratchDir("tracks");
     const std::string mp4 =
         Put(dir + "/two.mp4", qvtest::MakeMp4(s.frames, s.keys, s.header.width, s.header.height, options));
     ProcessResult info = RunProgram(Qvdec(), {mp4, "--info"});

@@ -23,6 +23,7 @@
 
 #include "formats/Ivf.h"
 #include "framework/CpuFeatures.h"
+#include "tests/support/CpuLevels.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tools/ProcessRunner.h"
 #include "tools/common/FileSink.h"
@@ -38,14 +39,6 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 std::string Sample() { return std::string(QV_SOURCE_DIR) + "/samples/astronaut.ivf"; }
-
-// A fresh empty directory for one test.
-std::string Scratch(const std::string& name) {
-    fs::path dir = fs::path(qvtest::ScratchDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
 
 Bytes ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -149,7 +142,7 @@ std::string Md5Of(const std::string& input) {
 // A stream arrives as a file, through /dev/stdin or "-" from a pipe, or
 // through a FIFO: all decode alike, IVF and raw frames.
 TEST(ToolsInput, PipesFifosAndStandardInputReadLikeFiles) {
-    std::string dir = Scratch("input");
+    std::string dir = qvtest::FreshScratchDir("input");
     std::string raw = dir + "/sample.raw";
     {
         qv::IvfReader reader;
@@ -188,7 +181,7 @@ TEST(ToolsInput, PipesFifosAndStandardInputReadLikeFiles) {
 // qvenc reads Y4M from standard input and writes IVF to standard output,
 // its reports on standard error; the bytes are those of the file run.
 TEST(ToolsInput, QvencReadsAndWritesStandardStreams) {
-    std::string dir = Scratch("qvenc_streams");
+    std::string dir = qvtest::FreshScratchDir("qvenc_streams");
     const Bytes y4m = MakeY4m(48, 32, 6);
     WriteBytes(dir + "/in.y4m", y4m);
     ProcessResult file = RunProgram(Qvenc(), {dir + "/in.y4m", dir + "/out.ivf"});
@@ -211,7 +204,7 @@ TEST(ToolsInput, QvencReadsAndWritesStandardStreams) {
 // An output that is the input file, by any name, is refused before
 // anything is written.
 TEST(ToolsOutput, AnOutputThatIsTheInputIsRefused) {
-    std::string dir = Scratch("same_file");
+    std::string dir = qvtest::FreshScratchDir("same_file");
     std::string ivf = dir + "/self.ivf";
     fs::copy_file(Sample(), ivf);
     std::string link = dir + "/link.y4m";
@@ -243,7 +236,7 @@ TEST(ToolsOutput, AnOutputThatIsTheInputIsRefused) {
 // A run that ends normally leaves its files under their own names and no
 // temporary files.
 TEST(ToolsOutput, FilesTakeTheirNamesWhenComplete) {
-    std::string dir = Scratch("complete");
+    std::string dir = qvtest::FreshScratchDir("complete");
     ProcessResult r = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/out.yuv"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::file_size(dir + "/out.yuv"), 3u * 352 * 288 * 3 / 2);
@@ -262,7 +255,7 @@ TEST(ToolsOutput, FilesTakeTheirNamesWhenComplete) {
 // /proc/self/fd/1); one of the test's own stands in for it, as the program
 // replacing a link in /dev would be felt far beyond the test.
 TEST(ToolsOutput, ALinkIsWrittenThrough) {
-    std::string dir = Scratch("links");
+    std::string dir = qvtest::FreshScratchDir("links");
     const size_t kTwoPictures = std::string("YUV4MPEG2 W352 H288 F30:1 Ip A1:1 C420jpeg\n").size() +
                                 2 * (6 + 352 * 288 * 3 / 2);
     std::string target = dir + "/target.y4m";
@@ -286,7 +279,7 @@ TEST(ToolsOutput, ALinkIsWrittenThrough) {
 // terminal (the bytes of -o x.y4m); on a terminal the run stops and says
 // how to name an output, writing nothing there.
 TEST(ToolsOutput, StandardOutputTakesY4mUnlessItIsATerminal) {
-    std::string dir = Scratch("stdout");
+    std::string dir = qvtest::FreshScratchDir("stdout");
     ProcessResult file = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/x.y4m"});
     ASSERT_EQ(file.status, 0) << file.err;
     ProcessResult piped = RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3"});
@@ -312,7 +305,7 @@ TEST(ToolsOutput, StandardOutputTakesY4mUnlessItIsATerminal) {
 // is made (a name ending in '/'); a plain name for more than one picture is
 // refused before anything is written.
 TEST(ToolsOutput, OnePictureAndDirectoriesOfPictures) {
-    std::string dir = Scratch("pictures");
+    std::string dir = qvtest::FreshScratchDir("pictures");
     ProcessResult all = RunProgram(Qvdec(), {Sample(), "-q", "-o", dir + "/all/f_%04d.png"});
     ASSERT_EQ(all.status, 0) << all.err;
     fs::create_directories(dir + "/existing");
@@ -361,11 +354,7 @@ TEST(ToolsOutput, OnePictureAndDirectoriesOfPictures) {
 // others, naming those there are (neon on x86, the x86 levels on ARM, neon
 // on an ARM CPU without NEON).
 TEST(ToolsOutput, CpuLevelsThatAreNotHereAreRefused) {
-    std::string here = "c, ";
-    for (int i = 1; i < kCpuLevelCount; ++i)
-        if ((kCpuLevels[i].flags & ~GetDetectedCpuFeatures()) == 0)
-            here += std::string(kCpuLevels[i].name) + ", ";
-    here += "auto";
+    const std::string here = CpuLevelNamesHere();
     for (int i = 0; i < kCpuLevelCount; ++i) {
         const CpuLevel_t& level = kCpuLevels[i];
         SCOPED_TRACE(level.name);
@@ -420,7 +409,7 @@ TEST(ToolsSignals, QvdecFinishesItsFilesAndSaysSo) {
         if (Contains(c.output, ".png"))
             continue;
 #endif
-        std::string dir = Scratch("signal_" + std::to_string(c.signal_number));
+        std::string dir = qvtest::FreshScratchDir("signal_" + std::to_string(c.signal_number));
         Process p;
         ASSERT_TRUE(p.Start(Qvdec(), {"-", "-o", dir + "/" + c.output}));
         p.Feed(head);
@@ -488,7 +477,7 @@ TEST(ToolsSignals, QvdecFinishesThePictureASlowReaderHolds) {
         {SIGTERM, 143, "yuv", 0, kPicture},
     };
     for (const Case& c : cases) {
-        std::string dir = Scratch(std::string("slow_reader_") + c.muxer);
+        std::string dir = qvtest::FreshScratchDir(std::string("slow_reader_") + c.muxer);
         std::string fifo = dir + "/out";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         Process p;
@@ -513,7 +502,7 @@ TEST(ToolsSignals, QvdecFinishesThePictureASlowReaderHolds) {
 // The same for qvenc: the IVF file holds every frame encoded until then,
 // its header counts them, and it decodes.
 TEST(ToolsSignals, QvencFinishesItsStream) {
-    std::string dir = Scratch("qvenc_signal");
+    std::string dir = qvtest::FreshScratchDir("qvenc_signal");
     Bytes y4m = MakeY4m(64, 48, 4);
     Process p;
     ASSERT_TRUE(p.Start(Qvenc(), {"-", dir + "/out.ivf"}));
@@ -584,7 +573,7 @@ void RunCases(const std::vector<CliCase>& cases) {
 }
 
 TEST(ToolsMessages, NameTheOptionTheValueAndTheFile) {
-    std::string dir = Scratch("messages");
+    std::string dir = qvtest::FreshScratchDir("messages");
     WriteBytes(dir + "/w0.ivf", IvfOf({EmptySizeFrame()}));
     WriteBytes(dir + "/in.y4m", MakeY4m(32, 32, 2));
     RunCases({
@@ -624,7 +613,7 @@ TEST(ToolsMessages, AFailedWriteIsReportedOnce) {
 }
 
 TEST(ToolsEndings, WarningsAndStatusesAtTheEndsOfStreams) {
-    std::string dir = Scratch("endings");
+    std::string dir = qvtest::FreshScratchDir("endings");
     WriteBytes(dir + "/header_only.ivf", IvfPrefix(Sample(), 0));
     Bytes cut = IvfPrefix(Sample(), 12);
     cut.resize(cut.size() - 100);  // frame 11 loses its last 100 bytes
@@ -716,7 +705,7 @@ Bytes RawOf(const Bytes& y4m) {
 // file broken at picture 1 keeping picture 0), raw I420 of a given size
 // (the same stream as the Y4M of the same pictures) and its wrong sizes.
 TEST(ToolsInput, QvencInputsAndTheirFaults) {
-    std::string dir = Scratch("qvenc_inputs");
+    std::string dir = qvtest::FreshScratchDir("qvenc_inputs");
     const Bytes y4m = MakeY4m(32, 32, 3);
     WriteBytes(dir + "/in.y4m", y4m);
     WriteBytes(dir + "/in.yuv", RawOf(y4m));
@@ -774,7 +763,7 @@ TEST(ToolsInput, QvencInputsAndTheirFaults) {
 // the colour round trip costs; a picture of another size is named with both
 // sizes.
 TEST(ToolsInput, QvencReadsPngSequences) {
-    std::string dir = Scratch("qvenc_png");
+    std::string dir = qvtest::FreshScratchDir("qvenc_png");
     ASSERT_EQ(RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/f_%04d.png"}).status, 0);
     ASSERT_EQ(RunProgram(Qvdec(), {Sample(), "-q", "--limit", "3", "-o", dir + "/ref.y4m"}).status, 0);
     fs::create_directories(dir + "/one");
@@ -819,7 +808,7 @@ TEST(ToolsInput, QvencReadsPngSequences) {
 // --verify compares the md5 output's digest; --frametimes writes one line of
 // microseconds per frame.
 TEST(ToolsVerify, DigestsAndFrameTimes) {
-    std::string dir = Scratch("verify");
+    std::string dir = qvtest::FreshScratchDir("verify");
     std::string digest = RunProgram(Qvdec(), {Sample(), "-q", "--muxer", "md5"}).out;
     ASSERT_EQ(digest.size(), 33u);
     digest.pop_back();
@@ -885,7 +874,7 @@ TEST(ToolsProgress, ALiveLineOnATerminalOnly) {
 // qvenc shows the same line on a terminal, counting the pictures of its
 // input file, and none elsewhere.
 TEST(ToolsProgress, QvencShowsTheSameLine) {
-    std::string dir = Scratch("qvenc_progress");
+    std::string dir = qvtest::FreshScratchDir("qvenc_progress");
     WriteBytes(dir + "/in.y4m", MakeY4m(64, 48, 5));
     Process p;
     ASSERT_TRUE(p.StartOnTerminal(Qvenc(), {dir + "/in.y4m", dir + "/out.ivf"}));
@@ -946,7 +935,7 @@ size_t CountLines(const std::string& text, const std::string& part) {
 // written (Y4M keeps its timing, PNG its numbering) and the four are
 // reported as concealed on standard error, in framemd5 and in the summary.
 TEST(ToolsConceal, DamagedFramesAreShownOnlyWhenAsked) {
-    std::string dir = Scratch("conceal");
+    std::string dir = qvtest::FreshScratchDir("conceal");
     const size_t kPicture = 352 * 288 * 3 / 2;
     const size_t kHeader = std::string("YUV4MPEG2 W352 H288 F30:1 Ip A1:1 C420jpeg\n").size();
     ProcessResult plain = RunProgram(Qvdec(), {DamagedSample(), "-q", "-o", dir + "/plain.bgra"});
@@ -993,7 +982,7 @@ TEST(ToolsConceal, DamagedFramesAreShownOnlyWhenAsked) {
 // --- One vocabulary --------------------------------------------------------
 
 TEST(ToolsVocabulary, OneSpellingAndOneSetOfWords) {
-    std::string dir = Scratch("vocabulary");
+    std::string dir = qvtest::FreshScratchDir("vocabulary");
     WriteBytes(dir + "/in.y4m", MakeY4m(48, 32, 5));
     for (const std::string& tool : {Qvdec(), Qvenc()}) {
         ProcessResult version = RunProgram(tool, {"--version"});

@@ -32,12 +32,15 @@ tests          *
 # Headers that fewer folders may include than their folder's place allows:
 # header   the folders that may include it
 narrow="
-color/DecompressContextRecord.h   color plugin tests bench/color_bench.cpp
+color/DecompressContextRecord.h   color plugin
 "
-# The decompress context's record is the plug-in layer's own: everything
-# above it asks the plug-in layer's functions for the current picture. The
-# colour layer's benchmark, like its tests, times that layer alone on a
-# context filled by hand.
+# The decompress context's record belongs to the two layers that fill and
+# read it (the plug-in layer's context functions, the colour layer's
+# outputs); everything else, tests and benchmarks included, goes through
+# their functions: DecompressGetPicture for the current picture, the colour
+# layer's ColorContext.h for a context on a picture laid out by hand and for
+# what a context's outputs read, DecompressDecoder for a test that looks
+# into the decoder.
 # examples/ are hosts built against an installed Quorvane: they include its
 # installed headers (<quorvane/...>), nothing of the tree.
 # tools/common holds what the programs share (files and streams, options).
@@ -102,12 +105,13 @@ includes | awk -F'\t' -v table="$table" -v narrow="$narrow" '
       if (!(($1 in unplaced))) print $1 ": its folder has no row in the layer table"
       unplaced[$1] = 1; bad = 1; next
     }
+    # A narrow header binds every folder, tests included.
+    if (($3 in only) && !below($1, only[$3])) {
+      print $1 ":" $2 ": includes \"" $3 "\" (only" only[$3] "may)"; bad = 1; next
+    }
     if (allowed[from] ~ / \* /) next
     if (index($3, "/") == 0) {
       print $1 ":" $2 ": includes \"" $3 "\" without its folder"; bad = 1; next
-    }
-    if (($3 in only) && !below($1, only[$3])) {
-      print $1 ":" $2 ": includes \"" $3 "\" (only" only[$3] "may)"; bad = 1; next
     }
     to = folder($3)
     if (to == from && unit($3, to) == unit($1, from)) next

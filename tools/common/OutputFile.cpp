@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,10 +14,11 @@
 namespace qv {
 namespace {
 
-// Temporary names are unique within the process by a counter and between
-// processes by the process id.
+// Temporary names are unique within the process by a counter (atomic, so
+// that threads of one program may open files at once) and between processes
+// by the process id.
 std::string TemporaryName(const std::string& path) {
-    static unsigned serial = 0;
+    static std::atomic<unsigned> serial{0};
     std::filesystem::path p(path);
     std::string name = "." + p.filename().string() + ".part-" + std::to_string(::getpid()) +
                        "-" + std::to_string(++serial);
