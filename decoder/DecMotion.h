@@ -52,10 +52,11 @@ struct McMacroblock_t {
 };
 
 // The decoder's motion compensation of an INTER, INTER+Q or INTER4V
-// macroblock, and the copy of a skipped one. MotionCompensation,
-// CopyRefMacroBlock, AddIn8x8RefBlock and AddInZero8x8RefBlock run these
-// with the C kernel table (McDspInitC); a decoder runs them with its own
-// table (the same samples at every level).
+// macroblock, and the copy of a skipped one, with the kernels of
+// `picture.dsp` (the same samples at every level). MotionCompensation and
+// CopyRefMacroBlock run these with the C kernel table (McDspInitC), and
+// AddIn8x8RefBlock and AddInZero8x8RefBlock that table's 8x8 kernels
+// through the block prediction these use.
 void PredictInterMacroblock(const McPicture_t& picture, const McMacroblock_t& mb);
 void CopySkippedMacroblock(const McPicture_t& picture, const McMacroblock_t& mb);
 
