@@ -1,8 +1,9 @@
 // The motion-compensation table at every level against the C reference:
 // every half-sample phase with and without residual, the 16x16 predictions
-// and both block copies,
-// from sources at every start column of a word, with several strides, on
-// random samples and residuals and on the sums where saturation turns over.
+// alone and with the residual of their coded quarters, the chroma pairs and
+// both block copies, from sources at every start column of a word, with
+// several strides, on random samples and residuals and on the sums where
+// saturation turns over.
 #include <cstring>
 
 #include "decoder/McDsp.h"
