@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decoder/McQuarters.h"
+
 namespace {
 
 constexpr int kBlockSize = 8;
@@ -110,27 +112,6 @@ void CopyRows(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
         std::memcpy(dst + r * stride, src + r * stride, width);
 }
 
-// A 16x16 prediction with the residual added to the coded quarters, as the
-// four 8x8 blocks it is made of; `kPut` is the phase's 8x8 prediction alone.
-// The quarters are spelt out, so that each one's offsets are constants.
-template <typename Prediction, void (*kPut)(const unsigned char*, unsigned char*, ptrdiff_t)>
-void PredictAndAddBlock16(const unsigned char* src, const int16_t* residual, unsigned char* dst,
-                          ptrdiff_t stride, unsigned coded) {
-    const auto quarter = [&](unsigned bit, int row, int column) {
-        const ptrdiff_t offset = row * stride + column;
-        if (coded & bit)
-            PredictAndAddBlock<Prediction>(src + offset,
-                                           residual + row * kLumaResidualStride + column,
-                                           dst + offset, stride, kLumaResidualStride);
-        else
-            kPut(src + offset, dst + offset, stride);
-    };
-    quarter(8, 0, 0);
-    quarter(4, 0, kBlockSize);
-    quarter(2, kBlockSize, 0);
-    quarter(1, kBlockSize, kBlockSize);
-}
-
 // The chroma pairs: the U block, then the V block, at one phase.
 template <void (*kPredict)(const unsigned char*, unsigned char*, ptrdiff_t)>
 void PredictPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
@@ -211,10 +192,10 @@ void McDspInitC(McDsp_t* dsp) {
     dsp->put16[0][1] = PredictBlock16<Horizontal>;
     dsp->put16[1][0] = PredictBlock16<Vertical>;
     dsp->put16[1][1] = PredictBlock16<Diagonal>;
-    dsp->add16[0][0] = PredictAndAddBlock16<PlainCopy, CopyBlockByWords>;
-    dsp->add16[0][1] = PredictAndAddBlock16<Horizontal, PredictBlock<Horizontal>>;
-    dsp->add16[1][0] = PredictAndAddBlock16<Vertical, PredictBlock<Vertical>>;
-    dsp->add16[1][1] = PredictAndAddBlock16<Diagonal, PredictBlock<Diagonal>>;
+    dsp->add16[0][0] = AddByQuarters<CopyBlockByWords, PredictAndAddBlock<PlainCopy>>;
+    dsp->add16[0][1] = AddByQuarters<PredictBlock<Horizontal>, PredictAndAddBlock<Horizontal>>;
+    dsp->add16[1][0] = AddByQuarters<PredictBlock<Vertical>, PredictAndAddBlock<Vertical>>;
+    dsp->add16[1][1] = AddByQuarters<PredictBlock<Diagonal>, PredictAndAddBlock<Diagonal>>;
     dsp->copy16 = CopyRows<16>;
     dsp->copy8 = CopyRows<8>;
     dsp->chroma_put[0][0] = PredictPair<CopyBlockByWords>;

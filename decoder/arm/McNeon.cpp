@@ -10,6 +10,8 @@
 
 #include <arm_neon.h>
 
+#include "decoder/McQuarters.h"
+
 namespace {
 
 constexpr int kBlockSize = 8;
@@ -221,33 +223,13 @@ struct PairSums16 {
     uint16x8_t low, high;
 };
 
-// The 16x16 prediction with residual as its four 8x8 blocks, each with its
-// residual or without: a quarter not coded costs no more than its
-// prediction.
-template <typename Prediction>
-void PredictAndAdd16(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
-                     unsigned coded) {
-    const auto quarter = [&](unsigned bit, int row, int column) {
-        const ptrdiff_t offset = row * stride + column;
-        if (coded & bit)
-            PredictAndAdd<Prediction>(src + offset, residual + row * kLumaResidualStride + column,
-                                      dst + offset, stride, kLumaResidualStride);
-        else
-            Predict<Prediction>(src + offset, dst + offset, stride);
-    };
-    quarter(8, 0, 0);
-    quarter(4, 0, kBlockSize);
-    quarter(2, kBlockSize, 0);
-    quarter(1, kBlockSize, kBlockSize);
-}
-
 }  // namespace
 
 void McAdd16Neon(McAdd16Fn add16[2][2]) {
-    add16[0][0] = PredictAndAdd16<PlainCopy>;
-    add16[0][1] = PredictAndAdd16<Horizontal>;
-    add16[1][0] = PredictAndAdd16<Vertical>;
-    add16[1][1] = PredictAndAdd16<Diagonal>;
+    add16[0][0] = AddByQuarters<Predict<PlainCopy>, PredictAndAdd<PlainCopy>>;
+    add16[0][1] = AddByQuarters<Predict<Horizontal>, PredictAndAdd<Horizontal>>;
+    add16[1][0] = AddByQuarters<Predict<Vertical>, PredictAndAdd<Vertical>>;
+    add16[1][1] = AddByQuarters<Predict<Diagonal>, PredictAndAdd<Diagonal>>;
 }
 
 void McHorizontal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {

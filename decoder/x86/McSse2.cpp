@@ -10,6 +10,7 @@
 // the rule 0..255 as is, 256..4095 to 255, everything else 0.
 #include <emmintrin.h>
 
+#include "decoder/McQuarters.h"
 #include "decoder/x86/KernelsX86.h"
 
 namespace {
@@ -20,30 +21,22 @@ inline __m128i LoadRow(const uint8_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 inline void StoreRow(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-inline __m128i LoadRow16(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
 inline __m128i Widen(__m128i bytes) { return _mm_unpacklo_epi8(bytes, _mm_setzero_si128()); }
 
-// The predictions of one row as bytes, from rows loaded by `kLoad`: eight
-// in the low half (LoadRow) or sixteen (LoadRow16).
-template <__m128i (*kLoad)(const uint8_t*)>
-struct PlainRow {
-    static __m128i Row(const uint8_t* s, ptrdiff_t) { return kLoad(s); }
+// The eight predictions of one row as bytes in the low half.
+struct PlainCopy {
+    static __m128i Row(const uint8_t* s, ptrdiff_t) { return LoadRow(s); }
 };
-template <__m128i (*kLoad)(const uint8_t*)>
-struct HorizontalRow {
-    static __m128i Row(const uint8_t* s, ptrdiff_t) { return _mm_avg_epu8(kLoad(s), kLoad(s + 1)); }
-};
-template <__m128i (*kLoad)(const uint8_t*)>
-struct VerticalRow {
-    static __m128i Row(const uint8_t* s, ptrdiff_t stride) {
-        return _mm_avg_epu8(kLoad(s), kLoad(s + stride));
+struct Horizontal {
+    static __m128i Row(const uint8_t* s, ptrdiff_t) {
+        return _mm_avg_epu8(LoadRow(s), LoadRow(s + 1));
     }
 };
-using PlainCopy = PlainRow<LoadRow>;
-using Horizontal = HorizontalRow<LoadRow>;
-using Vertical = VerticalRow<LoadRow>;
+struct Vertical {
+    static __m128i Row(const uint8_t* s, ptrdiff_t stride) {
+        return _mm_avg_epu8(LoadRow(s), LoadRow(s + stride));
+    }
+};
 
 // s[j] + s[j + 1] of one row, in 16-bit lanes.
 inline __m128i PairSums(const uint8_t* s) {
@@ -118,6 +111,9 @@ void AddDiagonal(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrd
 
 // The 16x16 predictions, a row of 16 samples per vector (the plain one is
 // the block copy).
+inline __m128i LoadRow16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline void StoreRow16(uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
@@ -164,63 +160,6 @@ void PutDiagonal16(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
                                          DiagonalRow(top.high, bottom.high)));
         top = bottom;
         dst += stride;
-    }
-}
-
-// The 16x16 predictions with residual hand out each row as its left and
-// right eight samples in 16-bit lanes.
-template <typename Bytes>
-struct Widened16 {
-    Widened16(const uint8_t* src, ptrdiff_t row_stride) : s(src), stride(row_stride) {}
-    void Next(__m128i* left, __m128i* right) {
-        const __m128i p = Bytes::Row(s, stride);
-        *left = Widen(p);
-        *right = _mm_unpackhi_epi8(p, _mm_setzero_si128());
-        s += stride;
-    }
-    const uint8_t* s;
-    ptrdiff_t stride;
-};
-struct Diagonal16Rows {
-    Diagonal16Rows(const uint8_t* src, ptrdiff_t row_stride)
-        : s(src + row_stride), stride(row_stride), top(src) {}
-    void Next(__m128i* left, __m128i* right) {
-        const PairSums16 bottom(s);
-        *left = DiagonalRow(top.low, bottom.low);
-        *right = DiagonalRow(top.high, bottom.high);
-        top = bottom;
-        s += stride;
-    }
-    const uint8_t* s;
-    ptrdiff_t stride;
-    PairSums16 top;
-};
-
-// All ones where `bit` of the coded quarters is set: the residual of a
-// quarter not coded is masked to zero.
-inline __m128i QuarterMask(unsigned coded, unsigned bit) {
-    return _mm_set1_epi16(static_cast<int16_t>((coded & bit) ? -1 : 0));
-}
-
-template <typename Rows>
-void Add16(const uint8_t* src, const int16_t* residual, uint8_t* dst, ptrdiff_t stride,
-           unsigned coded) {
-    Rows rows(src, stride);
-    for (int half = 0; half < 2; ++half) {
-        const __m128i mask_left = QuarterMask(coded, half ? 2u : 8u);
-        const __m128i mask_right = QuarterMask(coded, half ? 1u : 4u);
-        for (int r = 0; r < kRows; ++r) {
-            __m128i left;
-            __m128i right;
-            rows.Next(&left, &right);
-            const __m128i rl = _mm_and_si128(
-                mask_left, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual)));
-            const __m128i rr = _mm_and_si128(
-                mask_right, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual + 8)));
-            StoreRow16(dst, SaturateTwo(_mm_add_epi16(left, rl), _mm_add_epi16(right, rr)));
-            dst += stride;
-            residual += kLumaResidualStride;
-        }
     }
 }
 
@@ -349,10 +288,10 @@ void McDspInitSse2(McDsp_t* dsp) {
     dsp->put16[0][1] = PutHorizontal16;
     dsp->put16[1][0] = PutVertical16;
     dsp->put16[1][1] = PutDiagonal16;
-    dsp->add16[0][0] = Add16<Widened16<PlainRow<LoadRow16>>>;
-    dsp->add16[0][1] = Add16<Widened16<HorizontalRow<LoadRow16>>>;
-    dsp->add16[1][0] = Add16<Widened16<VerticalRow<LoadRow16>>>;
-    dsp->add16[1][1] = Add16<Diagonal16Rows>;
+    dsp->add16[0][0] = AddByQuarters<Put<PlainCopy>, Add<PlainCopy>>;
+    dsp->add16[0][1] = AddByQuarters<Put<Horizontal>, Add<Horizontal>>;
+    dsp->add16[1][0] = AddByQuarters<Put<Vertical>, Add<Vertical>>;
+    dsp->add16[1][1] = AddByQuarters<PutDiagonal, AddDiagonal>;
     dsp->copy16 = Copy16;
     dsp->copy8 = Copy8;
     dsp->chroma_put[0][0] = PutPair<PlainPair>;
