@@ -132,7 +132,8 @@ inline uint8x16_t HorizontalRows(const uint8_t* u, const uint8_t* v) {
 template <uint8x16_t (*kRows)(const uint8_t*, const uint8_t*)>
 class RowsPair {
 public:
-    RowsPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride) : u_(u), v_(v), stride_(stride) {}
+    RowsPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride)
+        : u_(u), v_(v), stride_(stride) {}
     uint8x16_t Next() {
         const uint8x16_t rows = kRows(u_, v_);
         u_ += stride_;
