@@ -12,6 +12,22 @@
 namespace {
 
 constexpr int kLastPosition = 63;
+
+// The scan order, local to this unit so that position-independent code
+// reaches it without a global offset table.
+struct ScanTable {
+    unsigned char raster[kCoefficientEntries];
+};
+
+constexpr ScanTable MakeScanTable() {
+    ScanTable t{};
+    for (int i = 0; i < kCoefficientEntries; ++i)
+        t.raster[i] = nInverseZigzag[i];
+    return t;
+}
+
+constexpr ScanTable kScan = MakeScanTable();
+
 int LevelOf(TcoefEvent_t ev) { return (ev.magnitude ^ ev.negate) - ev.negate; }
 
 // RUN, LAST and |LEVEL| of every event symbol in one load: RUN in bits 0 to
@@ -164,25 +180,6 @@ int ShortCoefficient(const int16_t* coefficients, uint32_t entry) {
     return coefficients[(entry >> kShortSignShift) & (kMagnitudeSigns - 1)];
 }
 
-// The part of the reader that events move: its position and cache. The
-// block loop copies it in and out field by field, never the whole record:
-// a record copy is done with wide loads and stores, and a wide load of what
-// narrow stores have just written (the caller's last lookup, the loop's own
-// spills) waits for them to retire instead of taking their values on.
-struct ReaderState {
-    uint32_t bit_pos;
-    uint32_t cache_pos;
-    uint64_t cache;
-};
-
-inline ReaderState StateOf(const fifo_t* f) { return {f->bit_pos, f->cache_pos, f->cache}; }
-
-inline void SetState(fifo_t* f, ReaderState s) {
-    f->bit_pos = s.bit_pos;
-    f->cache_pos = s.cache_pos;
-    f->cache = s.cache;
-}
-
 // One event as the block loop uses it: RUN in bits 0 to 5 and LAST in bit 6
 // of `run_last`, as in a short event's entry, and the dequantised
 // coefficient.
@@ -196,37 +193,123 @@ Step StepOf(TcoefEvent_t ev, int quant) {
             Dequantize(ev, quant, OddPart(quant))};
 }
 
-// An escape whose code the short entry found, with all its fields within
-// `room`: advances past it, stores its step and returns true; otherwise
-// consumes nothing and returns false.
-inline bool TakeShortEscape(fifo_t* f, uint32_t entry, uint32_t w, uint32_t room, int version,
-                            int quant, Step* step) {
-    const HuffDecodeEntry escape{kTcoefEscape, static_cast<uint8_t>(entry), 0};
-    TcoefEvent_t ev;
-    if (!TakeEscape(f, escape, w, room, version, &ev))
+// The block loop's own reader: the data from bit `pos` on, first bit most
+// significant, in a word of the target's size (64 bits or 32), of which the
+// first `avail` were loaded for that position; bits past the end of the data
+// load as zero, as in the decoder's reader. A lookup shifts the word by the
+// bits it takes, so that the next lookup's bits are at its top at once, and
+// the word is loaded again when fewer than a lookup's 13 bits are left (on
+// a 64-bit target every six events or so). The decoder's reader gets only
+// its position back at the end of the block: its cache stays right for its
+// own position.
+using BitWord = uintptr_t;
+constexpr uint32_t kWordBits = sizeof(BitWord) * 8;
+
+struct BlockReader {
+    BitWord bits;
+    uint32_t pos;
+    uint32_t avail;
+};
+
+// The bytes of a word from `byte` on, first most significant. With kNearEnd
+// those at or past `end` are zero; without, the caller knows the word lies
+// within the data, and it is one load and a byte swap.
+template <bool kNearEnd>
+inline BitWord LoadWord(const unsigned char* buffer, uint32_t byte, uint32_t end) {
+    BitWord v = 0;
+    if (!kNearEnd || byte + sizeof(BitWord) <= end) {
+        std::memcpy(&v, buffer + byte, sizeof v);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if constexpr (sizeof v == sizeof(uint64_t))
+            v = static_cast<BitWord>(__builtin_bswap64(v));
+        else
+            v = static_cast<BitWord>(__builtin_bswap32(static_cast<uint32_t>(v)));
+#endif
+        return v;
+    }
+    for (uint32_t i = 0; i < sizeof(BitWord); ++i)
+        v = v << 8 | (byte + i < end ? buffer[byte + i] : 0u);
+    return v;
+}
+
+// What a block reader needs of the data: its bytes, its length in bits and
+// in bytes.
+struct BlockData {
+    const unsigned char* buffer;
+    uint32_t bit_count;
+    uint32_t bytes;
+};
+
+BlockData DataOf(const fifo_t* fifo) {
+    return {fifo->buffer, fifo->bit_count, (fifo->bit_count + 7) >> 3};
+}
+
+template <bool kNearEnd>
+inline void Reload(BlockReader* r, BlockData d) {
+    const uint32_t skip = r->pos & 7u;
+    r->bits = LoadWord<kNearEnd>(d.buffer, r->pos >> 3, d.bytes) << skip;
+    r->avail = kWordBits - skip;
+}
+
+// n bits (at most 26, fewer than avail) taken.
+inline void Consume(BlockReader* r, uint32_t n) {
+    r->bits <<= n;
+    r->avail -= n;
+    r->pos += n;
+}
+
+// An escape whose code of `length` bits a short entry found, with all its
+// fields within the `room` bits left of the data: reads it into *step and
+// returns true; otherwise consumes nothing and returns false. The format
+// selector of version 1 is the bit after the code, within the 13 bits of
+// the lookup; the fields, at most 19 bits, are read from a word loaded
+// again when fewer are left.
+template <bool kNearEnd>
+inline bool TakeBlockEscape(BlockReader* r, BlockData d, uint32_t length, uint32_t room,
+                            int version, int quant, Step* step) {
+    const auto selector = static_cast<uint32_t>((r->bits << length) >> (kWordBits - 1));
+    const EscapeLayout_t layout = EscapeLayoutOf(version, selector << 31);
+    if (room < length + layout.bits)
         return false;
-    *step = StepOf(ev, quant);
+    Consume(r, length);
+    if (r->avail < layout.bits)
+        Reload<kNearEnd>(r, d);
+    const auto fields = static_cast<uint32_t>(r->bits >> (kWordBits - layout.bits));
+    Consume(r, layout.bits);
+    *step = StepOf(SplitEscape(fields, layout.level_bits), quant);
     return true;
 }
 
 // An event that neither the short entry nor the escape's fields can take (a
 // pattern that is no code, or bits beyond the end of the data), on the
-// reader `fifo` moved to `state`, with every failure rule: the state after
-// the event and its step. Out of line, so that the block loop keeps its
-// reader and its other values in registers, spending none on this rare
-// path's needs.
-struct LongResult {
-    ReaderState state;
-    Step step;
-};
-
-[[gnu::noinline]] LongResult LongStep(const DecodeInstance_t* decoder, fifo_t* fifo,
-                                      ReaderState state, int version, int quant) {
-    SetState(fifo, state);
+// decoder's reader moved to the block reader's position, with every failure
+// rule; the block reader is then loaded again at the event's end.
+template <bool kNearEnd>
+Step CarefulStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r, int version,
+                 int quant) {
+    fifo->bit_pos = r->pos;
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     const HuffDecodeEntry e = HuffFind(tree, FifoPeek32(fifo));
     const TcoefEvent_t ev = ReadEventCarefully(fifo, e, version);
-    return {StateOf(fifo), StepOf(ev, quant)};
+    r->pos = fifo->bit_pos;
+    Reload<kNearEnd>(r, DataOf(fifo));
+    return StepOf(ev, quant);
+}
+
+// Any event that is no short event (`entry` is that of the lookup): an
+// escape, or the careful way. Out of line, on a copy of the block reader and
+// taking what it needs of the data from the decoder's reader, so that the
+// block loop keeps its reader and its other values in registers, spending
+// none on this rarer path's needs.
+template <bool kNearEnd>
+[[gnu::noinline]] Step LongStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r,
+                                uint32_t entry, uint32_t room, int version, int quant) {
+    Step step;
+    const uint32_t taken = entry >> kShortTakenShift;
+    if (taken == 0 && entry != 0 &&
+        TakeBlockEscape<kNearEnd>(r, DataOf(fifo), entry, room, version, quant, &step))
+        return step;
+    return CarefulStep<kNearEnd>(decoder, fifo, r, version, quant);
 }
 
 // The most bits one block's events can take: 65 events (64 that store, as
@@ -238,51 +321,49 @@ constexpr uint32_t kMaxBlockBits = 65 * 26;
 // Reads the events of one block from scan position kFirst on (0 for an inter
 // block, 1 after an intra block's DC) into `block`.
 // Returns the scan position after the last coefficient, or 0 when a RUN
-// carries the position past the end of the block. The reader is worked on
-// as a local copy, so that its position and cache stay in registers while
-// coefficients are stored. Table events take one table step and one load of
-// their coefficient, escapes their fields from the same window; the rest go
-// the longer way, out of line. With kNearEnd false the caller has seen
-// kMaxBlockBits of data left, so no event of the block can reach the end and
-// none is checked against it. Each instantiation has one caller, in which
-// compilers expand it.
+// carries the position past the end of the block. Table events take one
+// table step and one load of their coefficient, escapes their fields from
+// the same word; the rest go the longer way, out of line. With kNearEnd
+// false the caller has seen kMaxBlockBits and a word of data left, so no
+// event of the block can reach the end, none is checked against it and
+// every word loads without a test. Each instantiation has one caller, in
+// which compilers expand it.
 template <bool kNearEnd, int kFirst>
 int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int* block) {
     const uint16_t* short_events = decoder->short_events;
     const int16_t* coefficients = kShortCoefficients.value[quant];
-    fifo_t f;
-    f.bit_count = fifo->bit_count;
-    f.buffer = fifo->buffer;
-    SetState(&f, StateOf(fifo));
+    const BlockData d = DataOf(fifo);
+    BlockReader r{0, fifo->bit_pos, 0};
+    Reload<kNearEnd>(&r, d);
     int pos = kFirst;
     for (;;) {
-        const uint32_t w = FifoPeek32(&f);
-        const uint32_t room = kNearEnd ? FifoBitsLeft(&f) : kNoEnd;
-        const uint32_t entry = short_events[w >> (32 - kShortEventBits)];
+        if (r.avail < kShortEventBits)
+            Reload<kNearEnd>(&r, d);
+        const uint32_t room = kNearEnd ? d.bit_count - r.pos : kNoEnd;
+        const uint32_t entry = short_events[r.bits >> (kWordBits - kShortEventBits)];
         const uint32_t taken = entry >> kShortTakenShift;
         Step step;
         // Unsigned: a taken of 0 (no short event) fails as well.
         if (taken - 1 < room) {
-            f.bit_pos += taken;
+            Consume(&r, taken);
             step = {entry, ShortCoefficient(coefficients, entry)};
-        } else if (taken != 0 || entry == 0 ||
-                   !TakeShortEscape(&f, entry, w, room, version, quant, &step)) {
-            const LongResult r = LongStep(decoder, fifo, StateOf(&f), version, quant);
-            SetState(&f, r.state);
-            step = r.step;
+        } else {
+            BlockReader moved = r;
+            step = LongStep<kNearEnd>(decoder, fifo, &moved, entry, room, version, quant);
+            r = moved;
         }
         // RUN and LAST in one sum, LAST counting 64: one test finds both the
         // last event and a RUN past the end of the block.
         const int to = pos + static_cast<int>(step.run_last & 127u);
         if (to > kLastPosition) {
-            SetState(fifo, StateOf(&f));
+            fifo->bit_pos = r.pos;
             const int at = to - static_cast<int>(step.run_last & 64u);
             if (at > kLastPosition)
                 return 0;
-            block[nInverseZigzag[at]] = step.value;
+            block[kScan.raster[at]] = step.value;
             return at + 1;
         }
-        block[nInverseZigzag[to]] = step.value;
+        block[kScan.raster[to]] = step.value;
         pos = to + 1;
     }
 }
@@ -290,7 +371,7 @@ int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, 
 template <int kFirst>
 int ReadCoefficients(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant,
                      int* block) {
-    if (FifoBitsLeft(fifo) >= kMaxBlockBits)
+    if (FifoBitsLeft(fifo) >= kMaxBlockBits + kWordBits)
         return ReadEvents<false, kFirst>(decoder, fifo, version, quant, block);
     return ReadEvents<true, kFirst>(decoder, fifo, version, quant, block);
 }

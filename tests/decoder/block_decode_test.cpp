@@ -579,6 +579,38 @@ TEST_F(BlockTest, AbandonedBlocks) {
     }
 }
 
+// The longest blocks there are (every coefficient an escape of the long
+// layout, 26 bits each) with 0 to 130 bits of data after them, so that the
+// bits left at the block's start fall on both sides of what the block loop
+// needs to read without checking the end. Each block reads to its end and
+// no further: the frames are allocated to their exact length, so a read
+// past it is a sanitizer's error.
+TEST_F(BlockTest, LongestBlocksCloseToTheEndOfTheData) {
+    for (bool intra : {false, true}) {
+        for (unsigned tail = 0; tail <= 130; ++tail) {
+            BitWriter w;
+            if (intra)
+                w.Put(90, 8);
+            for (int k = intra ? 1 : 0; k < 64; ++k)
+                model::PutEvent(w, {k == 63 ? 1 : 0, 0, k % 2 == 0 ? 600 : -601}, 1, true);
+            const size_t end = w.bits();
+            for (unsigned i = 0; i < tail; ++i)
+                w.PutBit(i & 1);
+            Point(w);
+            if (intra) {
+                SamplePlane p;
+                DecompressIntraBlock(d_, 1, fifo_, 1, 3, p.block(), SamplePlane::kStride);
+            } else {
+                ResidualArea r(16);
+                DecompressInterBlock(d_, 1, fifo_, 1, 3, r.block(), 16);
+            }
+            EXPECT_TRUE(CoefficientsClear()) << intra << " " << tail;
+            EXPECT_EQ(fifo_->bit_pos, end) << intra << " " << tail;
+            EXPECT_EQ(GetLastFifoError(fifo_), 0) << intra << " " << tail;
+        }
+    }
+}
+
 // A TCOEF lookup that fails ends the block with a zero coefficient: the
 // block is transformed with what it has.
 TEST_F(BlockTest, FailedLookupEndsTheBlock) {
