@@ -21,7 +21,9 @@ void H263DecompressClose(void* decoder);
 
 // Decodes one whole frame. On success returns 0 and stores a pointer to the
 // decoded picture's three plane origins (Y, U, V) and both strides; on failure
-// returns a nonzero code and stores nothing.
+// returns a nonzero code and stores nothing. The planes are the decoder's own
+// picture buffers, for reading: later pictures rely on what it wrote there
+// (skipped macroblocks are not copied where both buffers agree).
 int H263DecompressFrame(void* decoder, unsigned char* data, int len,
                         unsigned char*** planes_out, int* luma_stride_out,
                         int* chroma_stride_out);

@@ -533,7 +533,9 @@ protected:
     // Decodes an intra picture, checks it, and then replaces its samples by
     // noise, so that no error of prediction can hide in a flat area: the
     // planes handed out are the decoder's own buffer, the reference of the
-    // next picture. Returns the new reference and its planes.
+    // next picture (after an intra picture no macroblock counts as the same
+    // in both buffers, so writing there is sound). Returns the new reference
+    // and its planes.
     Picture StartWithNoise(uint32_t seed, unsigned char*** planes) {
         Rng rng(seed);
         const Frame intra = RandomIntraFrame(rng);
