@@ -26,17 +26,39 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
                        unsigned char* dst_v, short* residual, int luma_stride,
                        int chroma_stride, unsigned int coded);
 
-// MotionCompensation, CopyRefMacroBlock, AddIn8x8RefBlock and
-// AddInZero8x8RefBlock run the C kernel table (McDspInitC) through the code
-// the decoder runs; these run the kernels of a decoder's table (the same
-// samples at every level).
-int MotionCompensationWith(const McDsp_t& dsp, int mb_index, int x, int y, short* mb_type,
-                           macroblockvec_t* mb_vectors, unsigned char** reference,
-                           unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
-                           short* residual, int luma_stride, int chroma_stride, unsigned int coded);
-void CopyRefMacroBlockWith(const McDsp_t& dsp, unsigned char** reference, int x, int y,
-                           unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
-                           int luma_stride, int chroma_stride);
+// What motion compensation of one picture works with: the kernels, the
+// reference planes (Y, U, V, borders filled) and the strides of both the
+// reference and the picture being decoded.
+struct McPicture_t {
+    const McDsp_t* dsp;
+    unsigned char* const* reference;
+    int luma_stride;
+    int chroma_stride;
+};
+
+// One macroblock to predict or copy: its luma position, the top-left sample
+// of its blocks in the picture being decoded, and for an inter macroblock
+// its vectors, its residual (kResidualBlocks) and which blocks are coded.
+struct McMacroblock_t {
+    int x;
+    int y;
+    unsigned char* dst_y;
+    unsigned char* dst_u;
+    unsigned char* dst_v;
+    const macroblockvec_t* vectors;
+    const short* residual;
+    unsigned coded;     // kResidualBlocks' bits
+    bool four_vectors;  // INTER4V: one vector per luma block
+};
+
+// The decoder's motion compensation of an INTER, INTER+Q or INTER4V
+// macroblock, and the copy of a skipped one, with the kernels of
+// `picture.dsp` (the same samples at every level). MotionCompensation and
+// CopyRefMacroBlock run these with the C kernel table (McDspInitC), and
+// AddIn8x8RefBlock and AddInZero8x8RefBlock that table's 8x8 kernels
+// through the block prediction these use.
+void PredictInterMacroblock(const McPicture_t& picture, const McMacroblock_t& mb);
+void CopySkippedMacroblock(const McPicture_t& picture, const McMacroblock_t& mb);
 
 void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
                       short* residual, int residual_stride, int stride);

@@ -37,7 +37,7 @@ int ReadMacroblockStart(MacroblockState_t* s, const void* mcbpc_tree) {
 // or INTER4V macroblock. Uncoded blocks are not visited: they read nothing
 // and their residual is not used.
 void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
-                           unsigned char** reference) {
+                           const McPicture_t& picture) {
     DecodeInstance_t* d = s->decoder;
     GetMotionVectorsAt(d, w->index, w->x / 16, d->mb_type, d->mb_vectors, s->fifo,
                        d->padded_width, w->first_row);
@@ -52,9 +52,9 @@ void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
         if (coded & block.coded_bit)
             DecompressInterBlock(d, 1, s->fifo, s->version, s->quant, r + block.offset,
                                  block.stride);
-    MotionCompensationWith(d->mc, w->index, w->x, w->y, d->mb_type, d->mb_vectors, reference,
-                           w->dst_y, w->dst_u, w->dst_v, r, d->luma_stride, d->chroma_stride,
-                           coded);
+    PredictInterMacroblock(
+        picture, {w->x, w->y, w->dst_y, w->dst_u, w->dst_v, &d->mb_vectors[w->index], r, coded,
+                  d->mb_type[w->index] == kMbInter4V});
 }
 
 // Pictures at least this wide copy runs of skipped macroblocks row by row.
@@ -129,6 +129,7 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
     MacroblockState_t s;
     BeginMacroblockState(&s, d, picture);
     const void* mcbpc_tree = d->support->mcbpc_inter_table;
+    const McPicture_t mc{&d->mc, reference, d->luma_stride, d->chroma_stride};
     // Wide pictures copy runs of skipped macroblocks row by row: there the
     // planes far exceed the caches and whole lines keep the memory busy in
     // order; narrower ones copy each macroblock with the kernels, which take
@@ -150,8 +151,8 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
             if (more != 0) {
                 CopySkippedRun(d, reference, w, 1 + more);
             } else if (!d->mb_same[w.index]) {
-                CopyRefMacroBlockWith(d->mc, reference, w.x, w.y, w.dst_y, w.dst_u, w.dst_v,
-                                      d->luma_stride, d->chroma_stride);
+                CopySkippedMacroblock(
+                    mc, {w.x, w.y, w.dst_y, w.dst_u, w.dst_v, nullptr, nullptr, 0, false});
                 d->mb_same[w.index] = 1;
             }
             d->mb_type[w.index] = kMbInter;
@@ -171,7 +172,7 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
         if (type == kMbInterQ || type == kMbIntraQ)
             ApplyDquant(&s);
         if (type <= kMbInter4V)
-            DecodeInterMacroblock(&s, &w, reference);
+            DecodeInterMacroblock(&s, &w, mc);
         else
             DecodeIntraMacroblock(&s, &w);
         d->mb_quant[w.index] = s.quant;

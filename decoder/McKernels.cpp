@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decoder/McQuarters.h"
+
 namespace {
 
 constexpr int kBlockSize = 8;
@@ -47,7 +49,8 @@ unsigned char Saturate(uint16_t sum) {
 }
 
 template <typename Prediction>
-void PredictBlock(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
+[[gnu::noinline]] void PredictBlock(const unsigned char* src, unsigned char* dst,
+                                    ptrdiff_t stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         unsigned char row[kBlockSize];
         for (int j = 0; j < kBlockSize; ++j)
@@ -77,8 +80,9 @@ void AddResidualRow(const uint16_t prediction[kBlockSize], const short* residual
 }
 
 template <typename Prediction>
-void PredictAndAddBlock(const unsigned char* src, const short* residual, unsigned char* dst,
-                        ptrdiff_t stride, ptrdiff_t residual_stride) {
+[[gnu::noinline]] void PredictAndAddBlock(const unsigned char* src, const short* residual,
+                                          unsigned char* dst, ptrdiff_t stride,
+                                          ptrdiff_t residual_stride) {
     for (int r = 0; r < kBlockSize; ++r) {
         uint16_t prediction[kBlockSize];
         for (int j = 0; j < kBlockSize; ++j)
@@ -108,7 +112,25 @@ void CopyRows(const unsigned char* src, unsigned char* dst, ptrdiff_t stride) {
         std::memcpy(dst + r * stride, src + r * stride, width);
 }
 
+// The chroma pairs: the U block, then the V block, at one phase.
+template <void (*kPredict)(const unsigned char*, unsigned char*, ptrdiff_t)>
+void PredictPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
+                 ptrdiff_t stride) {
+    kPredict(src_u, dst_u, stride);
+    kPredict(src_v, dst_v, stride);
+}
+
+template <typename Prediction>
+void PredictAndAddPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
+                       const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v,
+                       ptrdiff_t stride) {
+    PredictAndAddBlock<Prediction>(src_u, residual_u, dst_u, stride, kChromaResidualStride);
+    PredictAndAddBlock<Prediction>(src_v, residual_v, dst_v, stride, kChromaResidualStride);
+}
+
 }  // namespace
+
+const int16_t kZeroChromaResidual[8 * kChromaResidualStride] = {};
 
 void AddIn8x8PlainCopyAlignedZb(unsigned char* src, unsigned char* dst, int stride) {
     CopyBlockByWords(src, dst, stride);
@@ -170,6 +192,18 @@ void McDspInitC(McDsp_t* dsp) {
     dsp->put16[0][1] = PredictBlock16<Horizontal>;
     dsp->put16[1][0] = PredictBlock16<Vertical>;
     dsp->put16[1][1] = PredictBlock16<Diagonal>;
+    dsp->add16[0][0] = AddByQuarters<CopyBlockByWords, PredictAndAddBlock<PlainCopy>>;
+    dsp->add16[0][1] = AddByQuarters<PredictBlock<Horizontal>, PredictAndAddBlock<Horizontal>>;
+    dsp->add16[1][0] = AddByQuarters<PredictBlock<Vertical>, PredictAndAddBlock<Vertical>>;
+    dsp->add16[1][1] = AddByQuarters<PredictBlock<Diagonal>, PredictAndAddBlock<Diagonal>>;
     dsp->copy16 = CopyRows<16>;
     dsp->copy8 = CopyRows<8>;
+    dsp->chroma_put[0][0] = PredictPair<CopyBlockByWords>;
+    dsp->chroma_put[0][1] = PredictPair<PredictBlock<Horizontal>>;
+    dsp->chroma_put[1][0] = PredictPair<PredictBlock<Vertical>>;
+    dsp->chroma_put[1][1] = PredictPair<PredictBlock<Diagonal>>;
+    dsp->chroma_add[0][0] = PredictAndAddPair<PlainCopy>;
+    dsp->chroma_add[0][1] = PredictAndAddPair<Horizontal>;
+    dsp->chroma_add[1][0] = PredictAndAddPair<Vertical>;
+    dsp->chroma_add[1][1] = PredictAndAddPair<Diagonal>;
 }

@@ -61,7 +61,7 @@ Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) 
 
 // The aligned and unaligned kernels of one phase give the same samples, so
 // the table has one entry per phase.
-void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, short* residual,
+void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, const short* residual,
              int residual_stride, int stride, bool coded) {
     if (coded)
         dsp.add[s.hy][s.hx](s.src, residual, dst, stride, residual_stride);
@@ -69,35 +69,19 @@ void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, short* res
         dsp.put[s.hy][s.hx](s.src, dst, stride);
 }
 
-// The luma blocks of a one-vector macroblock: one phase, so one pair of
-// kernels, and sources offset from the first block's as the blocks are.
-// Without luma residual the four are one 16x16 prediction.
-void PredictLumaOneVector(const McDsp_t& dsp, const Source& s, unsigned char* dst, short* residual,
-                          int stride, unsigned coded) {
-    if ((coded & kCodedLuma) == 0) {
+// The luma blocks of a one-vector macroblock: one phase, so one 16x16
+// prediction, with the residual of the coded blocks when there are any.
+void PredictLumaOneVector(const McDsp_t& dsp, const Source& s, unsigned char* dst,
+                          const short* residual, int stride, unsigned coded) {
+    if ((coded & kCodedLuma) == 0)
         dsp.put16[s.hy][s.hx](s.src, dst, stride);
-        return;
-    }
-    const McPutFn put = dsp.put[s.hy][s.hx];
-    const McAddFn add = dsp.add[s.hy][s.hx];
-    // Spelt out per block, so that each block's offsets are constants.
-    const auto predict = [&](const LumaBlock& block) {
-        const int offset = block.dy * stride + block.dx;
-        if (coded & block.coded_bit)
-            add(s.src + offset, residual + block.residual_offset, dst + offset, stride,
-                kLumaResidualStride);
-        else
-            put(s.src + offset, dst + offset, stride);
-    };
-    predict(kLumaBlocks[0]);
-    predict(kLumaBlocks[1]);
-    predict(kLumaBlocks[2]);
-    predict(kLumaBlocks[3]);
+    else
+        dsp.add16[s.hy][s.hx](s.src, residual, dst, stride, coded & kCodedLuma);
 }
 
 // The luma blocks of a four-vector macroblock, each at its own vector.
 void PredictLumaFourVectors(const McDsp_t& dsp, const macroblockvec_t& mv, unsigned char* ref,
-                            int x, int y, unsigned char* dst, short* residual, int stride,
+                            int x, int y, unsigned char* dst, const short* residual, int stride,
                             unsigned coded) {
     for (int b = 0; b < 4; ++b) {
         const LumaBlock& block = kLumaBlocks[b];
@@ -105,6 +89,26 @@ void PredictLumaFourVectors(const McDsp_t& dsp, const macroblockvec_t& mv, unsig
             Locate(ref, x + block.dx, y + block.dy, mv.vec[b].x, mv.vec[b].y, stride);
         Predict(dsp, s, dst + block.dy * stride + block.dx, residual + block.residual_offset,
                 kLumaResidualStride, stride, (coded & block.coded_bit) != 0);
+    }
+}
+
+// Both chroma blocks at one vector: in one kernel call when both or neither
+// are coded, else each with its own kernel.
+void PredictChroma(const McDsp_t& dsp, const Source& u, unsigned char* src_v, unsigned char* dst_u,
+                   unsigned char* dst_v, const short* residual, int stride, unsigned coded) {
+    const ResidualBlock_t& ru = kResidualBlocks[kResidualU];
+    const ResidualBlock_t& rv = kResidualBlocks[kResidualV];
+    const unsigned chroma = coded & (ru.coded_bit | rv.coded_bit);
+    if (chroma == 0) {
+        dsp.chroma_put[u.hy][u.hx](u.src, src_v, dst_u, dst_v, stride);
+    } else if (chroma == (ru.coded_bit | rv.coded_bit)) {
+        dsp.chroma_add[u.hy][u.hx](u.src, src_v, residual + ru.offset, residual + rv.offset, dst_u,
+                                   dst_v, stride);
+    } else {
+        Predict(dsp, u, dst_u, residual + ru.offset, ru.stride, stride, chroma == ru.coded_bit);
+        Source v = u;
+        v.src = src_v;
+        Predict(dsp, v, dst_v, residual + rv.offset, rv.stride, stride, chroma == rv.coded_bit);
     }
 }
 
@@ -187,58 +191,50 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
                        unsigned char** reference, unsigned char* dst_y, unsigned char* dst_u,
                        unsigned char* dst_v, short* residual, int luma_stride,
                        int chroma_stride, unsigned int coded) {
-    return MotionCompensationWith(ReferenceKernels(), mb_index, x, y, mb_type, mb_vectors,
-                                  reference, dst_y, dst_u, dst_v, residual, luma_stride,
-                                  chroma_stride, coded);
-}
-
-int MotionCompensationWith(const McDsp_t& dsp, int mb_index, int x, int y, short* mb_type,
-                           macroblockvec_t* mb_vectors, unsigned char** reference,
-                           unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
-                           short* residual, int luma_stride, int chroma_stride,
-                           unsigned int coded) {
-    int type = mb_type[mb_index];
+    const int type = mb_type[mb_index];
     if (type < kMbInter || type > kMbInter4V)
         return kDecodeBadMbType;
-    const macroblockvec_t& mv = mb_vectors[mb_index];
-    bool four_vectors = type == kMbInter4V;
+    const McPicture_t picture{&ReferenceKernels(), reference, luma_stride, chroma_stride};
+    PredictInterMacroblock(picture, {x, y, dst_y, dst_u, dst_v, &mb_vectors[mb_index], residual,
+                                     coded, type == kMbInter4V});
+    return 0;
+}
 
-    if (four_vectors)
-        PredictLumaFourVectors(dsp, mv, reference[0], x, y, dst_y, residual, luma_stride, coded);
+void PredictInterMacroblock(const McPicture_t& picture, const McMacroblock_t& mb) {
+    const McDsp_t& dsp = *picture.dsp;
+    const macroblockvec_t& mv = *mb.vectors;
+    unsigned char* const* reference = picture.reference;
+    if (mb.four_vectors)
+        PredictLumaFourVectors(dsp, mv, reference[0], mb.x, mb.y, mb.dst_y, mb.residual,
+                               picture.luma_stride, mb.coded);
     else
-        PredictLumaOneVector(dsp, Locate(reference[0], x, y, mv.vec[0].x, mv.vec[0].y, luma_stride),
-                             dst_y, residual, luma_stride, coded);
+        PredictLumaOneVector(
+            dsp, Locate(reference[0], mb.x, mb.y, mv.vec[0].x, mv.vec[0].y, picture.luma_stride),
+            mb.dst_y, mb.residual, picture.luma_stride, mb.coded);
 
     int cx = OneVectorChroma(mv.vec[0].x);
     int cy = OneVectorChroma(mv.vec[0].y);
-    if (four_vectors) {
+    if (mb.four_vectors) {
         cx = ChromaVectorFromSum(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
         cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
     }
-    const Source u = Locate(reference[1], x / 2, y / 2, cx, cy, chroma_stride);
-    Source v = u;
-    v.src = reference[2] + (u.src - reference[1]);
-    const ResidualBlock_t& ru = kResidualBlocks[kResidualU];
-    const ResidualBlock_t& rv = kResidualBlocks[kResidualV];
-    Predict(dsp, u, dst_u, residual + ru.offset, ru.stride, chroma_stride,
-            (coded & ru.coded_bit) != 0);
-    Predict(dsp, v, dst_v, residual + rv.offset, rv.stride, chroma_stride,
-            (coded & rv.coded_bit) != 0);
-    return 0;
+    const Source u = Locate(reference[1], mb.x / 2, mb.y / 2, cx, cy, picture.chroma_stride);
+    PredictChroma(dsp, u, reference[2] + (u.src - reference[1]), mb.dst_u, mb.dst_v, mb.residual,
+                  picture.chroma_stride, mb.coded);
 }
 
 void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* dst_y,
                        unsigned char* dst_u, unsigned char* dst_v, int luma_stride,
                        int chroma_stride) {
-    CopyRefMacroBlockWith(ReferenceKernels(), reference, x, y, dst_y, dst_u, dst_v, luma_stride,
-                          chroma_stride);
+    const McPicture_t picture{&ReferenceKernels(), reference, luma_stride, chroma_stride};
+    CopySkippedMacroblock(picture, {x, y, dst_y, dst_u, dst_v, nullptr, nullptr, 0, false});
 }
 
-void CopyRefMacroBlockWith(const McDsp_t& dsp, unsigned char** reference, int x, int y,
-                           unsigned char* dst_y, unsigned char* dst_u, unsigned char* dst_v,
-                           int luma_stride, int chroma_stride) {
-    dsp.copy16(reference[0] + y * luma_stride + x, dst_y, luma_stride);
-    int chroma_offset = (y / 2) * chroma_stride + x / 2;
-    dsp.copy8(reference[1] + chroma_offset, dst_u, chroma_stride);
-    dsp.copy8(reference[2] + chroma_offset, dst_v, chroma_stride);
+void CopySkippedMacroblock(const McPicture_t& picture, const McMacroblock_t& mb) {
+    const McDsp_t& dsp = *picture.dsp;
+    dsp.copy16(picture.reference[0] + mb.y * picture.luma_stride + mb.x, mb.dst_y,
+               picture.luma_stride);
+    const int chroma_offset = (mb.y / 2) * picture.chroma_stride + mb.x / 2;
+    dsp.chroma_put[0][0](picture.reference[1] + chroma_offset, picture.reference[2] + chroma_offset,
+                         mb.dst_u, mb.dst_v, picture.chroma_stride);
 }

@@ -24,6 +24,9 @@ void McDspInitArm(McDsp_t* dsp, unsigned flags) {
     dsp->put16[1][1] = McDiagonal16Neon;
     dsp->copy16 = McCopy16Neon;
     dsp->copy8 = McCopy8Neon;
+    McAdd16Neon(dsp->add16);
+    McChromaPutNeon(dsp->chroma_put);
+    McChromaAddNeon(dsp->chroma_add);
 }
 
 void IdctDspInitArm(IdctDsp_t* dsp, unsigned flags) {

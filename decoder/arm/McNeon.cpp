@@ -10,6 +10,8 @@
 
 #include <arm_neon.h>
 
+#include "decoder/McQuarters.h"
+
 namespace {
 
 constexpr int kBlockSize = 8;
@@ -113,6 +115,102 @@ void PredictAndAdd(const uint8_t* src, const int16_t* residual, uint8_t* dst, pt
     }
 }
 
+// The chroma pairs hand out row r of U in the low half of a q register and
+// row r of V in the high half, so the two-tap phases take one instruction
+// for both blocks.
+inline uint8x16_t LoadPair(const uint8_t* u, const uint8_t* v) {
+    return vcombine_u8(vld1_u8(u), vld1_u8(v));
+}
+
+inline uint8x16_t PlainRows(const uint8_t* u, const uint8_t* v) { return LoadPair(u, v); }
+inline uint8x16_t HorizontalRows(const uint8_t* u, const uint8_t* v) {
+    return vrhaddq_u8(LoadPair(u, v), LoadPair(u + 1, v + 1));
+}
+
+// The phases that read one row per output row: `kRows` makes rows r of U
+// and V from the sources at row r.
+template <uint8x16_t (*kRows)(const uint8_t*, const uint8_t*)>
+class RowsPair {
+public:
+    RowsPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride)
+        : u_(u), v_(v), stride_(stride) {}
+    uint8x16_t Next() {
+        const uint8x16_t rows = kRows(u_, v_);
+        u_ += stride_;
+        v_ += stride_;
+        return rows;
+    }
+
+private:
+    const uint8_t* u_;
+    const uint8_t* v_;
+    ptrdiff_t stride_;
+};
+using PlainPair = RowsPair<PlainRows>;
+using HorizontalPair = RowsPair<HorizontalRows>;
+
+class VerticalPair {
+public:
+    VerticalPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride)
+        : u_(u + stride), v_(v + stride), stride_(stride), above_(LoadPair(u, v)) {}
+    uint8x16_t Next() {
+        const uint8x16_t below = LoadPair(u_, v_);
+        const uint8x16_t rows = vrhaddq_u8(above_, below);
+        above_ = below;
+        u_ += stride_;
+        v_ += stride_;
+        return rows;
+    }
+
+private:
+    const uint8_t* u_;
+    const uint8_t* v_;
+    ptrdiff_t stride_;
+    uint8x16_t above_;
+};
+
+// The diagonal phase works in 16-bit lanes, a q register per block's row,
+// so the pair is the two blocks' predictions side by side.
+class DiagonalPair {
+public:
+    DiagonalPair(const uint8_t* u, const uint8_t* v, ptrdiff_t stride)
+        : u_(u, stride), v_(v, stride) {}
+    uint8x16_t Next() { return vcombine_u8(u_.Next(), v_.Next()); }
+
+private:
+    Diagonal u_;
+    Diagonal v_;
+};
+
+template <typename Pair>
+void PredictPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
+                 ptrdiff_t stride) {
+    Pair prediction(src_u, src_v, stride);
+    for (int r = 0; r < kBlockSize; ++r) {
+        const uint8x16_t rows = prediction.Next();
+        vst1_u8(dst_u, vget_low_u8(rows));
+        vst1_u8(dst_v, vget_high_u8(rows));
+        dst_u += stride;
+        dst_v += stride;
+    }
+}
+
+template <typename Pair>
+void PredictAndAddPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
+                       const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v,
+                       ptrdiff_t stride) {
+    Pair prediction(src_u, src_v, stride);
+    for (int r = 0; r < kBlockSize; ++r) {
+        const uint8x16_t rows = prediction.Next();
+        vst1_u8(dst_u, AddResidual(vget_low_u8(rows), residual_u));
+        vst1_u8(dst_v, AddResidual(vget_high_u8(rows), residual_v));
+        dst_u += stride;
+        dst_v += stride;
+        residual_u += kChromaResidualStride;
+        residual_v += kChromaResidualStride;
+    }
+}
+
 // The 16x16 predictions have a row of 16 per q register.
 
 // Pair sums of a row of 16, as its low and high eight.
@@ -127,6 +225,13 @@ struct PairSums16 {
 };
 
 }  // namespace
+
+void McAdd16Neon(McAdd16Fn add16[2][2]) {
+    add16[0][0] = AddByQuarters<Predict<PlainCopy>, PredictAndAdd<PlainCopy>>;
+    add16[0][1] = AddByQuarters<Predict<Horizontal>, PredictAndAdd<Horizontal>>;
+    add16[1][0] = AddByQuarters<Predict<Vertical>, PredictAndAdd<Vertical>>;
+    add16[1][1] = AddByQuarters<Predict<Diagonal>, PredictAndAdd<Diagonal>>;
+}
 
 void McHorizontal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     for (int r = 0; r < 16; ++r) {
@@ -186,6 +291,19 @@ void McVerticalAddNeon(const uint8_t* src, const int16_t* residual, uint8_t* dst
 void McDiagonalAddNeon(const uint8_t* src, const int16_t* residual, uint8_t* dst,
                        ptrdiff_t stride, ptrdiff_t residual_stride) {
     PredictAndAdd<Diagonal>(src, residual, dst, stride, residual_stride);
+}
+
+void McChromaPutNeon(McPutPairFn put[2][2]) {
+    put[0][0] = PredictPair<PlainPair>;
+    put[0][1] = PredictPair<HorizontalPair>;
+    put[1][0] = PredictPair<VerticalPair>;
+    put[1][1] = PredictPair<DiagonalPair>;
+}
+void McChromaAddNeon(McAddPairFn add[2][2]) {
+    add[0][0] = PredictAndAddPair<PlainPair>;
+    add[0][1] = PredictAndAddPair<HorizontalPair>;
+    add[1][0] = PredictAndAddPair<VerticalPair>;
+    add[1][1] = PredictAndAddPair<DiagonalPair>;
 }
 
 void McCopy16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {

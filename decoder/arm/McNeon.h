@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoder/McDsp.h"
+
 void McCopyNeon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 void McHorizontalNeon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 void McVerticalNeon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
@@ -27,3 +29,9 @@ void McDiagonal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 // Skipped macroblocks: 16x16 (luma) and 8x8 (chroma) copies.
 void McCopy16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 void McCopy8Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
+
+// The chroma pairs of every phase, into a table's entries.
+void McChromaPutNeon(McPutPairFn put[2][2]);
+void McChromaAddNeon(McAddPairFn add[2][2]);
+// The 16x16 predictions with residual on the coded quarters, every phase.
+void McAdd16Neon(McAdd16Fn add16[2][2]);

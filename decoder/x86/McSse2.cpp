@@ -10,6 +10,7 @@
 // the rule 0..255 as is, 256..4095 to 255, everything else 0.
 #include <emmintrin.h>
 
+#include "decoder/McQuarters.h"
 #include "decoder/x86/KernelsX86.h"
 
 namespace {
@@ -53,6 +54,14 @@ inline __m128i AddSaturate(__m128i prediction16, const int16_t* residual) {
     const __m128i sum = _mm_add_epi16(prediction16, r);
     const __m128i large = _mm_cmpgt_epi16(sum, _mm_set1_epi16(4095));
     return _mm_packus_epi16(_mm_andnot_si128(large, sum), sum);
+}
+
+// Two 16-bit sums saturated by the same rule, the first as the low eight
+// bytes.
+inline __m128i SaturateTwo(__m128i a, __m128i b) {
+    const __m128i limit = _mm_set1_epi16(4095);
+    return _mm_packus_epi16(_mm_andnot_si128(_mm_cmpgt_epi16(a, limit), a),
+                            _mm_andnot_si128(_mm_cmpgt_epi16(b, limit), b));
 }
 
 template <typename Prediction>
@@ -166,6 +175,104 @@ void Copy8(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
         StoreRow(dst + r * stride, LoadRow(src + r * stride));
 }
 
+// The chroma pairs: row r of U in the low half of a vector, row r of V in
+// the high half, so each operation serves both blocks.
+inline __m128i LoadPair(const uint8_t* u, const uint8_t* v) {
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(LoadRow(u)), reinterpret_cast<const double*>(v)));
+}
+inline void StorePair(uint8_t* u, uint8_t* v, __m128i rows) {
+    StoreRow(u, rows);
+    _mm_storeh_pd(reinterpret_cast<double*>(v), _mm_castsi128_pd(rows));
+}
+
+// Rows r of U and V as bytes, for the plain copy and the two-tap phases.
+struct PlainPair {
+    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t) { return LoadPair(u, v); }
+};
+struct HorizontalPair {
+    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t) {
+        return _mm_avg_epu8(LoadPair(u, v), LoadPair(u + 1, v + 1));
+    }
+};
+struct VerticalPair {
+    static __m128i Rows(const uint8_t* u, const uint8_t* v, ptrdiff_t stride) {
+        return _mm_avg_epu8(LoadPair(u, v), LoadPair(u + stride, v + stride));
+    }
+};
+
+// Prediction plus residual of rows r of U and V (16-bit, one vector each),
+// saturated, U in the low half.
+inline __m128i AddSaturatePair(__m128i u16, __m128i v16, const int16_t* residual_u,
+                               const int16_t* residual_v) {
+    return SaturateTwo(
+        _mm_add_epi16(u16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual_u))),
+        _mm_add_epi16(v16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(residual_v))));
+}
+
+template <typename Prediction>
+void PutPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
+             ptrdiff_t stride) {
+    for (int r = 0; r < kRows; ++r) {
+        StorePair(dst_u, dst_v, Prediction::Rows(src_u, src_v, stride));
+        src_u += stride;
+        src_v += stride;
+        dst_u += stride;
+        dst_v += stride;
+    }
+}
+
+template <typename Prediction>
+void AddPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
+             const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v, ptrdiff_t stride) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < kRows; ++r) {
+        const __m128i p = Prediction::Rows(src_u, src_v, stride);
+        StorePair(dst_u, dst_v,
+                  AddSaturatePair(_mm_unpacklo_epi8(p, zero), _mm_unpackhi_epi8(p, zero),
+                                  residual_u, residual_v));
+        src_u += stride;
+        src_v += stride;
+        dst_u += stride;
+        dst_v += stride;
+        residual_u += kChromaResidualStride;
+        residual_v += kChromaResidualStride;
+    }
+}
+
+// The diagonal predictions of rows r of U and V (16-bit), row by row, to
+// `emit` (row, U, V).
+template <typename Emit>
+void DiagonalPair(const uint8_t* src_u, const uint8_t* src_v, ptrdiff_t stride, Emit emit) {
+    __m128i top_u = PairSums(src_u);
+    __m128i top_v = PairSums(src_v);
+    for (int r = 0; r < kRows; ++r) {
+        src_u += stride;
+        src_v += stride;
+        const __m128i bottom_u = PairSums(src_u);
+        const __m128i bottom_v = PairSums(src_v);
+        emit(r, DiagonalRow(top_u, bottom_u), DiagonalRow(top_v, bottom_v));
+        top_u = bottom_u;
+        top_v = bottom_v;
+    }
+}
+
+void PutDiagonalPair(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst_u, uint8_t* dst_v,
+                     ptrdiff_t stride) {
+    DiagonalPair(src_u, src_v, stride, [=](int r, __m128i u, __m128i v) {
+        StorePair(dst_u + r * stride, dst_v + r * stride, _mm_packus_epi16(u, v));
+    });
+}
+
+void AddDiagonalPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t* residual_u,
+                     const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v, ptrdiff_t stride) {
+    DiagonalPair(src_u, src_v, stride, [=](int r, __m128i u, __m128i v) {
+        StorePair(dst_u + r * stride, dst_v + r * stride,
+                  AddSaturatePair(u, v, residual_u + r * kChromaResidualStride,
+                                  residual_v + r * kChromaResidualStride));
+    });
+}
+
 }  // namespace
 
 void McDspInitSse2(McDsp_t* dsp) {
@@ -181,6 +288,18 @@ void McDspInitSse2(McDsp_t* dsp) {
     dsp->put16[0][1] = PutHorizontal16;
     dsp->put16[1][0] = PutVertical16;
     dsp->put16[1][1] = PutDiagonal16;
+    dsp->add16[0][0] = AddByQuarters<Put<PlainCopy>, Add<PlainCopy>>;
+    dsp->add16[0][1] = AddByQuarters<Put<Horizontal>, Add<Horizontal>>;
+    dsp->add16[1][0] = AddByQuarters<Put<Vertical>, Add<Vertical>>;
+    dsp->add16[1][1] = AddByQuarters<PutDiagonal, AddDiagonal>;
     dsp->copy16 = Copy16;
     dsp->copy8 = Copy8;
+    dsp->chroma_put[0][0] = PutPair<PlainPair>;
+    dsp->chroma_put[0][1] = PutPair<HorizontalPair>;
+    dsp->chroma_put[1][0] = PutPair<VerticalPair>;
+    dsp->chroma_put[1][1] = PutDiagonalPair;
+    dsp->chroma_add[0][0] = AddPair<PlainPair>;
+    dsp->chroma_add[0][1] = AddPair<HorizontalPair>;
+    dsp->chroma_add[1][0] = AddPair<VerticalPair>;
+    dsp->chroma_add[1][1] = AddDiagonalPair;
 }

@@ -15,7 +15,9 @@ bool SameMc(const McDsp_t& a, const McDsp_t& b) {
     for (int hy = 0; hy < 2; ++hy)
         for (int hx = 0; hx < 2; ++hx)
             if (a.put[hy][hx] != b.put[hy][hx] || a.add[hy][hx] != b.add[hy][hx] ||
-                a.put16[hy][hx] != b.put16[hy][hx])
+                a.put16[hy][hx] != b.put16[hy][hx] || a.add16[hy][hx] != b.add16[hy][hx] ||
+                a.chroma_put[hy][hx] != b.chroma_put[hy][hx] ||
+                a.chroma_add[hy][hx] != b.chroma_add[hy][hx])
                 return false;
     return a.copy16 == b.copy16 && a.copy8 == b.copy8;
 }

@@ -1,8 +1,9 @@
 // The motion-compensation table at every level against the C reference:
 // every half-sample phase with and without residual, the 16x16 predictions
-// and both block copies,
-// from sources at every start column of a word, with several strides, on
-// random samples and residuals and on the sums where saturation turns over.
+// alone and with the residual of their coded quarters, the chroma pairs and
+// both block copies, from sources at every start column of a word, with
+// several strides, on random samples and residuals and on the sums where
+// saturation turns over.
 #include <cstring>
 
 #include "decoder/McDsp.h"
@@ -85,6 +86,105 @@ void CheckPhases(bool with_residual, uint32_t seed, int trials) {
 TEST(CheckasmMc, PhasesWithoutResidual) { CheckPhases(false, 1, 64); }
 TEST(CheckasmMc, PhasesWithResidual) { CheckPhases(true, 2, 96); }
 
+// Both chroma blocks of a macroblock in one call, at every phase: each
+// block's own source (U and V from separate planes), each block's residual
+// or none, and the zero residual of an uncoded block beside a coded one.
+void CheckChromaPairs(bool with_residual, uint32_t seed, int trials) {
+    const McDsp_t ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
+        Random rng(seed);
+        for (ptrdiff_t stride : kStrides) {
+            for (int trial = 0; trial < trials; ++trial) {
+                Source src_u(stride, rng, trial % 8 == 0);
+                Source src_v(stride, rng, trial % 8 == 4);
+                std::vector<int16_t> residual_u;
+                std::vector<int16_t> residual_v;
+                if (with_residual) {
+                    residual_u = Residuals(rng, trial % 3);
+                    residual_v = Residuals(rng, (trial + 1) % 3);
+                }
+                // Uncoded U, uncoded V, or both coded.
+                const int coded = trial % 3;
+                const int16_t* ru = coded == 0 ? kZeroChromaResidual : residual_u.data();
+                const int16_t* rv = coded == 1 ? kZeroChromaResidual : residual_v.data();
+                const int column = trial % 16;
+                const uint8_t* su = src_u.samples.data() + column + stride;
+                const uint8_t* sv = src_v.samples.data() + (15 - column) + stride;
+                for (int hy = 0; hy < 2; ++hy) {
+                    for (int hx = 0; hx < 2; ++hx) {
+                        Rows want_u(8, 8, static_cast<int>(stride));
+                        Rows want_v(8, 8, static_cast<int>(stride));
+                        Rows got_u(8, 8, static_cast<int>(stride));
+                        Rows got_v(8, 8, static_cast<int>(stride));
+                        if (with_residual) {
+                            ref.chroma_add[hy][hx](su, sv, ru, rv, want_u.origin(), want_v.origin(),
+                                                   stride);
+                            dsp.chroma_add[hy][hx](su, sv, ru, rv, got_u.origin(), got_v.origin(),
+                                                   stride);
+                        } else {
+                            ref.chroma_put[hy][hx](su, sv, want_u.origin(), want_v.origin(),
+                                                   stride);
+                            dsp.chroma_put[hy][hx](su, sv, got_u.origin(), got_v.origin(), stride);
+                        }
+                        const char* what = with_residual ? " chroma_add[" : " chroma_put[";
+                        ASSERT_TRUE(checkasm::SameWrites(want_u, got_u))
+                            << level.name << what << hy << "][" << hx << "] U column " << column
+                            << " stride " << stride;
+                        ASSERT_TRUE(checkasm::SameWrites(want_v, got_v))
+                            << level.name << what << hy << "][" << hx << "] V column "
+                            << 15 - column << " stride " << stride;
+                    }
+                }
+            }
+        }
+    });
+}
+
+TEST(CheckasmMc, ChromaPairsWithoutResidual) { CheckChromaPairs(false, 5, 48); }
+TEST(CheckasmMc, ChromaPairsWithResidual) { CheckChromaPairs(true, 6, 96); }
+
+// The C pairs are the single-block kernels applied to U, then V: the same
+// samples as two calls of put and add (with the zero residual for an
+// uncoded block).
+TEST(CheckasmMc, ChromaPairsAreTwoBlocks) {
+    const McDsp_t c = checkasm::Filled(McDspInitC);
+    Random rng(7);
+    const ptrdiff_t stride = 40;
+    for (int trial = 0; trial < 24; ++trial) {
+        Source src_u(stride, rng, false);
+        Source src_v(stride, rng, trial % 2 == 0);
+        const std::vector<int16_t> residual_u = Residuals(rng, trial % 3);
+        const std::vector<int16_t> residual_v = Residuals(rng, 2);
+        const uint8_t* su = src_u.samples.data() + trial % 16 + stride;
+        const uint8_t* sv = src_v.samples.data() + 3 + stride;
+        for (int hy = 0; hy < 2; ++hy) {
+            for (int hx = 0; hx < 2; ++hx) {
+                Rows pair_u(8, 8, static_cast<int>(stride));
+                Rows pair_v(8, 8, static_cast<int>(stride));
+                Rows one_u(8, 8, static_cast<int>(stride));
+                Rows one_v(8, 8, static_cast<int>(stride));
+                c.chroma_add[hy][hx](su, sv, residual_u.data(), residual_v.data(), pair_u.origin(),
+                                     pair_v.origin(), stride);
+                c.add[hy][hx](su, residual_u.data(), one_u.origin(), stride, 8);
+                c.add[hy][hx](sv, residual_v.data(), one_v.origin(), stride, 8);
+                EXPECT_TRUE(checkasm::SameWrites(one_u, pair_u)) << "add " << hy << hx;
+                EXPECT_TRUE(checkasm::SameWrites(one_v, pair_v)) << "add " << hy << hx;
+                Rows zero_u(8, 8, static_cast<int>(stride));
+                Rows put_u(8, 8, static_cast<int>(stride));
+                Rows put_v(8, 8, static_cast<int>(stride));
+                c.chroma_add[hy][hx](su, sv, kZeroChromaResidual, residual_v.data(),
+                                     zero_u.origin(), pair_v.origin(), stride);
+                c.chroma_put[hy][hx](su, sv, put_u.origin(), put_v.origin(), stride);
+                c.put[hy][hx](su, one_u.origin(), stride);
+                c.put[hy][hx](sv, one_v.origin(), stride);
+                EXPECT_TRUE(checkasm::SameWrites(one_u, zero_u)) << "zero " << hy << hx;
+                EXPECT_TRUE(checkasm::SameWrites(one_u, put_u)) << "put " << hy << hx;
+                EXPECT_TRUE(checkasm::SameWrites(one_v, put_v)) << "put " << hy << hx;
+            }
+        }
+    }
+}
+
 TEST(CheckasmMc, Phases16x16) {
     const McDsp_t ref = checkasm::Filled(McDspInitC);
     checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
@@ -103,6 +203,38 @@ TEST(CheckasmMc, Phases16x16) {
                         ASSERT_TRUE(checkasm::SameWrites(want, got))
                             << level.name << " put16[" << hy << "][" << hx << "] column "
                             << column << " stride " << stride;
+                    }
+                }
+            }
+        }
+    });
+}
+
+// The 16x16 prediction with the residual of its coded quarters, at every
+// phase and for all sixteen sets of coded quarters; the residual of the
+// quarters not coded holds values that must change nothing.
+TEST(CheckasmMc, Phases16x16WithResidual) {
+    const McDsp_t ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
+        Random rng(8);
+        for (ptrdiff_t stride : kStrides) {
+            for (int trial = 0; trial < 64; ++trial) {
+                Source src(stride, rng, trial % 8 == 0);
+                std::vector<int16_t> residual = Residuals(rng, trial % 3);
+                const std::vector<int16_t> lower = Residuals(rng, (trial + 1) % 3);
+                residual.insert(residual.end(), lower.begin(), lower.end());
+                const unsigned coded = static_cast<unsigned>(trial % 16);
+                const int column = (trial / 4) % 16;
+                const uint8_t* s = src.samples.data() + column + stride;
+                for (int hy = 0; hy < 2; ++hy) {
+                    for (int hx = 0; hx < 2; ++hx) {
+                        Rows want(16, 16, static_cast<int>(stride));
+                        Rows got(16, 16, static_cast<int>(stride));
+                        ref.add16[hy][hx](s, residual.data(), want.origin(), stride, coded);
+                        dsp.add16[hy][hx](s, residual.data(), got.origin(), stride, coded);
+                        ASSERT_TRUE(checkasm::SameWrites(want, got))
+                            << level.name << " add16[" << hy << "][" << hx << "] coded " << coded
+                            << " column " << column << " stride " << stride;
                     }
                 }
             }
