@@ -651,14 +651,15 @@ TEST_F(InterStreamTest, SkippedAgainAfterEveryKindOfPicture) {
     };
     const std::vector<Case> cases = {
         {"skipped twice", {kInter, kSkipped, kSkipped, kInter, kSkipped, kSkipped}},
-        {"across a disposable picture", {kInter, kSkipped, kDisposable, kSkipped, kDisposable,
-                                         kInter, kSkipped}},
+        {"across a disposable picture",
+         {kInter, kSkipped, kDisposable, kSkipped, kDisposable, kInter, kSkipped}},
         {"across an intra picture", {kInter, kSkipped, kIntra, kSkipped, kSkipped}},
         {"across an empty picture", {kInter, kSkipped, kEmpty, kInter, kEmpty, kSkipped, kSkipped}},
-        {"across a concealed picture", {kInter, kSkipped, kConcealed, kSkipped, kSkipped, kInter,
-                                        kConcealed, kSkipped}},
-        {"mixed", {kInter, kInter, kDisposable, kInter, kConcealed, kEmpty, kInter, kIntra,
-                   kInter, kInter, kDisposable, kDisposable, kInter, kInter}},
+        {"across a concealed picture",
+         {kInter, kSkipped, kConcealed, kSkipped, kSkipped, kInter, kConcealed, kSkipped}},
+        {"mixed",
+         {kInter, kInter, kDisposable, kInter, kConcealed, kEmpty, kInter, kIntra, kInter, kInter,
+          kDisposable, kDisposable, kInter, kInter}},
     };
     for (const Case& c : cases) {
         unsigned char** planes = nullptr;
