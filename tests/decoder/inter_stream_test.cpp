@@ -972,30 +972,46 @@ protected:
         EXPECT_EQ(Decode(w.Take(), &planes), 0);
         Rng rng(7);
         std::vector<std::vector<uint8_t>> noise(3);
-        for (int c = 0; c < 3; ++c) {
-            const int cw = c == 0 ? kWide : kWide / 2;
-            const int ch = c == 0 ? kTall : kTall / 2;
-            const int stride = c == 0 ? dec_->luma_stride : dec_->chroma_stride;
-            for (int y = 0; y < ch; ++y)
-                for (int x = 0; x < cw; ++x) {
-                    const auto v = static_cast<uint8_t>(rng.Next() >> 24);
-                    planes[c][y * stride + x] = v;
-                    noise[c].push_back(v);
-                }
-        }
+        ForEachSample(planes, [&](int c, int, int, unsigned char& sample) {
+            sample = static_cast<uint8_t>(rng.Next() >> 24);
+            noise[c].push_back(sample);
+        });
         return noise;
     }
 
-    void ExpectPlanes(unsigned char** planes, const std::vector<std::vector<uint8_t>>& want) {
+    // Calls visit(plane, x, y, sample) for every visible sample of the wide
+    // picture, plane by plane, row by row.
+    template <typename Visit>
+    void ForEachSample(unsigned char** planes, Visit visit) {
         for (int c = 0; c < 3; ++c) {
             const int cw = c == 0 ? kWide : kWide / 2;
             const int ch = c == 0 ? kTall : kTall / 2;
             const int stride = c == 0 ? dec_->luma_stride : dec_->chroma_stride;
             for (int y = 0; y < ch; ++y)
                 for (int x = 0; x < cw; ++x)
-                    ASSERT_EQ(planes[c][y * stride + x], want[c][static_cast<size_t>(y * cw + x)])
-                        << "plane " << c << " at " << x << ", " << y;
+                    visit(c, x, y, planes[c][y * stride + x]);
         }
+    }
+
+    // The visible samples, plane by plane, in the layout NoisyReference uses.
+    std::vector<std::vector<uint8_t>> Samples(unsigned char** planes) {
+        std::vector<std::vector<uint8_t>> samples(3);
+        ForEachSample(planes,
+                      [&](int c, int, int, unsigned char& sample) { samples[c].push_back(sample); });
+        return samples;
+    }
+
+    void ExpectPlanes(unsigned char** planes, const std::vector<std::vector<uint8_t>>& want) {
+        // The first sample that differs fails the test.
+        bool failed = false;
+        ForEachSample(planes, [&](int c, int x, int y, unsigned char& sample) {
+            const uint8_t expected = want[c][static_cast<size_t>(y * (c == 0 ? kWide : kWide / 2) + x)];
+            if (!failed && sample != expected) {
+                ADD_FAILURE() << "plane " << c << " at " << x << ", " << y << ": " << int{sample}
+                              << ", want " << int{expected};
+                failed = true;
+            }
+        });
     }
 
     std::vector<uint8_t> data_;
@@ -1053,15 +1069,7 @@ TEST_F(WideSkippedRunsTest, RunsOverWrittenAndCopiedMacroblocks) {
     }
     unsigned char** planes = nullptr;
     ASSERT_EQ(Decode(w.Take(), &planes), 0);
-    std::vector<std::vector<uint8_t>> first(3);
-    for (int c = 0; c < 3; ++c) {
-        const int cw = c == 0 ? kWide : kWide / 2;
-        const int ch = c == 0 ? kTall : kTall / 2;
-        const int stride = c == 0 ? dec_->luma_stride : dec_->chroma_stride;
-        for (int y = 0; y < ch; ++y)
-            for (int x = 0; x < cw; ++x)
-                first[c].push_back(planes[c][y * stride + x]);
-    }
+    const std::vector<std::vector<uint8_t>> first = Samples(planes);
     for (int n = 0; n < 2; ++n) {
         BitWriter skipped;
         PutWideHeader(skipped, 1);
