@@ -996,8 +996,8 @@ protected:
     // The visible samples, plane by plane, in the layout NoisyReference uses.
     std::vector<std::vector<uint8_t>> Samples(unsigned char** planes) {
         std::vector<std::vector<uint8_t>> samples(3);
-        ForEachSample(planes,
-                      [&](int c, int, int, unsigned char& sample) { samples[c].push_back(sample); });
+        ForEachSample(
+            planes, [&](int c, int, int, unsigned char& sample) { samples[c].push_back(sample); });
         return samples;
     }
 
@@ -1005,7 +1005,8 @@ protected:
         // The first sample that differs fails the test.
         bool failed = false;
         ForEachSample(planes, [&](int c, int x, int y, unsigned char& sample) {
-            const uint8_t expected = want[c][static_cast<size_t>(y * (c == 0 ? kWide : kWide / 2) + x)];
+            const uint8_t expected =
+                want[c][static_cast<size_t>(y * (c == 0 ? kWide : kWide / 2) + x)];
             if (!failed && sample != expected) {
                 ADD_FAILURE() << "plane " << c << " at " << x << ", " << y << ": " << int{sample}
                               << ", want " << int{expected};
