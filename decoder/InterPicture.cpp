@@ -33,14 +33,24 @@ int ReadMacroblockStart(MacroblockState_t* s, const void* mcbpc_tree) {
     return 0;
 }
 
+// The candidate row at the walk's column (see mv_candidates).
+VectorCandidates_t* CandidatesAt(const DecodeInstance_t* d, const MacroblockWalk_t& w) {
+    return d->mv_candidates + (w.x >> 4);
+}
+
+// A macroblock without vectors (skipped or intra) leaves zero candidates.
+void NoCandidates(const DecodeInstance_t* d, const MacroblockWalk_t& w) {
+    CandidatesAt(d, w)[1] = VectorCandidates_t{};
+}
+
 // Vectors, six residual blocks and motion compensation of an INTER, INTER+Q
 // or INTER4V macroblock. Uncoded blocks are not visited: they read nothing
 // and their residual is not used.
 void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
-                           const McPicture_t& picture) {
+                           const McPicture_t& picture, bool four_vectors) {
     DecodeInstance_t* d = s->decoder;
-    GetMotionVectorsAt(d, w->index, w->x / 16, d->mb_type, d->mb_vectors, s->fifo,
-                       d->padded_width, w->first_row);
+    ReadMacroblockVectors(d->support->mvd_table, s->fifo, four_vectors, w->first_row != 0,
+                          &d->mb_vectors[w->index], CandidatesAt(d, *w));
     // Inter macroblocks send CBPY inverted. The holder itself takes the
     // inverse, so a failed CBPY lookup further on carries this value on.
     s->cbpy = ~s->cbpy;
@@ -52,9 +62,8 @@ void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
         if (coded & block.coded_bit)
             DecompressInterBlock(d, 1, s->fifo, s->version, s->quant, r + block.offset,
                                  block.stride);
-    PredictInterMacroblock(
-        picture, {w->x, w->y, w->dst_y, w->dst_u, w->dst_v, &d->mb_vectors[w->index], r, coded,
-                  d->mb_type[w->index] == kMbInter4V});
+    PredictInterMacroblock(picture, {w->x, w->y, w->dst_y, w->dst_u, w->dst_v,
+                                     &d->mb_vectors[w->index], r, coded, four_vectors});
 }
 
 // Pictures at least this wide copy runs of skipped macroblocks row by row.
@@ -125,6 +134,11 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
     // Skipped and intra macroblocks never write their record; cleared, they
     // count as zero vectors for the prediction of their neighbours.
     std::memset(d->mb_vectors, 0, sizeof(macroblockvec_t) * static_cast<size_t>(d->mb_count));
+    // Every macroblock writes its candidates before the row below reads
+    // them; the row starts clear all the same, the entries at its two ends
+    // among them.
+    std::memset(d->mv_candidates, 0,
+                sizeof(VectorCandidates_t) * static_cast<size_t>(d->padded_width / 16 + 2));
 
     MacroblockState_t s;
     BeginMacroblockState(&s, d, picture);
@@ -156,10 +170,12 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
                 d->mb_same[w.index] = 1;
             }
             d->mb_type[w.index] = kMbInter;
+            NoCandidates(d, w);
             for (int k = 0; k < more; ++k) {
                 NextMacroblock(d, &w);
                 NoteIntactMacroblock(d, w.index);
                 d->mb_type[w.index] = kMbInter;
+                NoCandidates(d, w);
             }
             continue;
         }
@@ -171,10 +187,12 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
             return kDecodeBadMbType;
         if (type == kMbInterQ || type == kMbIntraQ)
             ApplyDquant(&s);
-        if (type <= kMbInter4V)
-            DecodeInterMacroblock(&s, &w, mc);
-        else
+        if (type <= kMbInter4V) {
+            DecodeInterMacroblock(&s, &w, mc, type == kMbInter4V);
+        } else {
+            NoCandidates(d, w);
             DecodeIntraMacroblock(&s, &w);
+        }
         d->mb_quant[w.index] = s.quant;
     }
     return kDecodeOk;
