@@ -49,8 +49,7 @@ struct RecordNeighbours {
         return p.column != 0 ? NeighbourVector(mb_type, mb_vectors, p.index - 1, k) : kZero;
     }
     Vector Above(int k) const {
-        return !p.first_row ? NeighbourVector(mb_type, mb_vectors, p.index - p.per_row, k)
-                            : kZero;
+        return !p.first_row ? NeighbourVector(mb_type, mb_vectors, p.index - p.per_row, k) : kZero;
     }
     Vector AboveRight(int k) const {
         const bool inside = !p.first_row && p.column != p.per_row - 1;
@@ -157,8 +156,10 @@ Vector Predictor(const Neighbours& n, const Vector* own, bool first_row) {
 // leaves the difference at the entry's value: zero, since the records are
 // cleared before every inter picture.
 template <int kBlock, class Neighbours>
-[[gnu::always_inline]] inline Vector ReadVector(fifo_t* fifo, const HuffDecodeEntry* tree, const Neighbours& n,
-                  const Vector* own, bool first_row, decltype(macroblockvec_t::vec[0])& entry) {
+[[gnu::always_inline]] inline Vector ReadVector(fifo_t* fifo, const HuffDecodeEntry* tree,
+                                                const Neighbours& n, const Vector* own,
+                                                bool first_row,
+                                                decltype(macroblockvec_t::vec[0])& entry) {
     const Vector d = ReadDifferences(fifo, tree, {entry.x, entry.y});
     const Vector pred = Predictor<kBlock>(n, own, first_row);
     const Vector v = {WrapComponent(d.x + pred.x), WrapComponent(d.y + pred.y)};
@@ -170,8 +171,8 @@ template <int kBlock, class Neighbours>
 // The four vectors of blocks 1 to 4 in order, each predicted from those
 // before it, into `own` and the record.
 template <class Neighbours>
-void ReadFourVectors(fifo_t* fifo, const HuffDecodeEntry* tree, const Neighbours& n,
-                     bool first_row, macroblockvec_t* record, Vector* own) {
+void ReadFourVectors(fifo_t* fifo, const HuffDecodeEntry* tree, const Neighbours& n, bool first_row,
+                     macroblockvec_t* record, Vector* own) {
     own[0] = ReadVector<1>(fifo, tree, n, own, first_row, record->vec[0]);
     own[1] = ReadVector<2>(fifo, tree, n, own, first_row, record->vec[1]);
     own[2] = ReadVector<3>(fifo, tree, n, own, first_row, record->vec[2]);
@@ -213,9 +214,8 @@ void LeaveCandidates(VectorCandidates_t* c, const Vector* own) {
 
 // The four-vector case of ReadMacroblockVectors, apart so that the frequent
 // one-vector case keeps few registers.
-[[gnu::noinline]] void ReadFourAndLeave(fifo_t* fifo, const HuffDecodeEntry* tree,
-                                        bool first_row, macroblockvec_t* record,
-                                        VectorCandidates_t* candidates) {
+[[gnu::noinline]] void ReadFourAndLeave(fifo_t* fifo, const HuffDecodeEntry* tree, bool first_row,
+                                        macroblockvec_t* record, VectorCandidates_t* candidates) {
     Vector own[4];
     ReadFourVectors(fifo, tree, RowNeighbours{candidates}, first_row, record, own);
     LeaveCandidates(&candidates[1], own);
@@ -267,9 +267,8 @@ void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
                 n.p.first_row, &mb_vectors[mb_index], own);
 }
 
-void ReadMacroblockVectors(const void* mvd_tree, fifo_t* fifo, bool four_vectors,
-                           bool first_row, macroblockvec_t* record,
-                           VectorCandidates_t* candidates) {
+void ReadMacroblockVectors(const void* mvd_tree, fifo_t* fifo, bool four_vectors, bool first_row,
+                           macroblockvec_t* record, VectorCandidates_t* candidates) {
     const auto* tree = static_cast<const HuffDecodeEntry*>(mvd_tree);
     if (four_vectors) {
         ReadFourAndLeave(fifo, tree, first_row, record, candidates);

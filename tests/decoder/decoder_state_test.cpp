@@ -103,7 +103,8 @@ TEST(DecoderStateTest, FreshBuffers) {
         }
     }
     // The candidate row, right after the records.
-    EXPECT_EQ(static_cast<void*>(d->mv_candidates), static_cast<void*>(d->mb_vectors + d->mb_count));
+    EXPECT_EQ(static_cast<void*>(d->mv_candidates),
+              static_cast<void*>(d->mb_vectors + d->mb_count));
     for (int c = 0; c < d->padded_width / 16 + 2; ++c)
         for (auto& v : d->mv_candidates[c].vec) {
             EXPECT_EQ(v.x, 0);

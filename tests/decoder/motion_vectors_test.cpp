@@ -249,9 +249,7 @@ VectorCandidates_t CandidatesFromRecord(int16_t type, const macroblockvec_t& r) 
 
 TEST_F(CandidateRowTest, MatchesTheRecords) {
     std::mt19937 rng(24);
-    auto pick = [&rng](int lo, int hi) {
-        return std::uniform_int_distribution<int>(lo, hi)(rng);
-    };
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int trial = 0; trial < 3000; ++trial) {
         const int per_row = pick(1, 5);
         const int index = pick(0, 3 * per_row - 1);
@@ -286,9 +284,9 @@ TEST_F(CandidateRowTest, MatchesTheRecords) {
             w.Put(0, 13);  // no code starts with 13 zero bits
         w.Put(static_cast<uint32_t>(rng()), 32);
         const std::vector<uint8_t> data = w.Take();
-        const unsigned bit_count =
-            pick(0, 3) == 0 ? static_cast<unsigned>(pick(0, static_cast<int>(w.bits())))
-                            : static_cast<unsigned>(data.size() * 8);
+        const unsigned bit_count = pick(0, 3) == 0
+                                       ? static_cast<unsigned>(pick(0, static_cast<int>(w.bits())))
+                                       : static_cast<unsigned>(data.size() * 8);
 
         std::vector<macroblockvec_t> by_records = records;
         SetFifoBuffer(dec_->fifo, const_cast<uint8_t*>(data.data()), static_cast<int>(data.size()),
