@@ -14,8 +14,8 @@ inline __m128i MulLo(__m128i a, __m128i b) { return _mm_mullo_epi32(a, b); }
 
 }  // namespace
 
-#include "decoder/x86/IdctMaddKernel.h"
 #include "decoder/x86/IdctSimd.h"
+#include "decoder/x86/IdctMaddKernel.h"
 
 namespace {
 
@@ -60,10 +60,10 @@ inline bool NarrowRows(const W y[8], W rows[4]) {
     for (int j = 0; j < 4; ++j)
         rows[j] = _mm256_permute4x64_epi64(_mm256_packs_epi32(y[2 * j], y[2 * j + 1]),
                                            _MM_SHUFFLE(3, 1, 2, 0));
-    const W high =
-        _mm256_max_epi16(_mm256_max_epi16(rows[0], rows[1]), _mm256_max_epi16(rows[2], rows[3]));
-    const W low =
-        _mm256_min_epi16(_mm256_min_epi16(rows[0], rows[1]), _mm256_min_epi16(rows[2], rows[3]));
+    const W high = _mm256_max_epi16(_mm256_max_epi16(rows[0], rows[1]),
+                                    _mm256_max_epi16(rows[2], rows[3]));
+    const W low = _mm256_min_epi16(_mm256_min_epi16(rows[0], rows[1]),
+                                   _mm256_min_epi16(rows[2], rows[3]));
     const W edge = _mm256_or_si256(_mm256_cmpeq_epi16(high, _mm256_set1_epi16(32767)),
                                    _mm256_cmpeq_epi16(low, _mm256_set1_epi16(-32768)));
     return _mm256_testz_si256(edge, edge) != 0;
@@ -80,8 +80,8 @@ inline W RowConstants(const int32_t (&c)[4]) {
 template <bool kHighZero>
 inline W RowPair(W rows) {
     // Per half: the pairs (0, 2), (4, 6), (1, 3), (5, 7).
-    const W order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4,
-                                     5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    const W order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1,
+                                     4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     const W s = _mm256_shuffle_epi8(rows, order);
     const W p02 = _mm256_shuffle_epi32(s, _MM_SHUFFLE(0, 0, 0, 0));
     const W p13 = _mm256_shuffle_epi32(s, _MM_SHUFFLE(2, 2, 2, 2));
@@ -137,103 +137,8 @@ void IdctShapeAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
         IdctShape<kLowRows, kLowColumns>(block, out, stride);
 }
 
-// A block whose rows 1-7 are zero. Every column then lacks AC, so the
-// column pass gives 4 x0 in each of its rows (-8192..8188: 16 bits, no
-// narrowing test), all eight rows of the row pass are the same row, and it
-// is transformed once. kLowColumns: columns 4-7 are zero.
-template <bool kLowColumns>
-inline void RowOnly(W row0, int16_t* out, ptrdiff_t stride) {
-    const W four = _mm256_slli_epi32(row0, 2);
-    // packs gives the 64-bit quarters r0-3, r0-3, r4-7, r4-7; the permute
-    // makes the row r0-7 in both halves.
-    const W rows =
-        _mm256_permute4x64_epi64(_mm256_packs_epi32(four, four), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128i row = _mm256_castsi256_si128(RowPair<kLowColumns>(rows));
-    for (int r = 0; r < 8; ++r)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + r * stride), row);
-}
-
-// The constants of a column pass on one column with output k in lane k:
-// lanes 0-3 as the row pass's, e[k] + o[k], lanes 4-7 mirrored, e[7 - k] -
-// o[7 - k] (the odd pairs negated; every negation fits 16 bits).
-constexpr int SignedHalf(uint32_t half) {
-    return half >= 0x8000u ? static_cast<int>(half) - 0x10000 : static_cast<int>(half);
-}
-constexpr int32_t NegatedPair(int32_t pair) {
-    const uint32_t bits = static_cast<uint32_t>(pair);
-    return PairOf(-SignedHalf(bits & 0xffffu), -SignedHalf(bits >> 16));
-}
-struct OneColumnConstants {
-    int32_t even02[8], even46[8], odd13[8], odd57[8];
-};
-constexpr OneColumnConstants MakeOneColumnConstants() {
-    OneColumnConstants c{};
-    for (int k = 0; k < 4; ++k) {
-        c.even02[k] = c.even02[7 - k] = kRowEven02[k];
-        c.even46[k] = c.even46[7 - k] = kRowEven46[k];
-        c.odd13[k] = kRowOdd13[k];
-        c.odd13[7 - k] = NegatedPair(kRowOdd13[k]);
-        c.odd57[k] = kRowOdd57[k];
-        c.odd57[7 - k] = NegatedPair(kRowOdd57[k]);
-    }
-    return c;
-}
-alignas(32) constexpr OneColumnConstants kOneColumn = MakeOneColumnConstants();
-
-inline W Constants8(const int32_t (&c)[8]) {
-    return _mm256_load_si256(reinterpret_cast<const W*>(c));
-}
-
-// Coefficients `a` and `b` of column 0 as one 16-bit pair in every lane.
-inline W PairInLanes(const int32_t* block, int a, int b) {
-    const uint32_t low = static_cast<uint32_t>(block[8 * a]) & 0xffffu;
-    return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(block[8 * b]) << 16 | low));
-}
-
-// A block whose columns 1-7 are zero: every row of the column pass has no
-// AC, so each output row is the value (y + 16) >> 5 of column 0's output y
-// for that row, which is (sum + 2^10 + 16 * 2^11) >> 16 of the column's sum
-// before its shift (sums lie within +-2^27, nothing wraps). The column pass
-// runs with one output row per lane. kLowRows: rows 4-7 are zero.
-template <bool kLowRows>
-inline void ColumnOnly(const int32_t* block, int16_t* out, ptrdiff_t stride) {
-    W sum =
-        _mm256_add_epi32(_mm256_madd_epi16(PairInLanes(block, 0, 2), Constants8(kOneColumn.even02)),
-                         _mm256_madd_epi16(PairInLanes(block, 1, 3), Constants8(kOneColumn.odd13)));
-    if (!kLowRows) {
-        sum = _mm256_add_epi32(
-            sum, _mm256_madd_epi16(PairInLanes(block, 4, 6), Constants8(kOneColumn.even46)));
-        sum = _mm256_add_epi32(
-            sum, _mm256_madd_epi16(PairInLanes(block, 5, 7), Constants8(kOneColumn.odd57)));
-    }
-    const W values =
-        _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32((1 << 10) + (16 << 11))), 16);
-    // Each lane's value in both of its 16-bit halves, then lanes 2j and
-    // 2j + 1 spread over one half each: rows 2j and 2j + 1.
-    const W doubled = _mm256_shuffle_epi8(
-        values, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4,
-                                 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
-    for (int j = 0; j < 4; ++j) {
-        const W spread = _mm256_permutevar8x32_epi32(
-            doubled, _mm256_setr_epi32(2 * j, 2 * j, 2 * j, 2 * j, 2 * j + 1, 2 * j + 1, 2 * j + 1,
-                                       2 * j + 1));
-        StoreResidualPair(spread, out + 2 * j * stride, stride);
-    }
-}
-
-// Lanes 1-7 of a row: columns 1-7.
-inline W BesideColumn0() { return _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1); }
-
-// Only columns 0-3 of rows 0-3 can be nonzero. Most such blocks have a
-// single nonzero row or column (row 0 or column 0), which take shortcuts.
+// Only columns 0-3 of rows 0-3 can be nonzero.
 void IdctTenAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    const W row0 = LoadRow(block, 0);
-    const W below =
-        _mm256_or_si256(LoadRow(block, 1), _mm256_or_si256(LoadRow(block, 2), LoadRow(block, 3)));
-    if (_mm256_testz_si256(below, below))
-        return RowOnly<true>(row0, out, stride);
-    if (_mm256_testz_si256(_mm256_or_si256(row0, below), BesideColumn0()))
-        return ColumnOnly<true>(block, out, stride);
     if (!Transform<true, true>(block, out, stride, StoreResidualPair))
         IdctTen(block, out, stride);
 }
@@ -260,38 +165,11 @@ inline int ZeroHalves256(const int32_t* block) {
 }
 
 template <bool kLowRows, bool kLowColumns>
-struct ResidualShape {
-    static void Run(int32_t* block, int16_t* out, ptrdiff_t stride) {
-        IdctShapeAvx2<kLowRows, kLowColumns>(block, out, stride);
-    }
-};
-
-template <bool kLowRows, bool kLowColumns>
 struct IntraShape {
     static void Run(int32_t* block, uint8_t* out, ptrdiff_t stride) {
         IdctIntraShapeAvx2<kLowRows, kLowColumns>(block, out, stride);
     }
 };
-
-// A block of any shape: those with a single nonzero row (row 0) or column
-// (column 0) take the shortcuts, the others the transform their zero halves
-// allow.
-void IdctAnyAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    const W row0 = LoadRow(block, 0);
-    W below = LoadRow(block, 1);
-    for (int r = 2; r < 8; ++r)
-        below = _mm256_or_si256(below, LoadRow(block, r));
-    if (_mm256_testz_si256(below, below)) {
-        const W high_columns = _mm256_permute2x128_si256(row0, row0, 0x11);
-        if (_mm256_testz_si256(high_columns, high_columns))
-            return RowOnly<true>(row0, out, stride);
-        return RowOnly<false>(row0, out, stride);
-    }
-    const W any = _mm256_or_si256(row0, below);
-    if (_mm256_testz_si256(any, BesideColumn0()))
-        return ColumnOnly<false>(block, out, stride);
-    ByShape<ResidualShape>(ZeroHalves256(block), block, out, stride);
-}
 
 void IdctIntraAnyAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
     ByShape<IntraShape>(ZeroHalves256(block), block, out, stride);
@@ -300,10 +178,14 @@ void IdctIntraAnyAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 }  // namespace
 
 void IdctDspInitAvx2(IdctDsp_t* dsp) {
-    dsp->full[kIdctAny] = IdctAnyAvx2;
-    dsp->full[kIdctLowRows] = IdctShapeAvx2<true, false>;
-    dsp->full[kIdctLowColumns] = IdctShapeAvx2<false, true>;
-    dsp->full[kIdctLowQuarter] = IdctShapeAvx2<true, true>;
+    // Every residual block of more than ten positions takes the whole
+    // transform, whatever its shape, untested: its vector work overlaps the
+    // scalar decoding of the next block, while a test of the block's halves,
+    // or an entry of its own per shape, adds branches and indirect calls the
+    // CPU cannot predict, which cost more than the work they save (5 to 7 %
+    // of the decoding time of the rate-controlled streams).
+    for (IdctResidualFn& entry : dsp->full)
+        entry = IdctShapeAvx2<false, false>;
     dsp->ten = IdctTenAvx2;
     dsp->intra[kIdctAny] = IdctIntraAnyAvx2;
     dsp->intra[kIdctLowRows] = IdctIntraShapeAvx2<true, false>;
