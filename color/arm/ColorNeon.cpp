@@ -209,7 +209,9 @@ void BgraGroupPairs(const uint8_t*& y0, const uint8_t*& y1, const uint8_t*& u, c
 // would make some constants again in every group: q15 alpha, q11 16, q10
 // 219, q9 224, d16 42, d17 112, d6 the chroma factors; the chroma terms'
 // bytes to add and subtract in q0 and q5 (blue), q2 and q4 (green), q1 and
-// q7 (red); each row's luma term in q6 and its pixels in q12 to q14.
+// q7 (red); each row's luma term in q6 and its pixels in q12 to q14. The
+// chroma clamp shares the luma's 16: clamp(x, 16, 240) - 128 is
+// min(x -sat 16, 224) - 112.
 const int16_t kChromaFactors[4] = {409 * 64, -100 * 128, -208 * 128, 0};
 
 void BgraGroupPairs(const uint8_t*& y0, const uint8_t*& y1, const uint8_t*& u, const uint8_t*& v,
