@@ -552,6 +552,11 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     }
     int* block = decoder->coefficients;
     const int n = ReadCoefficients<1>(decoder, fifo, version, quant, block);
+    const IdctIntraFn clearing = decoder->idct.intra_clear[kShapes.shape[n]];
+    if (n != 0 && clearing != nullptr) {
+        clearing(block, dst, stride);
+        return;
+    }
     if (n != 0)
         decoder->idct.intra[kShapes.shape[n]](block, dst, stride);
     ClearCoefficients(block, n);
