@@ -174,20 +174,20 @@ void BgraRow(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, con
         StoreBgraWord(dst + 4 * i, PackedToArgb(TablePixel(cc, y[i], u[i / 2], v[i / 2])));
 }
 
+#if defined(__aarch64__)
 inline uint8_t* Moved(uint8_t* p, uintptr_t step) {
     return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) + step);
 }
 
-// Both rows' luma terms come before the chroma terms, so that few vectors
-// are live at once.
-void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1,
-                 const uint8_t* u, const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
+// The 16-pixel groups of a row pair. Both rows' luma terms come before the
+// chroma terms, so that few vectors are live at once.
+void BgraGroupPairs(const uint8_t*& y0, const uint8_t*& y1, const uint8_t*& u, const uint8_t*& v,
+                    uint8_t*& d0, uint8_t*& d1, int groups) {
     // The second row's output is reached from the first's, which saves a
     // pointer step per group; the distance is taken as integers, as the rows
     // need not lie in one array.
     const uintptr_t d_step = reinterpret_cast<uintptr_t>(d1) - reinterpret_cast<uintptr_t>(d0);
-    const uint8_t* const end = y0 + (width - width % kGroup);
-    while (y0 != end) {
+    for (; groups > 0; --groups) {
         uint8x16_t t0 = LumaTerm(vld1q_u8(y0));
         uint8x16_t t1 = LumaTerm(vld1q_u8(y1));
         Chroma c = ChromaTerms(u, v);
@@ -202,6 +202,94 @@ void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y
         d0 += 4 * kGroup;
     }
     d1 = Moved(d0, d_step);
+}
+#else
+// The same steps in one block of instructions on 32-bit ARM, where the
+// sixteen q registers hold exactly what a group pair needs and the compiler
+// would make some constants again in every group: q15 alpha, q11 16, q10
+// 219, q9 224, d16 42, d17 112, d6 the chroma factors; the chroma terms'
+// bytes to add and subtract in q0 and q5 (blue), q2 and q4 (green), q1 and
+// q7 (red); each row's luma term in q6 and its pixels in q12 to q14. The
+// chroma clamp shares the luma's 16: clamp(x, 16, 240) - 128 is
+// min(x -sat 16, 224) - 112.
+const int16_t kChromaFactors[4] = {409 * 64, -100 * 128, -208 * 128, 0};
+
+void BgraGroupPairs(const uint8_t*& y0, const uint8_t*& y1, const uint8_t*& u, const uint8_t*& v,
+                    uint8_t*& d0, uint8_t*& d1, int groups) {
+    if (groups <= 0)
+        return;
+// One row of a group pair: luma from `y`, pixels to `dst` (operands).
+#define QV_BGRA_ROW(y, dst)             \
+    "vld1.8 {d24, d25}, " y             \
+    "\n\t"                              \
+    "vqsub.u8 q12, q12, q11\n\t"        \
+    "vmin.u8 q12, q12, q10\n\t"         \
+    "vmull.u8 q13, d24, d16\n\t"        \
+    "vmull.u8 q14, d25, d16\n\t"        \
+    "vuzp.8 q13, q14\n\t"               \
+    "vadd.i8 q6, q12, q14\n\t"          \
+    "vqadd.u8 q12, q6, q0\n\t"          \
+    "vqadd.u8 q13, q6, q2\n\t"          \
+    "vqadd.u8 q14, q6, q1\n\t"          \
+    "vqsub.u8 q12, q12, q5\n\t"         \
+    "vqsub.u8 q13, q13, q4\n\t"         \
+    "vqsub.u8 q14, q14, q7\n\t"         \
+    "vst4.8 {d24, d26, d28, d30}, " dst \
+    "\n\t"                              \
+    "vst4.8 {d25, d27, d29, d31}, " dst "\n\t"
+    asm volatile(
+        "vmov.i8 q15, #255\n\t"
+        "vmov.i8 q11, #16\n\t"
+        "vmov.i8 q10, #219\n\t"
+        "vmov.i8 q9, #224\n\t"
+        "vmov.i8 d16, #42\n\t"
+        "vmov.i8 d17, #112\n\t"
+        "vld1.16 {d6}, [%[k]]\n\t"
+        "1:\n\t"
+        "vld1.8 {d0}, [%[u]]!\n\t"
+        "vld1.8 {d1}, [%[v]]!\n\t"
+        "vqsub.u8 q0, q0, q11\n\t"
+        "vmin.u8 q0, q0, q9\n\t"
+        "vsubl.u8 q1, d0, d17\n\t"
+        "vsubl.u8 q2, d1, d17\n\t"
+        "vadd.i16 q7, q2, q2\n\t"
+        "vqrdmulh.s16 q4, q1, d6[1]\n\t"
+        "vqrdmulh.s16 q5, q2, d6[2]\n\t"
+        "vqrdmulh.s16 q7, q7, d6[0]\n\t"
+        "vadd.i16 q4, q4, q5\n\t"
+        "vadd.i16 q5, q1, q1\n\t"
+        "vsra.s16 q5, q1, #6\n\t"
+        "vqshlu.s16 q1, q7, #0\n\t"
+        "vqshlu.s16 q2, q4, #0\n\t"
+        "vqshlu.s16 q0, q5, #0\n\t"
+        "vsub.i16 q7, q1, q7\n\t"
+        "vsub.i16 q4, q2, q4\n\t"
+        "vsub.i16 q5, q0, q5\n\t"
+        "vsli.16 q1, q1, #8\n\t"
+        "vsli.16 q2, q2, #8\n\t"
+        "vsli.16 q0, q0, #8\n\t"
+        "vsli.16 q7, q7, #8\n\t"
+        "vsli.16 q4, q4, #8\n\t"
+        "vsli.16 q5, q5, #8\n\t"
+        QV_BGRA_ROW("[%[y0]]!", "[%[d0]]!")
+        QV_BGRA_ROW("[%[y1]]!", "[%[d1]]!")
+        "subs %[groups], %[groups], #1\n\t"
+        "bne 1b\n\t"
+        : [y0] "+r"(y0), [y1] "+r"(y1), [u] "+r"(u), [v] "+r"(v), [d0] "+r"(d0),
+          [d1] "+r"(d1), [groups] "+r"(groups)
+        : [k] "r"(kChromaFactors)
+        : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10",
+          "d11", "d12", "d13", "d14", "d15", "d16", "d17", "d18", "d19", "d20", "d21", "d22",
+          "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31");
+#undef QV_BGRA_ROW
+}
+#endif
+
+// A row pair: the 16-pixel groups, then the columns after them through the
+// tables.
+void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                 const uint8_t* v, uint8_t* d0, uint8_t* d1, int width) {
+    BgraGroupPairs(y0, y1, u, v, d0, d1, width / kGroup);
     if (width % kGroup == 0)
         return;
     width %= kGroup;

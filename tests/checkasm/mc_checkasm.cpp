@@ -242,6 +242,59 @@ TEST(CheckasmMc, Phases16x16WithResidual) {
     });
 }
 
+// Every residual value -8192..8191 added to every prediction 0..255, by the
+// copy phase of the 16x16 entry on all four quarters, the 8x8 entry on each
+// quarter and the chroma pair on the quarters side by side: residual i of
+// a 16x16 block meets prediction (i + shift) & 255 for every shift.
+TEST(CheckasmMc, EverySumOfPredictionAndResidual) {
+    const McDsp_t ref = checkasm::Filled(McDspInitC);
+    constexpr ptrdiff_t kStride = 32;
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
+        std::vector<uint8_t> src(static_cast<size_t>(kStride) * 17);
+        int16_t residual[256];
+        int16_t chroma[4][64];  // the quarters, in rows of 8
+        Rows want(16, 16, static_cast<int>(kStride));
+        Rows got(16, 16, static_cast<int>(kStride));
+        // Runs `kernel` (a call of an entry given its table and output) on
+        // both tables and compares.
+        const auto same = [&](const char* what, int first, int shift, auto kernel) {
+            kernel(ref, want.origin());
+            kernel(dsp, got.origin());
+            return checkasm::SameWrites(want, got)
+                   << level.name << " " << what << ", residuals from " << first << ", shift "
+                   << shift;
+        };
+        for (int first = -8192; first < 8192; first += 256) {
+            for (int i = 0; i < 256; ++i)
+                residual[i] = static_cast<int16_t>(first + i);
+            for (int q = 0; q < 4; ++q)
+                for (int i = 0; i < 64; ++i)
+                    chroma[q][i] = residual[(q / 2) * 128 + (i / 8) * 16 + (q % 2) * 8 + i % 8];
+            for (int shift = 0; shift < 256; ++shift) {
+                for (int i = 0; i < 256; ++i)
+                    src[(i / 16) * kStride + i % 16] = static_cast<uint8_t>(i + shift);
+                ASSERT_TRUE(same("add16", first, shift, [&](const McDsp_t& d, uint8_t* out) {
+                    d.add16[0][0](src.data(), residual, out, kStride, 0xf);
+                }));
+                ASSERT_TRUE(same("add", first, shift, [&](const McDsp_t& d, uint8_t* out) {
+                    for (int q = 0; q < 4; ++q) {
+                        const ptrdiff_t at = (q / 2) * 8 * kStride + (q % 2) * 8;
+                        d.add[0][0](src.data() + at, residual + (q / 2) * 128 + (q % 2) * 8,
+                                    out + at, kStride, 16);
+                    }
+                }));
+                ASSERT_TRUE(same("chroma_add", first, shift, [&](const McDsp_t& d, uint8_t* out) {
+                    for (int top = 0; top < 2; ++top) {
+                        const ptrdiff_t at = top * 8 * kStride;
+                        d.chroma_add[0][0](src.data() + at, src.data() + at + 8, chroma[2 * top],
+                                           chroma[2 * top + 1], out + at, out + at + 8, kStride);
+                    }
+                }));
+            }
+        }
+    });
+}
+
 TEST(CheckasmMc, BlockCopies) {
     const McDsp_t ref = checkasm::Filled(McDspInitC);
     checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
