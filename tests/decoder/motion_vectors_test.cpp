@@ -183,6 +183,8 @@ TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
         // the predictor.
         {"no vector data at all", kMbInter, {7, -3}, {}, 0, {{7, -3}}, 12},
         {"data end inside the y difference", kMbInter, {7, -3}, {2, -32}, 1, {{9, -3}}, 4},
+        {"data end inside the y difference of a short pair", kMbInter, {7, -3}, {2, -1}, 1,
+         {{9, -3}}, 4},
     };
     for (const auto& c : cases) {
         std::vector<int16_t> types(12, kMbInter);
@@ -216,8 +218,10 @@ TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
             EXPECT_EQ(vectors[2].vec[k].x, c.expected[k].x) << c.name << " vector " << k;
             EXPECT_EQ(vectors[2].vec[k].y, c.expected[k].y) << c.name << " vector " << k;
         }
-        const size_t read = c.error == 0 ? coded_bits
-                                         : coded_bits - static_cast<size_t>(c.error == 4 ? 13 : 0);
+        // Data cut inside the last code leave the reader at its start.
+        const size_t last =
+            c.error == 4 ? static_cast<size_t>(mvd_vlc[2 + 2 * (c.mvd.back() + 32)]) : 0;
+        const size_t read = c.error == 0 ? coded_bits : coded_bits - last;
         EXPECT_EQ(dec_->fifo->bit_pos, read) << c.name;
         EXPECT_EQ(GetLastFifoError(dec_->fifo), c.error) << c.name;
     }
