@@ -183,8 +183,7 @@ TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
         // the predictor.
         {"no vector data at all", kMbInter, {7, -3}, {}, 0, {{7, -3}}, 12},
         {"data end inside the y difference", kMbInter, {7, -3}, {2, -32}, 1, {{9, -3}}, 4},
-        {"data end inside the y difference of a short pair", kMbInter, {7, -3}, {2, -1}, 1,
-         {{9, -3}}, 4},
+        {"data end inside a short y difference", kMbInter, {7, -3}, {2, -1}, 1, {{9, -3}}, 4},
     };
     for (const auto& c : cases) {
         std::vector<int16_t> types(12, kMbInter);
