@@ -147,6 +147,14 @@ inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint16_t* sh
 
 constexpr int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
 
+// DequantizeLevel on the level's two's complement value, with one clamp for
+// both sides (a saturation on 32-bit ARM).
+inline int DequantizeSigned(int level, int quant) {
+    const int sign = (level > 0) - (level < 0);
+    const int c = 2 * level * quant + sign * OddPart(quant);
+    return c < -2048 ? -2048 : (c > 2047 ? 2047 : c);
+}
+
 // DequantizeLevel without a branch on the sign, which is as good as random.
 inline int Dequantize(TcoefEvent_t ev, int quant, int odd_part) {
     // The clip on the level's own side: 2047 above, -2048 below.
@@ -277,17 +285,14 @@ inline void Consume(BlockReader* r, uint32_t n) {
     r->pos += n;
 }
 
-// An escape whose code of `length` bits a short entry found, with all its
-// fields within the `room` bits left of the data: reads it into *step and
-// returns true; otherwise consumes nothing and returns false. The format
-// selector of version 1 is the bit after the code, within the 13 bits of
-// the lookup; the fields, at most 19 bits, are read from a word loaded
-// again when fewer are left.
+// An escape of the fields `layout` whose code of `length` bits a short entry
+// found, with all its fields within the `room` bits left of the data: reads
+// it into *step and returns true; otherwise consumes nothing and returns
+// false. The fields, at most 19 bits, are read from a word loaded again when
+// fewer are left.
 template <bool kNearEnd>
 inline bool TakeBlockEscape(BlockReader* r, BlockData d, uint32_t length, uint32_t room,
-                            int version, int quant, Step* step) {
-    const auto selector = static_cast<uint32_t>((r->bits << length) >> (kWordBits - 1));
-    const EscapeLayout_t layout = EscapeLayoutOf(version, selector << 31);
+                            EscapeLayout_t layout, int quant, Step* step) {
     if (room < length + layout.bits)
         return false;
     Consume(r, length);
@@ -295,7 +300,10 @@ inline bool TakeBlockEscape(BlockReader* r, BlockData d, uint32_t length, uint32
         Reload<kNearEnd>(r, d);
     const auto fields = static_cast<uint32_t>(r->bits >> (kWordBits - layout.bits));
     Consume(r, layout.bits);
-    *step = StepOf(SplitEscape(fields, layout.level_bits), quant);
+    const uint32_t last = (fields >> (layout.level_bits + 6)) & 1u;
+    const uint32_t run = (fields >> layout.level_bits) & 63u;
+    *step = {run + 1u + (last != 0 ? kLastAdvance : 0u),
+             DequantizeSigned(SignExtend(fields, layout.level_bits), quant)};
     return true;
 }
 
@@ -334,11 +342,22 @@ template <bool kNearEnd>
 [[gnu::noinline]] uint64_t LongStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r,
                                     uint32_t entry, uint32_t room, int version, int quant) {
     Step step;
-    const uint32_t taken = entry & kShortTakenMask;
-    if (taken == 0 && entry != 0 &&
-        TakeBlockEscape<kNearEnd>(r, DataOf(fifo), entry >> kShortAdvanceShift, room, version,
-                                  quant, &step))
-        return Packed(step);
+    // An escape: its code's length, and no bits taken. Version 0 has one
+    // layout, which the fields' reading then takes as constants; version 1
+    // has its format selector in the bit after the code, within the 13 bits
+    // of the lookup.
+    const uint32_t length = entry >> kShortAdvanceShift;
+    if ((entry & kShortTakenMask) == 0 && length != 0) {
+        const BlockData d = DataOf(fifo);
+        const auto selector = static_cast<uint32_t>((r->bits << length) >> (kWordBits - 1));
+        const EscapeLayout_t layout = EscapeLayoutOf(version, selector << 31);
+        if (version == 0) {
+            if (TakeBlockEscape<kNearEnd>(r, d, length, room, EscapeLayoutOf(0, 0), quant, &step))
+                return Packed(step);
+        } else if (TakeBlockEscape<kNearEnd>(r, d, length, room, layout, quant, &step)) {
+            return Packed(step);
+        }
+    }
     return Packed(CarefulStep<kNearEnd>(decoder, fifo, r, version, quant));
 }
 
