@@ -5,7 +5,8 @@
 // columns whose column-pass outputs sit around the 16-bit edge, DC-only
 // blocks, blocks confined to the low rows or columns, and rows and columns
 // that take the zero shortcuts, each entry of a shape on blocks of that
-// shape; no entry may change the block.
+// shape; no entry may change the block but the intra entries that clear
+// it, which must leave it all zero.
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -186,6 +187,16 @@ void CheckIntraShape(int shape) {
             ASSERT_EQ(a, coefficients) << "C intra " << kShapeNames[shape] << " block " << n;
             ASSERT_EQ(c, coefficients)
                 << level.name << " intra " << kShapeNames[shape] << " block " << n;
+            // The clearing entry: the same samples, and the block left zero
+            // for the next one.
+            if (dsp.intra_clear[shape] == nullptr)
+                continue;
+            Samples cleared(8, 8, stride);
+            dsp.intra_clear[shape](c.data(), cleared.origin(), stride);
+            ASSERT_TRUE(checkasm::SameWrites(want, cleared))
+                << level.name << " intra_clear " << kShapeNames[shape] << " block " << n;
+            ASSERT_EQ(c, Block{})
+                << level.name << " intra_clear " << kShapeNames[shape] << " block " << n;
         }
     });
 }
