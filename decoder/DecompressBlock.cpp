@@ -11,18 +11,18 @@
 
 namespace {
 
-constexpr int kLastPosition = 63;
-
 // The scan order, local to this unit so that position-independent code
-// reaches it without a global offset table.
+// reaches it without a global offset table, by the scan position after the
+// coefficient: raster[n] is the raster index of scan position n - 1, so
+// that the block loop indexes it with the position it goes on from.
 struct ScanTable {
-    unsigned char raster[kCoefficientEntries];
+    unsigned char raster[kCoefficientEntries + 1];
 };
 
 constexpr ScanTable MakeScanTable() {
     ScanTable t{};
     for (int i = 0; i < kCoefficientEntries; ++i)
-        t.raster[i] = nInverseZigzag[i];
+        t.raster[i + 1] = nInverseZigzag[i];
     return t;
 }
 
@@ -56,9 +56,9 @@ TcoefEvent_t TableEvent(int symbol, unsigned sign) {
 
 // Short events: a table code (at most 12 bits) and its sign bit, decoded in
 // one step from the first 13 bits of the window through the decoder's
-// short_events (see DecodeInstance.h), 16 bits an entry: RUN in bits 0 to 5,
-// LAST in bit 6, the sign in bit 7, |LEVEL| in bits 8 to 11 and from bit 12
-// on the bits the event takes. Where the 13 bits begin with the escape code
+// short_events (see DecodeInstance.h), 16 bits an entry: RUN + 1 in bits 0
+// to 5 (a table RUN is at most 40), LAST in bit 6, the sign in bit 7,
+// |LEVEL| in bits 8 to 11 and from bit 12 on the bits the event takes. Where the 13 bits begin with the escape code
 // the entry is the code's length alone (bits 12 on zero), so that the block
 // loop reads the escape's fields from the same window; where they begin no
 // code it is 0.
@@ -73,7 +73,7 @@ uint16_t ShortEventEntry(const HuffDecodeEntry* tree, unsigned pattern) {
         return e.length;
     const unsigned sign = (pattern >> (kShortEventBits - 1 - e.length)) & 1u;
     const unsigned packed = kEvents.packed[e.symbol];
-    return static_cast<uint16_t>((packed & 127u) | sign << kShortSignShift |
+    return static_cast<uint16_t>(((packed & 127u) + 1u) | sign << kShortSignShift |
                                  (packed >> 8) << 8 | (e.length + 1u) << kShortTakenShift);
 }
 
@@ -100,7 +100,7 @@ unsigned ShortMagnitude(uint32_t entry) { return (entry >> 8) & 15u; }
 unsigned ShortSign(uint32_t entry) { return (entry >> kShortSignShift) & 1u; }
 
 TcoefEvent_t ShortEvent(uint32_t entry) {
-    return {static_cast<int>(entry >> 6) & 1, static_cast<int>(entry & 63u),
+    return {static_cast<int>(entry >> 6) & 1, static_cast<int>(entry & 63u) - 1,
             static_cast<int>(ShortMagnitude(entry)), -static_cast<int>(ShortSign(entry)), -1};
 }
 
@@ -180,36 +180,42 @@ int ShortCoefficient(const int16_t* coefficients, uint32_t entry) {
     return coefficients[(entry >> kShortSignShift) & (kMagnitudeSigns - 1)];
 }
 
-// One event as the block loop uses it: RUN in bits 0 to 5 and LAST in bit 6
-// of `run_last`, as in a short event's entry, and the dequantised
+// One event as the block loop uses it: `advance`, RUN + 1 plus 64 for LAST
+// (the bits 0 to 6 of a short event's entry; an escape's RUN + 1 reaches
+// 64, so LAST is exactly `advance` above 64), and the dequantised
 // coefficient.
 struct Step {
-    uint32_t run_last;
+    uint32_t advance;
     int value;
 };
 
+constexpr uint32_t kLastAdvance = 64;
+
 Step StepOf(TcoefEvent_t ev, int quant) {
-    return {static_cast<uint32_t>(ev.run) | static_cast<uint32_t>(ev.last) << 6,
+    return {static_cast<uint32_t>(ev.run) + 1u + (ev.last != 0 ? kLastAdvance : 0u),
             Dequantize(ev, quant, OddPart(quant))};
 }
 
 // The block loop's own reader: the data from bit `pos` on, first bit most
-// significant, in a word of the target's size (64 bits or 32), of which the
-// first `avail` were loaded for that position; bits past the end of the data
-// load as zero, as in the decoder's reader. A lookup shifts the word by the
-// bits it takes, so that the next lookup's bits are at its top at once, and
-// the word is loaded again when fewer than a lookup's 13 bits are left (on
-// a 64-bit target every six events or so). The decoder's reader gets only
-// its position back at the end of the block: its cache stays right for its
-// own position.
+// significant, in a word of the target's size (64 bits or 32), loaded for
+// the bits up to position `refill` + 12 (so from `refill` on fewer than a
+// lookup's 13 bits are left in it); bits past the end of the data load as
+// zero, as in the decoder's reader. A lookup shifts the word by the bits it
+// takes, so that the next lookup's bits are at its top at once, and the word
+// is loaded again at `refill` (on a 64-bit target every six events or so).
+// The decoder's reader gets only its position back at the end of the block:
+// its cache stays right for its own position.
 using BitWord = uintptr_t;
 constexpr uint32_t kWordBits = sizeof(BitWord) * 8;
 
 struct BlockReader {
     BitWord bits;
     uint32_t pos;
-    uint32_t avail;
+    uint32_t refill;
 };
+
+// The bits left in the word.
+uint32_t Avail(const BlockReader& r) { return r.refill + (kShortEventBits - 1) - r.pos; }
 
 // The bytes of a word from `byte` on, first most significant. With kNearEnd
 // those at or past `end` are zero; without, the caller knows the word lies
@@ -244,17 +250,27 @@ BlockData DataOf(const fifo_t* fifo) {
     return {fifo->buffer, fifo->bit_count, (fifo->bit_count + 7) >> 3};
 }
 
+// The word loaded for bit position `pos`.
 template <bool kNearEnd>
-inline void Reload(BlockReader* r, BlockData d) {
-    const uint32_t skip = r->pos & 7u;
-    r->bits = LoadWord<kNearEnd>(d.buffer, r->pos >> 3, d.bytes) << skip;
-    r->avail = kWordBits - skip;
+inline void LoadAt(BlockReader* r, BlockData d, uint32_t pos) {
+    const uint32_t skip = pos & 7u;
+    r->pos = pos;
+    r->refill = pos - skip + kWordBits - (kShortEventBits - 1);
+    r->bits = LoadWord<kNearEnd>(d.buffer, pos >> 3, d.bytes) << skip;
 }
 
-// n bits (at most 26, fewer than avail) taken.
+template <bool kNearEnd>
+inline void Reload(BlockReader* r, BlockData d) {
+    uint32_t pos = r->pos;
+#if defined(__GNUC__)
+    asm volatile("" : "+r"(pos));
+#endif
+    LoadAt<kNearEnd>(r, d, pos);
+}
+
+// n bits (at most 26, at most those left in the word) taken.
 inline void Consume(BlockReader* r, uint32_t n) {
     r->bits <<= n;
-    r->avail -= n;
     r->pos += n;
 }
 
@@ -272,7 +288,7 @@ inline bool TakeBlockEscape(BlockReader* r, BlockData d, uint32_t length, uint32
     if (room < length + layout.bits)
         return false;
     Consume(r, length);
-    if (r->avail < layout.bits)
+    if (Avail(*r) < layout.bits)
         Reload<kNearEnd>(r, d);
     const auto fields = static_cast<uint32_t>(r->bits >> (kWordBits - layout.bits));
     Consume(r, layout.bits);
@@ -291,8 +307,7 @@ Step CarefulStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r, 
     const auto* tree = static_cast<const HuffDecodeEntry*>(decoder->support->tcoef_table);
     const HuffDecodeEntry e = HuffFind(tree, FifoPeek32(fifo));
     const TcoefEvent_t ev = ReadEventCarefully(fifo, e, version);
-    r->pos = fifo->bit_pos;
-    Reload<kNearEnd>(r, DataOf(fifo));
+    LoadAt<kNearEnd>(r, DataOf(fifo), fifo->bit_pos);
     return StepOf(ev, quant);
 }
 
@@ -344,18 +359,32 @@ constexpr uint32_t kMaxBlockBits = 65 * 26;
 // event of the block can reach the end, none is checked against it and
 // every word loads without a test. Each instantiation has one caller, in
 // which compilers expand it.
+// `p`, held in a register of its own from here on. Without this, compilers
+// for 32-bit ARM fold a table's address into each access as the
+// position-independent base plus offsets, one or two instructions an event
+// more in the block loop.
+template <typename T>
+inline T* InRegister(T* p) {
+#if defined(__GNUC__)
+    asm("" : "+r"(p));
+#endif
+    return p;
+}
+
 template <bool kNearEnd, int kFirst>
 int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int* block) {
     const uint16_t* short_events = decoder->short_events;
-    const int16_t* coefficients = kShortCoefficients.value[quant];
+    const int16_t* coefficients = InRegister(kShortCoefficients.value[quant]);
+    const unsigned char* raster = InRegister(kScan.raster);
     const BlockData d = DataOf(fifo);
-    BlockReader r{0, fifo->bit_pos, 0};
-    Reload<kNearEnd>(&r, d);
+    BlockReader r;
+    LoadAt<kNearEnd>(&r, d, fifo->bit_pos);
     if constexpr (kFirst == 1)
         block[0] = 8 * static_cast<int>(TakeIntraDc<kNearEnd>(&r, d, fifo));
-    int pos = kFirst;
+    // The scan position after the last coefficient stored.
+    int next = kFirst;
     for (;;) {
-        if (r.avail < kShortEventBits)
+        if (r.pos >= r.refill)
             Reload<kNearEnd>(&r, d);
         const uint32_t room = kNearEnd ? d.bit_count - r.pos : kNoEnd;
         const uint32_t entry = short_events[r.bits >> (kWordBits - kShortEventBits)];
@@ -364,25 +393,25 @@ int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, 
         // Unsigned: a taken of 0 (no short event) fails as well.
         if (taken - 1 < room) {
             Consume(&r, taken);
-            step = {entry, ShortCoefficient(coefficients, entry)};
+            step = {entry & 127u, ShortCoefficient(coefficients, entry)};
         } else {
             BlockReader moved = r;
             step = LongStep<kNearEnd>(decoder, fifo, &moved, entry, room, version, quant);
             r = moved;
         }
-        // RUN and LAST in one sum, LAST counting 64: one test finds both the
-        // last event and a RUN past the end of the block.
-        const int to = pos + static_cast<int>(step.run_last & 127u);
-        if (to > kLastPosition) {
+        // RUN + 1 and LAST in one sum, LAST counting 64: one test finds both
+        // the last event and a RUN past the end of the block.
+        next += static_cast<int>(step.advance);
+        if (next > kCoefficientEntries) {
             fifo->bit_pos = r.pos;
-            const int at = to - static_cast<int>(step.run_last & 64u);
-            if (at > kLastPosition)
+            if (step.advance > kLastAdvance)
+                next -= static_cast<int>(kLastAdvance);
+            if (next > kCoefficientEntries)
                 return 0;
-            block[kScan.raster[at]] = step.value;
-            return at + 1;
+            block[raster[next]] = step.value;
+            return next;
         }
-        block[kScan.raster[to]] = step.value;
-        pos = to + 1;
+        block[raster[next]] = step.value;
     }
 }
 
@@ -523,6 +552,11 @@ void DecompressIntraBlock(DecodeInstance_t* decoder, long coded, fifo_t* fifo, i
     }
     int* block = decoder->coefficients;
     const int n = ReadCoefficients<1>(decoder, fifo, version, quant, block);
+    const IdctIntraFn clearing = decoder->idct.intra_clear[kShapes.shape[n]];
+    if (n != 0 && clearing != nullptr) {
+        clearing(block, dst, stride);
+        return;
+    }
     if (n != 0)
         decoder->idct.intra[kShapes.shape[n]](block, dst, stride);
     ClearCoefficients(block, n);

@@ -36,6 +36,8 @@ void IdctDspInitC(IdctDsp_t* dsp) {
     dsp->intra[kIdctLowRows] = IdctIntraShapeC<true, false>;
     dsp->intra[kIdctLowColumns] = IdctIntraShapeC<false, true>;
     dsp->intra[kIdctLowQuarter] = IdctIntraShapeC<true, true>;
+    for (IdctIntraFn& entry : dsp->intra_clear)
+        entry = nullptr;
 }
 
 void IdctDspInit(IdctDsp_t* dsp, unsigned flags) {

@@ -8,9 +8,10 @@
 //   them; `ten` only column 0 rows 0-3, column 1 rows 0-3, column 2 rows 0-1
 //   and column 3 row 0, the rest being zero; `dc` only block[0]; the
 //   entries of a shape (IdctShape) only the rows and columns it leaves, the
-//   rest being zero. No entry
-//   writes the block: the block decoder keeps it zero between blocks by
-//   clearing only the coefficients it stored.
+//   rest being zero. No entry but `intra_clear` writes the block: the block
+//   decoder keeps it zero between blocks by clearing only the coefficients
+//   it stored, or by leaving that to `intra_clear`, which returns with the
+//   whole block zero.
 // - The arithmetic is 32-bit two's complement and wraps; residual outputs are
 //   the low 16 bits of each row result (extreme patterns wrap), intra
 //   outputs are clamped on that 16-bit pattern (0..255 stays, 256..4095 gives
@@ -43,6 +44,10 @@ struct IdctDsp_t {
     IdctResidualFn ten;                // the 10 low-frequency positions only
     IdctResidualFn dc;                 // DC only
     IdctIntraFn intra[kIdctShapes];    // by IdctShape, clamped to samples
+    // As `intra`, then the block is all zero (the rows and columns of the
+    // shape cleared). Null at the levels without them (C included), where
+    // the block decoder calls `intra` and clears what it stored itself.
+    IdctIntraFn intra_clear[kIdctShapes];
 };
 
 void IdctDspInit(IdctDsp_t* dsp, unsigned flags);

@@ -42,4 +42,8 @@ void IdctDspInitArm(IdctDsp_t* dsp, unsigned flags) {
     dsp->intra[kIdctLowRows] = InvDctIntraShapeNeon<true, false>;
     dsp->intra[kIdctLowColumns] = InvDctIntraShapeNeon<false, true>;
     dsp->intra[kIdctLowQuarter] = InvDctIntraShapeNeon<true, true>;
+    dsp->intra_clear[kIdctAny] = InvDctIntraClearShapeNeon<false, false>;
+    dsp->intra_clear[kIdctLowRows] = InvDctIntraClearShapeNeon<true, false>;
+    dsp->intra_clear[kIdctLowColumns] = InvDctIntraClearShapeNeon<false, true>;
+    dsp->intra_clear[kIdctLowQuarter] = InvDctIntraClearShapeNeon<true, true>;
 }

@@ -31,6 +31,23 @@
 
 #if defined(__aarch64__)
 #include "decoder/arm/IdctKernelA64.h"
+
+namespace {
+
+// Rows 0-3 (kLowRows) or 0-7 of columns 0-3 (kLowColumns) or 0-7 of a block
+// set to zero.
+template <bool kLowRows, bool kLowColumns>
+[[gnu::always_inline]] inline void ClearShape(int32_t* block) {
+    const int32x4_t zero = vdupq_n_s32(0);
+    for (int r = 0; r < (kLowRows ? 4 : 8); ++r) {
+        vst1q_s32(block + 8 * r, zero);
+        if (!kLowColumns)
+            vst1q_s32(block + 8 * r + 4, zero);
+    }
+}
+
+}  // namespace
+
 #else
 
 namespace {
@@ -365,6 +382,52 @@ template <typename Out>
         RowPass<8>(s, out, stride);
 }
 
+// Rows 0-3 (kLowRows) or 0-7 of columns 0-3 (kLowColumns) or 0-7 of a block
+// (16-byte aligned) set to zero: whole rows 32 bytes a store, half rows 16.
+template <bool kLowRows, bool kLowColumns>
+[[gnu::always_inline]] inline void ClearShape(int32_t* block) {
+    // clang-format off
+    if constexpr (!kLowColumns && !kLowRows)
+        asm volatile("vmov.i32 q8, #0\n\t"
+                     "vmov.i32 q9, #0\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]\n\t"
+                     : [b] "+r"(block) : : "memory", "d16", "d17", "d18", "d19");
+    else if constexpr (!kLowColumns)
+        asm volatile("vmov.i32 q8, #0\n\t"
+                     "vmov.i32 q9, #0\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]!\n\t"
+                     "vst1.32 {d16-d19}, [%[b] :128]\n\t"
+                     : [b] "+r"(block) : : "memory", "d16", "d17", "d18", "d19");
+    else if constexpr (!kLowRows)
+        asm volatile("vmov.i32 q8, #0\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128]\n\t"
+                     : [b] "+r"(block) : [row] "r"(8 * sizeof(int32_t)) : "memory", "d16", "d17");
+    else
+        asm volatile("vmov.i32 q8, #0\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128], %[row]\n\t"
+                     "vst1.32 {d16-d17}, [%[b] :128]\n\t"
+                     : [b] "+r"(block) : [row] "r"(8 * sizeof(int32_t)) : "memory", "d16", "d17");
+    // clang-format on
+}
+
 // Columns 4-7 are zero on entry and after the column pass.
 [[gnu::always_inline]] inline void TenTransform(const int32_t* block, int16_t* out,
                                                 ptrdiff_t stride) {
@@ -393,6 +456,12 @@ void InvDctIntraShapeNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
         Transform<kLowRows, kLowColumns>(block, out, stride);
 }
 
+template <bool kLowRows, bool kLowColumns>
+void InvDctIntraClearShapeNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
+    InvDctIntraShapeNeon<kLowRows, kLowColumns>(block, out, stride);
+    ClearShape<kLowRows, kLowColumns>(block);
+}
+
 template void InvDctShapeNeon<false, false>(int32_t*, int16_t*, ptrdiff_t);
 template void InvDctShapeNeon<true, false>(int32_t*, int16_t*, ptrdiff_t);
 template void InvDctShapeNeon<false, true>(int32_t*, int16_t*, ptrdiff_t);
@@ -401,6 +470,10 @@ template void InvDctIntraShapeNeon<false, false>(int32_t*, uint8_t*, ptrdiff_t);
 template void InvDctIntraShapeNeon<true, false>(int32_t*, uint8_t*, ptrdiff_t);
 template void InvDctIntraShapeNeon<false, true>(int32_t*, uint8_t*, ptrdiff_t);
 template void InvDctIntraShapeNeon<true, true>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraClearShapeNeon<false, false>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraClearShapeNeon<true, false>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraClearShapeNeon<false, true>(int32_t*, uint8_t*, ptrdiff_t);
+template void InvDctIntraClearShapeNeon<true, true>(int32_t*, uint8_t*, ptrdiff_t);
 
 void InvDct10FixedPointNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
     TenTransform(block, out, stride);

@@ -165,22 +165,11 @@ inline int ZeroHalves256(const int32_t* block) {
 }
 
 template <bool kLowRows, bool kLowColumns>
-struct ResidualShape {
-    static void Run(int32_t* block, int16_t* out, ptrdiff_t stride) {
-        IdctShapeAvx2<kLowRows, kLowColumns>(block, out, stride);
-    }
-};
-
-template <bool kLowRows, bool kLowColumns>
 struct IntraShape {
     static void Run(int32_t* block, uint8_t* out, ptrdiff_t stride) {
         IdctIntraShapeAvx2<kLowRows, kLowColumns>(block, out, stride);
     }
 };
-
-void IdctAnyAvx2(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    ByShape<ResidualShape>(ZeroHalves256(block), block, out, stride);
-}
 
 void IdctIntraAnyAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
     ByShape<IntraShape>(ZeroHalves256(block), block, out, stride);
@@ -189,10 +178,14 @@ void IdctIntraAnyAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 }  // namespace
 
 void IdctDspInitAvx2(IdctDsp_t* dsp) {
-    dsp->full[kIdctAny] = IdctAnyAvx2;
-    dsp->full[kIdctLowRows] = IdctShapeAvx2<true, false>;
-    dsp->full[kIdctLowColumns] = IdctShapeAvx2<false, true>;
-    dsp->full[kIdctLowQuarter] = IdctShapeAvx2<true, true>;
+    // Every residual block of more than ten positions takes the whole
+    // transform, whatever its shape, untested: its vector work overlaps the
+    // scalar decoding of the next block, while a test of the block's halves,
+    // or an entry of its own per shape, adds branches and indirect calls the
+    // CPU cannot predict, which cost more than the work they save (5 to 7 %
+    // of the decoding time of the rate-controlled streams).
+    for (IdctResidualFn& entry : dsp->full)
+        entry = IdctShapeAvx2<false, false>;
     dsp->ten = IdctTenAvx2;
     dsp->intra[kIdctAny] = IdctIntraAnyAvx2;
     dsp->intra[kIdctLowRows] = IdctIntraShapeAvx2<true, false>;

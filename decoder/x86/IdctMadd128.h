@@ -131,22 +131,11 @@ void IdctIntraShapeMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 }
 
 template <bool kLowRows, bool kLowColumns>
-struct ResidualShape {
-    static void Run(int32_t* block, int16_t* out, ptrdiff_t stride) {
-        IdctShapeMadd<kLowRows, kLowColumns>(block, out, stride);
-    }
-};
-
-template <bool kLowRows, bool kLowColumns>
 struct IntraShape {
     static void Run(int32_t* block, uint8_t* out, ptrdiff_t stride) {
         IdctIntraShapeMadd<kLowRows, kLowColumns>(block, out, stride);
     }
 };
-
-void IdctAnyMadd(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    ByShape<ResidualShape>(ZeroHalves(block), block, out, stride);
-}
 
 void IdctIntraAnyMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
     ByShape<IntraShape>(ZeroHalves(block), block, out, stride);
@@ -154,10 +143,11 @@ void IdctIntraAnyMadd(int32_t* block, uint8_t* out, ptrdiff_t stride) {
 
 // Every shape's entries of one level.
 inline void FillMaddShapes(IdctDsp_t* dsp) {
-    dsp->full[kIdctAny] = IdctAnyMadd;
-    dsp->full[kIdctLowRows] = IdctShapeMadd<true, false>;
-    dsp->full[kIdctLowColumns] = IdctShapeMadd<false, true>;
-    dsp->full[kIdctLowQuarter] = IdctShapeMadd<true, true>;
+    // Residual blocks of more than ten positions: the whole transform,
+    // untested, as at AVX2 (IdctDspInitAvx2 says why); measured 1 to 3 %
+    // faster here too.
+    for (IdctResidualFn& entry : dsp->full)
+        entry = IdctShapeMadd<false, false>;
     dsp->ten = IdctTenMadd;
     dsp->intra[kIdctAny] = IdctIntraAnyMadd;
     dsp->intra[kIdctLowRows] = IdctIntraShapeMadd<true, false>;

@@ -5,7 +5,8 @@
 // columns whose column-pass outputs sit around the 16-bit edge, DC-only
 // blocks, blocks confined to the low rows or columns, and rows and columns
 // that take the zero shortcuts, each entry of a shape on blocks of that
-// shape; no entry may change the block.
+// shape; no entry may change the block but the intra entries that clear
+// it, which must leave it all zero.
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,14 @@ bool InRegion(int i, int region) {
     return !((region & kIdctLowRows) && i / 8 >= 4) && !((region & kIdctLowColumns) && i % 8 >= 4);
 }
 
+// Whether position i lies in row 0 (which 0), column 0 (which 1) or either
+// (which 2).
+bool FirstRowOrColumn(int i, int which) {
+    const bool row = i / 8 == 0;
+    const bool column = i % 8 == 0;
+    return which == 0 ? row : (which == 1 ? column : row || column);
+}
+
 // Block number `n` of a fixed sequence of kinds, within `region`.
 Block MakeBlock(Random& rng, int n, int region) {
     Block b{};
@@ -85,8 +94,11 @@ Block MakeBlock(Random& rng, int n, int region) {
         case 3:  // extremes in a sign pattern matching one output's basis
             v = ((i % 8 + i / 8 + n) & 1) ? 2047 : -2048;
             break;
-        case 4:  // only the first row or column: zero shortcuts
-            v = (i / 8 == 0 || i % 8 == 0) && rng.Next() % 2 ? rng.Range(-2048, 2047) : 0;
+        case 4:  // only the first row, only the first column, or both (by n), some
+                 // values extreme: zero shortcuts, and the single-row and
+                 // single-column paths
+            if (FirstRowOrColumn(i, n / 9 % 3) && rng.Next() % 2)
+                v = rng.Next() % 4 ? rng.Range(-2048, 2047) : (rng.Next() & 1 ? 2047 : -2048);
             break;
         case 5:  // mostly zero, a few extremes
             v = rng.Next() % 9 == 0 ? (rng.Next() & 1 ? 2047 : -2048) : 0;
@@ -175,6 +187,16 @@ void CheckIntraShape(int shape) {
             ASSERT_EQ(a, coefficients) << "C intra " << kShapeNames[shape] << " block " << n;
             ASSERT_EQ(c, coefficients)
                 << level.name << " intra " << kShapeNames[shape] << " block " << n;
+            // The clearing entry: the same samples, and the block left zero
+            // for the next one.
+            if (dsp.intra_clear[shape] == nullptr)
+                continue;
+            Samples cleared(8, 8, stride);
+            dsp.intra_clear[shape](c.data(), cleared.origin(), stride);
+            ASSERT_TRUE(checkasm::SameWrites(want, cleared))
+                << level.name << " intra_clear " << kShapeNames[shape] << " block " << n;
+            ASSERT_EQ(c, Block{})
+                << level.name << " intra_clear " << kShapeNames[shape] << " block " << n;
         }
     });
 }

@@ -24,7 +24,8 @@ bool SameMc(const McDsp_t& a, const McDsp_t& b) {
 
 bool SameIdct(const IdctDsp_t& a, const IdctDsp_t& b) {
     for (int shape = 0; shape < kIdctShapes; ++shape)
-        if (a.full[shape] != b.full[shape] || a.intra[shape] != b.intra[shape])
+        if (a.full[shape] != b.full[shape] || a.intra[shape] != b.intra[shape] ||
+            a.intra_clear[shape] != b.intra_clear[shape])
             return false;
     return a.ten == b.ten && a.dc == b.dc;
 }
