@@ -10,11 +10,13 @@ void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
                       macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
                       long first_row);
 
-// GetMotionVectors for a caller that knows the macroblock's column
-// (mb_index mod padded_width / 16), which then costs no division.
-void GetMotionVectorsAt(DecodeInstance_t* decoder, int mb_index, int column, short* mb_type,
-                        macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
-                        long first_row);
+// The decoder's reading of one inter macroblock's vector data: as
+// GetMotionVectors into `record`, with the candidates of its neighbours
+// taken from `candidates`, the candidate row (mv_candidates) at the
+// macroblock's column: entry 0 the left neighbour's, 1 the one above, 2 the
+// one above right. Entry 1 then becomes the macroblock's own.
+void ReadMacroblockVectors(const void* mvd_tree, fifo_t* fifo, bool four_vectors, bool first_row,
+                           macroblockvec_t* record, VectorCandidates_t* candidates);
 
 void GetVectorPredictors(int mb_index, int block_number, int padded_width, long first_row,
                          short* mb_type, macroblockvec_t* mb_vectors, int* pred_x,

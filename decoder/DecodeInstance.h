@@ -27,6 +27,18 @@ struct macroblockvec_t {
     } vec[4];  // half samples; one per luma block, vec[0] for one-vector types
 };
 
+// What a macroblock of an inter picture leaves for the prediction of the
+// vectors of its neighbours to the right and below: the vectors of its luma
+// blocks 2, 3 and 4 (vec[1] to vec[3] of a four-vector macroblock, vec[0]
+// three times for a one-vector one, zero for a skipped or intra one). Every
+// component lies in -32..31, so a byte holds it.
+struct VectorCandidates_t {
+    struct {
+        int8_t x;
+        int8_t y;
+    } vec[3];
+};
+
 // Macroblock types of inter pictures, as stored in mb_type.
 enum : int16_t {
     kMbInter = 0,
@@ -57,6 +69,13 @@ struct DecodeInstance_t {
     int16_t* mb_type;
     int32_t* mb_quant;
     macroblockvec_t* mb_vectors;
+    // The candidate row of the inter picture being decoded, in mb_vectors'
+    // allocation after the records: padded_width / 16 + 2 entries. Entry
+    // c + 1 belongs to column c: while a macroblock row is decoded, the
+    // entries left of the current column hold that row's macroblocks, the
+    // others the row above. Entries 0 and padded_width / 16 + 1 stay zero,
+    // the missing neighbours beside the picture's left and right edges.
+    VectorCandidates_t* mv_candidates;
     int32_t cur_buffer;
     unsigned char* planes[2][3];
     int32_t luma_stride;

@@ -29,7 +29,7 @@ struct BufferSizes {
     uint64_t chroma;
     uint64_t mb_type;  // the types and after them mb_same
     uint64_t mb_quant;
-    uint64_t mb_vectors;
+    uint64_t mb_vectors;  // the records and after them the candidate row
     uint64_t residual;  // the residual and the coefficient block after it
 };
 
@@ -42,7 +42,7 @@ BufferSizes SizesFor(int padded_width, int padded_height) {
     s.chroma = (pw / 2 + 2 * kPlaneBorder) * (ph / 2 + 2 * kPlaneBorder);
     s.mb_type = mbs * (sizeof(int16_t) + 1);
     s.mb_quant = mbs * sizeof(int32_t);
-    s.mb_vectors = mbs * sizeof(macroblockvec_t);
+    s.mb_vectors = mbs * sizeof(macroblockvec_t) + (pw / 16 + 2) * sizeof(VectorCandidates_t);
     s.residual = kResidualEntries * sizeof(int16_t) + kCoefficientEntries * sizeof(int32_t);
     return s;
 }
@@ -129,6 +129,8 @@ bool AllocateBuffers(DecodeInstance_t* d) {
         support->QVAllocPtrSet(static_cast<unsigned>(s.mb_vectors), 0));
     if (d->mb_vectors == nullptr)
         return false;
+    d->mv_candidates =
+        static_cast<VectorCandidates_t*>(static_cast<void*>(d->mb_vectors + d->mb_count));
     d->luma_stride = d->padded_width + 2 * kPlaneBorder;
     d->chroma_stride = d->padded_width / 2 + 2 * kPlaneBorder;
     // One zeroed block for the residual and, 768 bytes in (a multiple of

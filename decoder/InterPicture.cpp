@@ -33,28 +33,76 @@ int ReadMacroblockStart(MacroblockState_t* s, const void* mcbpc_tree) {
     return 0;
 }
 
+// The fields of a macroblock up to CBPY, read field by field: COD, MCBPC
+// (stuffing skipped), and for a coded macroblock CBPY into the holder.
+[[gnu::noinline]] int ReadMacroblockFields(MacroblockState_t* s, const void* mcbpc_tree) {
+    const int start = ReadMacroblockStart(s, mcbpc_tree);
+    if (start == 0)
+        ReadCbpy(s);
+    return start;
+}
+
+// As ReadMacroblockFields: 1 for a skipped macroblock, 0 for a coded one
+// with its MCBPC and CBPY in the holders, -1 when the walk must end. Nearly
+// always the three fields come from one window: a skip bit, or a coded
+// macroblock whose MCBPC (not stuffing) and CBPY codes both end in their
+// root tables and fit the data. Anything else is read field by field, which
+// then decides as it always does.
+[[gnu::always_inline]] inline int ReadMacroblockHeader(MacroblockState_t* s,
+                                                       const HuffDecodeEntry* mcbpc_tree,
+                                                       const HuffDecodeEntry* cbpy_tree) {
+    fifo_t* f = s->fifo;
+    const uint32_t window = FifoPeek32(f);
+    // Bits past the end of the data read as zero, so a skip bit is data.
+    if (window >> 31 != 0) {
+        f->bit_pos += 1;
+        return 1;
+    }
+    // An entry that leads to a sub-table has length 0: the shift stays
+    // within 1..9.
+    const HuffDecodeEntry mcbpc = mcbpc_tree[(window << 1) >> 24];
+    const HuffDecodeEntry cbpy = cbpy_tree[(window << (1 + mcbpc.length)) >> 24];
+    const uint32_t bits = 1u + mcbpc.length + cbpy.length;
+    if (mcbpc.length == 0 || cbpy.length == 0 || mcbpc.symbol == kMcbpcInterStuffing ||
+        bits > FifoBitsLeft(f))
+        return ReadMacroblockFields(s, mcbpc_tree);
+    f->bit_pos += bits;
+    s->mcbpc = mcbpc.symbol;
+    s->cbpy = cbpy.symbol;
+    return 0;
+}
+
+// The candidate row at the walk's column (see mv_candidates).
+VectorCandidates_t* CandidatesAt(const DecodeInstance_t* d, const MacroblockWalk_t& w) {
+    return d->mv_candidates + (w.x >> 4);
+}
+
+// A macroblock without vectors (skipped or intra) leaves zero candidates.
+void NoCandidates(const DecodeInstance_t* d, const MacroblockWalk_t& w) {
+    CandidatesAt(d, w)[1] = VectorCandidates_t{};
+}
+
 // Vectors, six residual blocks and motion compensation of an INTER, INTER+Q
 // or INTER4V macroblock. Uncoded blocks are not visited: they read nothing
 // and their residual is not used.
 void DecodeInterMacroblock(MacroblockState_t* s, const MacroblockWalk_t* w,
-                           const McPicture_t& picture) {
+                           const McPicture_t& picture, bool four_vectors) {
     DecodeInstance_t* d = s->decoder;
-    GetMotionVectorsAt(d, w->index, w->x / 16, d->mb_type, d->mb_vectors, s->fifo,
-                       d->padded_width, w->first_row);
+    ReadMacroblockVectors(d->support->mvd_table, s->fifo, four_vectors, w->first_row != 0,
+                          &d->mb_vectors[w->index], CandidatesAt(d, *w));
     // Inter macroblocks send CBPY inverted. The holder itself takes the
     // inverse, so a failed CBPY lookup further on carries this value on.
     s->cbpy = ~s->cbpy;
-    const int cbpy = s->cbpy;
-    const int mcbpc = s->mcbpc;
+    const unsigned coded = static_cast<unsigned>((s->mcbpc & 3) << 4 | (s->cbpy & 15));
     short* r = d->residual;
-    const unsigned coded = static_cast<unsigned>((mcbpc & 3) << 4 | (cbpy & 15));
+    fifo_t* fifo = s->fifo;
+    const int version = s->version;
+    const int quant = s->quant;
     for (const ResidualBlock_t& block : kResidualBlocks)
         if (coded & block.coded_bit)
-            DecompressInterBlock(d, 1, s->fifo, s->version, s->quant, r + block.offset,
-                                 block.stride);
-    PredictInterMacroblock(
-        picture, {w->x, w->y, w->dst_y, w->dst_u, w->dst_v, &d->mb_vectors[w->index], r, coded,
-                  d->mb_type[w->index] == kMbInter4V});
+            DecompressInterBlock(d, 1, fifo, version, quant, r + block.offset, block.stride);
+    PredictInterMacroblock(picture, {w->x, w->y, w->dst_y, w->dst_u, w->dst_v,
+                                     &d->mb_vectors[w->index], r, coded, four_vectors});
 }
 
 // Pictures at least this wide copy runs of skipped macroblocks row by row.
@@ -125,10 +173,16 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
     // Skipped and intra macroblocks never write their record; cleared, they
     // count as zero vectors for the prediction of their neighbours.
     std::memset(d->mb_vectors, 0, sizeof(macroblockvec_t) * static_cast<size_t>(d->mb_count));
+    // Every macroblock writes its candidates before the row below reads
+    // them; the row starts clear all the same, the entries at its two ends
+    // among them.
+    std::memset(d->mv_candidates, 0,
+                sizeof(VectorCandidates_t) * static_cast<size_t>(d->padded_width / 16 + 2));
 
     MacroblockState_t s;
     BeginMacroblockState(&s, d, picture);
-    const void* mcbpc_tree = d->support->mcbpc_inter_table;
+    const auto* mcbpc_tree = static_cast<const HuffDecodeEntry*>(d->support->mcbpc_inter_table);
+    const auto* cbpy_tree = static_cast<const HuffDecodeEntry*>(d->support->cbpy_table);
     const McPicture_t mc{&d->mc, reference, d->luma_stride, d->chroma_stride};
     // Wide pictures copy runs of skipped macroblocks row by row: there the
     // planes far exceed the caches and whole lines keep the memory busy in
@@ -138,7 +192,7 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
     MacroblockWalk_t w;
     for (BeginMacroblockWalk(d, &w); !MacroblockWalkDone(d, &w); NextMacroblock(d, &w)) {
         NoteIntactMacroblock(d, w.index);
-        const int start = ReadMacroblockStart(&s, mcbpc_tree);
+        const int start = ReadMacroblockHeader(&s, mcbpc_tree, cbpy_tree);
         if (start < 0)
             return kDecodeOk;  // the reader's error is the frame's result
         if (start > 0) {
@@ -156,25 +210,28 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
                 d->mb_same[w.index] = 1;
             }
             d->mb_type[w.index] = kMbInter;
+            NoCandidates(d, w);
             for (int k = 0; k < more; ++k) {
                 NextMacroblock(d, &w);
                 NoteIntactMacroblock(d, w.index);
                 d->mb_type[w.index] = kMbInter;
+                NoCandidates(d, w);
             }
             continue;
         }
         const int type = s.mcbpc >> 2;
         d->mb_type[w.index] = static_cast<int16_t>(type);
         d->mb_same[w.index] = 0;
-        ReadCbpy(&s);
         if (type < kMbInter || type > kMbIntraQ)
             return kDecodeBadMbType;
         if (type == kMbInterQ || type == kMbIntraQ)
             ApplyDquant(&s);
-        if (type <= kMbInter4V)
-            DecodeInterMacroblock(&s, &w, mc);
-        else
+        if (type <= kMbInter4V) {
+            DecodeInterMacroblock(&s, &w, mc, type == kMbInter4V);
+        } else {
+            NoCandidates(d, w);
             DecodeIntraMacroblock(&s, &w);
+        }
         d->mb_quant[w.index] = s.quant;
     }
     return kDecodeOk;

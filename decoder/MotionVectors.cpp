@@ -1,5 +1,14 @@
 // Motion vector data of inter macroblocks: differences read from the stream,
 // median prediction from the neighbours, and reconstruction into -32..31.
+//
+// The prediction takes its neighbours' candidates from one of two sources:
+// the records and types themselves (GetVectorPredictors, GetMotionVectors),
+// or the picture's compact candidate row, where every macroblock left the
+// vectors its neighbours may need already expanded (the decoder's own path,
+// which then tests no types). Both run the same predictor and reader.
+#include <cstdint>
+#include <cstring>
+
 #include "decoder/DecMotion.h"
 #include "decoder/Huffman.h"
 
@@ -20,9 +29,48 @@ Vector NeighbourVector(const short* mb_type, const macroblockvec_t* mb_vectors, 
     return {mb_vectors[index].vec[entry].x, mb_vectors[index].vec[entry].y};
 }
 
-Vector OwnVector(const macroblockvec_t* mb_vectors, int index, int k) {
-    return {mb_vectors[index].vec[k].x, mb_vectors[index].vec[k].y};
-}
+// Where a macroblock sits: its raster index and column, the macroblocks per
+// row, and whether it lies in the first row.
+struct Place {
+    int index;
+    int column;
+    int per_row;
+    bool first_row;
+};
+
+// The neighbours' candidates read from the records and types, with the
+// picture's edges tested.
+struct RecordNeighbours {
+    const short* mb_type;
+    const macroblockvec_t* mb_vectors;
+    Place p;
+
+    Vector Left(int k) const {
+        return p.column != 0 ? NeighbourVector(mb_type, mb_vectors, p.index - 1, k) : kZero;
+    }
+    Vector Above(int k) const {
+        return !p.first_row ? NeighbourVector(mb_type, mb_vectors, p.index - p.per_row, k) : kZero;
+    }
+    Vector AboveRight(int k) const {
+        const bool inside = !p.first_row && p.column != p.per_row - 1;
+        return inside ? NeighbourVector(mb_type, mb_vectors, p.index - p.per_row + 1, k) : kZero;
+    }
+};
+
+// The neighbours' candidates read from the candidate row at the macroblock's
+// column: entry 0 its left neighbour's, 1 the one above, 2 the one above
+// right. Outside the picture's sides the row holds zero entries, so only the
+// first row needs a test, which the predictor makes.
+struct RowNeighbours {
+    const VectorCandidates_t* row;
+
+    static Vector Of(const VectorCandidates_t& c, int k) {
+        return {c.vec[k - 1].x, c.vec[k - 1].y};
+    }
+    Vector Left(int k) const { return Of(row[0], k); }
+    Vector Above(int k) const { return Of(row[1], k); }
+    Vector AboveRight(int k) const { return Of(row[2], k); }
+};
 
 // The middle one of three: c held between the smaller and the larger of a
 // and b.
@@ -42,109 +90,135 @@ int WrapComponent(int v) {
     return v;
 }
 
-// Where a macroblock sits: its raster index and column, the macroblocks per
-// row, and whether it lies in the first row.
-struct Place {
-    int index;
-    int column;
-    int per_row;
-    bool first_row;
-};
-
 // The predictor of vector `kBlock` (0: the one vector, 1 to 4: the blocks
-// of a four-vector macroblock) of the macroblock at `p`. The block is a
-// template argument so that each reader below keeps only its own candidates.
-template <int kBlock>
-Vector Predictor(const Place& p, const short* mb_type, const macroblockvec_t* mb_vectors) {
-    const int mb_index = p.index;
-    const bool has_left = p.column != 0;
-    const bool has_above = !p.first_row;
-    const bool has_above_right = has_above && p.column != p.per_row - 1;
-    const int left = mb_index - 1;
-    const int above = mb_index - p.per_row;
-    const int above_right = above + 1;
-
+// of a four-vector macroblock), `own` holding the vectors of the
+// macroblock's blocks before it. The block is a template argument so that
+// each reader below keeps only its own candidates.
+template <int kBlock, class Neighbours>
+Vector Predictor(const Neighbours& n, const Vector* own, bool first_row) {
     Vector a;
     Vector b;
     Vector c;
     if constexpr (kBlock == 2) {
-        a = OwnVector(mb_vectors, mb_index, 0);
-        b = has_above ? NeighbourVector(mb_type, mb_vectors, above, 3) : kZero;
-        c = has_above_right ? NeighbourVector(mb_type, mb_vectors, above_right, 2) : kZero;
+        a = own[0];
+        b = first_row ? kZero : n.Above(3);
+        c = first_row ? kZero : n.AboveRight(2);
     } else if constexpr (kBlock == 3) {
-        a = has_left ? NeighbourVector(mb_type, mb_vectors, left, 3) : kZero;
-        b = OwnVector(mb_vectors, mb_index, 0);
-        c = OwnVector(mb_vectors, mb_index, 1);
+        a = n.Left(3);
+        b = own[0];
+        c = own[1];
     } else if constexpr (kBlock == 4) {
-        a = OwnVector(mb_vectors, mb_index, 2);
-        b = OwnVector(mb_vectors, mb_index, 0);
-        c = OwnVector(mb_vectors, mb_index, 1);
+        a = own[2];
+        b = own[0];
+        c = own[1];
     } else {  // 0: the one vector of the macroblock, 1: its block 1
-        a = has_left ? NeighbourVector(mb_type, mb_vectors, left, 1) : kZero;
-        b = has_above ? NeighbourVector(mb_type, mb_vectors, above, 2) : kZero;
-        c = has_above_right ? NeighbourVector(mb_type, mb_vectors, above_right, 2) : kZero;
+        a = n.Left(1);
+        b = first_row ? kZero : n.Above(2);
+        c = first_row ? kZero : n.AboveRight(2);
     }
 
     // In the first row nothing above exists; the left candidate alone is a
     // better guess than a median dragged to zero by two absent vectors.
-    if (kBlock <= 2 && !has_above)
+    if (kBlock <= 2 && first_row)
         return a;
     return {Median3(a.x, b.x, c.x), Median3(a.y, b.y, c.y)};
 }
 
-Vector PredictorOf(const Place& p, int block_number, const short* mb_type,
-                   const macroblockvec_t* mb_vectors) {
-    switch (block_number) {
-    case 2:
-        return Predictor<2>(p, mb_type, mb_vectors);
-    case 3:
-        return Predictor<3>(p, mb_type, mb_vectors);
-    case 4:
-        return Predictor<4>(p, mb_type, mb_vectors);
-    default:
-        return Predictor<0>(p, mb_type, mb_vectors);
-    }
+// Both differences of a vector looked up one after the other, with the
+// reader's failure contract: a failed lookup leaves its component of `kept`.
+[[gnu::noinline]] Vector ReadDifferencesOneByOne(fifo_t* fifo, const HuffDecodeEntry* tree,
+                                                 Vector kept) {
+    HuffLookup(fifo, tree, &kept.x);
+    HuffLookup(fifo, tree, &kept.y);
+    return kept;
 }
 
-// Vector `kBlock` of the macroblock at `p`: its difference read, its
-// predictor added, stored into the record. The components are read into
-// locals, so that the reader's position need not be reloaded after a store
-// into the record.
-template <int kBlock>
-void ReadVector(const void* tree, const Place& p, short* mb_type, macroblockvec_t* mb_vectors,
-                fifo_t* fifo) {
-    auto& entry = mb_vectors[p.index].vec[kBlock == 0 ? 0 : kBlock - 1];
-    // A failed lookup leaves the component as it was: zero, since the
-    // records are cleared before every inter picture.
-    int dx = entry.x;
-    int dy = entry.y;
-    HuffLookup(fifo, tree, &dx);
-    HuffLookup(fifo, tree, &dy);
-    const Vector pred = Predictor<kBlock>(p, mb_type, mb_vectors);
-    entry.x = WrapComponent(dx + pred.x);
-    entry.y = WrapComponent(dy + pred.y);
+// Both differences of a vector. Nearly always both codes end in the root
+// table and both fit the data: then one window serves the two and the reader
+// moves once. Anything else takes the lookups one by one, which then decide
+// as they always do.
+[[gnu::always_inline]] inline Vector ReadDifferences(fifo_t* fifo, const HuffDecodeEntry* tree,
+                                                     Vector kept) {
+    const uint32_t window = FifoPeek32(fifo);
+    // An entry that leads to a sub-table completes no code: its length is 0,
+    // and so the shift below stays within 0..8.
+    const HuffDecodeEntry ex = tree[window >> 24];
+    const HuffDecodeEntry ey = tree[(window << ex.length) >> 24];
+    const uint32_t both = uint32_t{ex.length} + ey.length;
+    if (ex.length == 0 || ey.length == 0 || both > FifoBitsLeft(fifo))
+        return ReadDifferencesOneByOne(fifo, tree, kept);
+    fifo->bit_pos += both;
+    return {ex.symbol, ey.symbol};
+}
+
+// Vector `kBlock` of the macroblock: its differences read, its predictor
+// added, stored into `entry` of its record and returned. A failed lookup
+// leaves the difference at the entry's value: zero, since the records are
+// cleared before every inter picture.
+template <int kBlock, class Neighbours>
+[[gnu::always_inline]] inline Vector ReadVector(fifo_t* fifo, const HuffDecodeEntry* tree,
+                                                const Neighbours& n, const Vector* own,
+                                                bool first_row,
+                                                decltype(macroblockvec_t::vec[0])& entry) {
+    const Vector d = ReadDifferences(fifo, tree, {entry.x, entry.y});
+    const Vector pred = Predictor<kBlock>(n, own, first_row);
+    const Vector v = {WrapComponent(d.x + pred.x), WrapComponent(d.y + pred.y)};
+    entry.x = v.x;
+    entry.y = v.y;
+    return v;
 }
 
 // The four vectors of blocks 1 to 4 in order, each predicted from those
-// before it.
-void ReadFourVectors(const void* tree, const Place& p, short* mb_type,
-                     macroblockvec_t* mb_vectors, fifo_t* fifo) {
-    ReadVector<1>(tree, p, mb_type, mb_vectors, fifo);
-    ReadVector<2>(tree, p, mb_type, mb_vectors, fifo);
-    ReadVector<3>(tree, p, mb_type, mb_vectors, fifo);
-    ReadVector<4>(tree, p, mb_type, mb_vectors, fifo);
+// before it, into `own` and the record.
+template <class Neighbours>
+void ReadFourVectors(fifo_t* fifo, const HuffDecodeEntry* tree, const Neighbours& n, bool first_row,
+                     macroblockvec_t* record, Vector* own) {
+    own[0] = ReadVector<1>(fifo, tree, n, own, first_row, record->vec[0]);
+    own[1] = ReadVector<2>(fifo, tree, n, own, first_row, record->vec[1]);
+    own[2] = ReadVector<3>(fifo, tree, n, own, first_row, record->vec[2]);
+    own[3] = ReadVector<4>(fifo, tree, n, own, first_row, record->vec[3]);
 }
 
-// The vector data of the macroblock at `p`, reconstructed into its record.
-// Each reader has one caller, so the one-vector case, by far the most
-// frequent, runs without a call of its own.
-void ReadVectors(DecodeInstance_t* decoder, const Place& p, short* mb_type,
-                 macroblockvec_t* mb_vectors, fifo_t* fifo) {
-    const void* tree = decoder->support->mvd_table;
-    if (mb_type[p.index] == kMbInter4V)
-        ReadFourVectors(tree, p, mb_type, mb_vectors, fifo);
+// The vector data of one macroblock into its record and `own`: one vector,
+// by far the most frequent, or four.
+template <class Neighbours>
+void ReadVectors(fifo_t* fifo, const void* tree, const Neighbours& n, bool four_vectors,
+                 bool first_row, macroblockvec_t* record, Vector* own) {
+    const auto* t = static_cast<const HuffDecodeEntry*>(tree);
+    if (four_vectors)
+        ReadFourVectors(fifo, t, n, first_row, record, own);
     else
-        ReadVector<0>(tree, p, mb_type, mb_vectors, fifo);
+        own[0] = ReadVector<0>(fifo, t, n, own, first_row, record->vec[0]);
+}
+
+// One candidate's two bytes, x first.
+void StoreCandidate(VectorCandidates_t* c, int k, uint16_t pair) {
+    std::memcpy(&c->vec[k], &pair, sizeof pair);
+}
+
+uint16_t PairOf(Vector v) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(v.x) | static_cast<uint8_t>(v.y) << 8);
+}
+
+// What a macroblock leaves its neighbours: its one vector three times, or
+// the vectors of its blocks 2 to 4.
+void LeaveCandidates(VectorCandidates_t* c, Vector v) {
+    const uint16_t pair = PairOf(v);
+    for (int k = 0; k < 3; ++k)
+        StoreCandidate(c, k, pair);
+}
+void LeaveCandidates(VectorCandidates_t* c, const Vector* own) {
+    for (int k = 0; k < 3; ++k)
+        StoreCandidate(c, k, PairOf(own[k + 1]));
+}
+
+// The four-vector case of ReadMacroblockVectors, apart so that the frequent
+// one-vector case keeps few registers.
+[[gnu::noinline]] void ReadFourAndLeave(fifo_t* fifo, const HuffDecodeEntry* tree, bool first_row,
+                                        macroblockvec_t* record, VectorCandidates_t* candidates) {
+    Vector own[4];
+    ReadFourVectors(fifo, tree, RowNeighbours{candidates}, first_row, record, own);
+    LeaveCandidates(&candidates[1], own);
 }
 
 // Padded widths are multiples of 16.
@@ -160,8 +234,26 @@ Place PlaceOf(int mb_index, int padded_width, long first_row) {
 void GetVectorPredictors(int mb_index, int block_number, int padded_width, long first_row,
                          short* mb_type, macroblockvec_t* mb_vectors, int* pred_x,
                          int* pred_y) {
-    const Vector pred =
-        PredictorOf(PlaceOf(mb_index, padded_width, first_row), block_number, mb_type, mb_vectors);
+    const RecordNeighbours n{mb_type, mb_vectors, PlaceOf(mb_index, padded_width, first_row)};
+    const bool top = n.p.first_row;
+    Vector own[3];
+    for (int k = 0; k < 3; ++k)
+        own[k] = {mb_vectors[mb_index].vec[k].x, mb_vectors[mb_index].vec[k].y};
+    Vector pred;
+    switch (block_number) {
+    case 2:
+        pred = Predictor<2>(n, own, top);
+        break;
+    case 3:
+        pred = Predictor<3>(n, own, top);
+        break;
+    case 4:
+        pred = Predictor<4>(n, own, top);
+        break;
+    default:
+        pred = Predictor<0>(n, own, top);
+        break;
+    }
     *pred_x = pred.x;
     *pred_y = pred.y;
 }
@@ -169,14 +261,20 @@ void GetVectorPredictors(int mb_index, int block_number, int padded_width, long 
 void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
                       macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
                       long first_row) {
-    const Place p = PlaceOf(mb_index, padded_width, first_row);
-    GetMotionVectorsAt(decoder, mb_index, p.column, mb_type, mb_vectors, fifo, padded_width,
-                       first_row);
+    const RecordNeighbours n{mb_type, mb_vectors, PlaceOf(mb_index, padded_width, first_row)};
+    Vector own[4];
+    ReadVectors(fifo, decoder->support->mvd_table, n, mb_type[mb_index] == kMbInter4V,
+                n.p.first_row, &mb_vectors[mb_index], own);
 }
 
-void GetMotionVectorsAt(DecodeInstance_t* decoder, int mb_index, int column, short* mb_type,
-                        macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
-                        long first_row) {
-    ReadVectors(decoder, {mb_index, column, MacroblocksPerRow(padded_width), first_row != 0},
-                mb_type, mb_vectors, fifo);
+void ReadMacroblockVectors(const void* mvd_tree, fifo_t* fifo, bool four_vectors, bool first_row,
+                           macroblockvec_t* record, VectorCandidates_t* candidates) {
+    const auto* tree = static_cast<const HuffDecodeEntry*>(mvd_tree);
+    if (four_vectors) {
+        ReadFourAndLeave(fifo, tree, first_row, record, candidates);
+        return;
+    }
+    const Vector v =
+        ReadVector<0>(fifo, tree, RowNeighbours{candidates}, nullptr, first_row, record->vec[0]);
+    LeaveCandidates(&candidates[1], v);
 }

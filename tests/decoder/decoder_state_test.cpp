@@ -102,6 +102,14 @@ TEST(DecoderStateTest, FreshBuffers) {
             EXPECT_EQ(v.y, 0);
         }
     }
+    // The candidate row, right after the records.
+    EXPECT_EQ(static_cast<void*>(d->mv_candidates),
+              static_cast<void*>(d->mb_vectors + d->mb_count));
+    for (int c = 0; c < d->padded_width / 16 + 2; ++c)
+        for (auto& v : d->mv_candidates[c].vec) {
+            EXPECT_EQ(v.x, 0);
+            EXPECT_EQ(v.y, 0);
+        }
     H263DecompressClose(d);
 }
 
@@ -175,11 +183,11 @@ TEST(DecoderStateTest, PlaneRequestsOn32Bit) {
     // The mcbpc_intra tree: two tables of 256 four-byte entries.
     EXPECT_EQ(sizes[2], ((2u * 1024 + 39) & ~3u) + 4);
     // mb_type (99 int16) with mb_same (99 bytes) after it, mb_quant,
-    // mb_vectors, residual (384 int16) with the coefficient block (64 int32)
-    // after it.
+    // mb_vectors with the candidate row (11 + 2 entries of 6 bytes) after it,
+    // residual (384 int16) with the coefficient block (64 int32) after it.
     EXPECT_EQ(sizes[first_plane + 6], ((99u * 3 + 39) & ~3u) + 4);
     EXPECT_EQ(sizes[first_plane + 7], ((99u * 4 + 39) & ~3u) + 4);
-    EXPECT_EQ(sizes[first_plane + 8], ((99u * 32 + 39) & ~3u) + 4);
+    EXPECT_EQ(sizes[first_plane + 8], ((99u * 32 + 13u * 6 + 39) & ~3u) + 4);
     EXPECT_EQ(sizes[first_plane + 9], ((768u + 256u + 39) & ~3u) + 4);
     H263DecompressClose(d);
 }

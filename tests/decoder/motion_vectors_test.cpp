@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,101 @@ TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
                                          : coded_bits - static_cast<size_t>(c.error == 4 ? 13 : 0);
         EXPECT_EQ(dec_->fifo->bit_pos, read) << c.name;
         EXPECT_EQ(GetLastFifoError(dec_->fifo), c.error) << c.name;
+    }
+}
+
+// The decoder's path, with its neighbours' candidates from the candidate
+// row, against GetMotionVectors reading the records and types: random
+// neighbourhoods (every type, every edge, pictures 1 to 5 macroblocks wide)
+// and random vector data, some of it cut short or invalid. Both must leave
+// the same record, reader position and error, and the decoder's path the
+// candidates the macroblock's record gives.
+using CandidateRowTest = DecoderFixture<64, 48>;
+
+// What a record of `type` gives its neighbours as candidate k (vec[k]).
+Vec CandidateFromRecord(int16_t type, const macroblockvec_t& r, int k) {
+    const int entry = type == kMbInter4V ? k : 0;
+    return {r.vec[entry].x, r.vec[entry].y};
+}
+
+VectorCandidates_t CandidatesFromRecord(int16_t type, const macroblockvec_t& r) {
+    VectorCandidates_t c{};
+    for (int k = 1; k < 4; ++k) {
+        const Vec v = CandidateFromRecord(type, r, k);
+        c.vec[k - 1].x = static_cast<int8_t>(v.x);
+        c.vec[k - 1].y = static_cast<int8_t>(v.y);
+    }
+    return c;
+}
+
+TEST_F(CandidateRowTest, MatchesTheRecords) {
+    std::mt19937 rng(24);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int per_row = pick(1, 5);
+        const int index = pick(0, 3 * per_row - 1);
+        const int column = index % per_row;
+        const bool first_row = index < per_row;
+        // The macroblocks before the current one, as the decoder leaves them:
+        // intra and skipped ones with zero records, one-vector ones with
+        // vec[0] alone.
+        std::vector<int16_t> types(static_cast<size_t>(3 * per_row), kMbInter);
+        std::vector<macroblockvec_t> records(types.size(), macroblockvec_t{});
+        for (int i = 0; i < index; ++i) {
+            types[i] = static_cast<int16_t>(pick(0, 4));
+            const int written = types[i] == kMbInter4V ? 4 : types[i] <= kMbInterQ ? 1 : 0;
+            for (int k = 0; k < written; ++k)
+                records[i].vec[k] = {pick(-32, 31), pick(-32, 31)};
+        }
+        types[index] = pick(0, 2) == 2 ? kMbInter4V : kMbInter;
+        const bool four = types[index] == kMbInter4V;
+
+        std::vector<VectorCandidates_t> row(static_cast<size_t>(per_row + 2), VectorCandidates_t{});
+        for (int c = 0; c < per_row; ++c) {
+            const int from = c < column ? index - column + c : index - column - per_row + c;
+            if (from >= 0)
+                row[c + 1] = CandidatesFromRecord(types[from], records[from]);
+        }
+
+        BitWriter w;
+        const int vectors = four ? 4 : 1;
+        for (int k = 0; k < 2 * vectors; ++k)
+            w.PutCode(mvd_vlc, pick(0, 3) == 0 ? pick(-32, 31) : pick(-3, 3));
+        if (pick(0, 4) == 0)
+            w.Put(0, 13);  // no code starts with 13 zero bits
+        w.Put(static_cast<uint32_t>(rng()), 32);
+        const std::vector<uint8_t> data = w.Take();
+        const unsigned bit_count = pick(0, 3) == 0
+                                       ? static_cast<unsigned>(pick(0, static_cast<int>(w.bits())))
+                                       : static_cast<unsigned>(data.size() * 8);
+
+        std::vector<macroblockvec_t> by_records = records;
+        SetFifoBuffer(dec_->fifo, const_cast<uint8_t*>(data.data()), static_cast<int>(data.size()),
+                      bit_count, 0);
+        GetMotionVectors(dec_, index, types.data(), by_records.data(), dec_->fifo, 16 * per_row,
+                         first_row ? 1 : 0);
+        const uint32_t pos = dec_->fifo->bit_pos;
+        const int error = GetLastFifoError(dec_->fifo);
+
+        SetFifoBuffer(dec_->fifo, const_cast<uint8_t*>(data.data()), static_cast<int>(data.size()),
+                      bit_count, 0);
+        ReadMacroblockVectors(dec_->support->mvd_table, dec_->fifo, four, first_row,
+                              &records[index], &row[column]);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", index " << index << " of "
+                                        << per_row << " per row, " << vectors << " vectors");
+        ASSERT_EQ(dec_->fifo->bit_pos, pos);
+        ASSERT_EQ(GetLastFifoError(dec_->fifo), error);
+        const VectorCandidates_t left = CandidatesFromRecord(types[index], records[index]);
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(records[index].vec[k].x, by_records[index].vec[k].x) << k;
+            ASSERT_EQ(records[index].vec[k].y, by_records[index].vec[k].y) << k;
+        }
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(row[column + 1].vec[k].x, left.vec[k].x) << k;
+            ASSERT_EQ(row[column + 1].vec[k].y, left.vec[k].y) << k;
+        }
+        ASSERT_EQ(row[0].vec[0].x, 0);
+        ASSERT_EQ(row[static_cast<size_t>(per_row + 1)].vec[2].y, 0);
     }
 }
 
