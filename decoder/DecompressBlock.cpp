@@ -77,7 +77,8 @@ uint16_t ShortEventEntry(const HuffDecodeEntry* tree, unsigned pattern) {
         return static_cast<uint16_t>(e.length << kShortAdvanceShift);
     const unsigned sign = (pattern >> (kShortEventBits - 1 - e.length)) & 1u;
     const unsigned packed = kEvents.packed[e.symbol];
-    const unsigned advance = (packed & 63u) + 1u + (packed & 64u);
+    // RUN + 1, and LAST (bit 6 of the packed event) counting 64.
+    const unsigned advance = (packed & 127u) + 1u;
     return static_cast<uint16_t>((e.length + 1u) | sign << kShortSignShift |
                                  (packed >> 8) << kShortMagnitudeShift |
                                  advance << kShortAdvanceShift);
@@ -272,11 +273,7 @@ inline void LoadAt(BlockReader* r, BlockData d, uint32_t pos) {
 
 template <bool kNearEnd>
 inline void Reload(BlockReader* r, BlockData d) {
-    uint32_t pos = r->pos;
-#if defined(__GNUC__)
-    asm volatile("" : "+r"(pos));
-#endif
-    LoadAt<kNearEnd>(r, d, pos);
+    LoadAt<kNearEnd>(r, d, r->pos);
 }
 
 // n bits (at most 26, at most those left in the word) taken.
@@ -398,17 +395,31 @@ inline int EndBlock(fifo_t* fifo, const BlockReader& r, int value, bool last, in
     return next;
 }
 
-// `p`, held in a register of its own from here on. Without this, compilers
-// for 32-bit ARM fold a table's address into each access as the
-// position-independent base plus offsets, one or two instructions an event
-// more in the block loop.
-template <typename T>
-inline T* InRegister(T* p) {
+// `v` unchanged, through an empty asm statement where kPin: compilers then
+// hold it in a register of its own and neither fold it into the
+// instructions that use it nor move those ahead of the statement. Without
+// this, compilers for 32-bit ARM rebuild each table's address in the block
+// loop from the position-independent base, and compute a reload's address
+// and shift on every event, ahead of the test for a reload.
+template <bool kPin, typename T>
+inline T Pinned(T v) {
 #if defined(__GNUC__)
-    asm("" : "+r"(p));
+    if constexpr (kPin)
+        asm("" : "+r"(v));
 #endif
-    return p;
+    return v;
 }
+
+// Where the block loop pins its tables and its reload position: on 32-bit
+// ARM, and elsewhere for intra blocks (measured shorter on x86-64; the inter
+// loop measured longer).
+template <int kFirst>
+constexpr bool kPinBlockLoop =
+#if defined(__arm__)
+    true;
+#else
+    kFirst == 1;
+#endif
 
 // Reads the events of one block from scan position kFirst on into `block`:
 // 0 for an inter block, 1 for an intra block, whose INTRADC comes first and
@@ -424,8 +435,9 @@ inline T* InRegister(T* p) {
 template <bool kNearEnd, int kFirst>
 int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int* block) {
     const uint16_t* short_events = decoder->short_events;
-    const int16_t* coefficients = InRegister(kShortCoefficients.value[quant]);
-    const unsigned char* raster = InRegister(kScan.raster);
+    constexpr bool kPin = kPinBlockLoop<kFirst>;
+    const int16_t* coefficients = Pinned<kPin>(kShortCoefficients.value[quant]);
+    const unsigned char* raster = Pinned<kPin>(kScan.raster);
     const BlockData d = DataOf(fifo);
     BlockReader r;
     LoadAt<kNearEnd>(&r, d, fifo->bit_pos);
@@ -435,7 +447,7 @@ int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, 
     int next = kFirst;
     for (;;) {
         if (r.pos >= r.refill)
-            Reload<kNearEnd>(&r, d);
+            LoadAt<kNearEnd>(&r, d, Pinned<kPin>(r.pos));
         const uint32_t room = kNearEnd ? d.bit_count - r.pos : kNoEnd;
         const uint32_t entry = short_events[r.bits >> (kWordBits - kShortEventBits)];
         const uint32_t taken = entry & kShortTakenMask;
