@@ -87,10 +87,6 @@ struct DecodeInstance_t {
     // on a 32-byte boundary, in the residual's allocation after it. All zero
     // between blocks: each block decode clears what it stored.
     int32_t* coefficients;
-    // Every TCOEF table event with its sign bit, by the next 13 bits of the
-    // stream, filled at open from the TCOEF tree (layout in
-    // DecompressBlock.cpp): all but escapes in one table step.
-    uint16_t short_events[kShortEventEntries];
     // Kernels chosen for this decoder's CPU level when it opened.
     McDsp_t mc;
     IdctDsp_t idct;
@@ -111,6 +107,12 @@ struct DecodeInstance_t {
     // decoded into already holds the reference's samples. Every write to a
     // macroblock of either buffer keeps its byte true; 0 is always safe.
     unsigned char* mb_same;
+    // Every TCOEF table event with its sign bit, by the next 13 bits of the
+    // stream, filled at open from the TCOEF tree (layout in
+    // DecompressBlock.cpp): all but escapes in one table step. Last, so
+    // that the fields before it are within short offsets of the record's
+    // start.
+    uint16_t short_events[kShortEventEntries];
 };
 
 // Notes the macroblock being started while the reader has no error: the

@@ -227,14 +227,16 @@ void H263DecompressClose(void* decoder) {
 
 namespace {
 
-// The 16 border samples beside a row, all `value`: two 8-byte stores, which
-// every compiler expands in place (a call to memset per side and row cost
-// more than the fill).
+// The 16 border samples beside a row, all `value`: stores of pointer-sized
+// words, which every compiler expands in place (a call to memset per side
+// and row cost more than the fill; on 32-bit targets a 64-bit word took a
+// long multiply per side).
 void FillBorder(unsigned char* border, unsigned char value) {
-    static_assert(kPlaneBorder == 16, "two 8-byte stores per side");
-    const uint64_t eight = value * uint64_t{0x0101010101010101u};
-    std::memcpy(border, &eight, sizeof eight);
-    std::memcpy(border + 8, &eight, sizeof eight);
+    using Word = uintptr_t;
+    static_assert(kPlaneBorder % sizeof(Word) == 0, "whole words per side");
+    const Word word = value * (~Word{0} / 0xff);  // the byte in every byte of the word
+    for (size_t at = 0; at < kPlaneBorder; at += sizeof word)
+        std::memcpy(border + at, &word, sizeof word);
 }
 
 }  // namespace

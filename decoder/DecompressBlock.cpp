@@ -56,25 +56,32 @@ TcoefEvent_t TableEvent(int symbol, unsigned sign) {
 
 // Short events: a table code (at most 12 bits) and its sign bit, decoded in
 // one step from the first 13 bits of the window through the decoder's
-// short_events (see DecodeInstance.h), 16 bits an entry: RUN + 1 in bits 0
-// to 5 (a table RUN is at most 40), LAST in bit 6, the sign in bit 7,
-// |LEVEL| in bits 8 to 11 and from bit 12 on the bits the event takes. Where the 13 bits begin with the escape code
-// the entry is the code's length alone (bits 12 on zero), so that the block
-// loop reads the escape's fields from the same window; where they begin no
-// code it is 0.
-constexpr unsigned kShortSignShift = 7;
-constexpr unsigned kShortTakenShift = 12;
+// short_events (see DecodeInstance.h), 16 bits an entry: in bits 0 to 3 the
+// bits the event takes, the sign in bit 4, |LEVEL| in bits 5 to 8, and from
+// bit 9 on the event's advance, RUN + 1 plus 64 for LAST (a table RUN is at
+// most 40), so that the block loop takes each field with one instruction.
+// Where the 13 bits begin with the escape code the entry is the code's
+// length from bit 9 on alone (bits 0 to 3 zero), so that the block loop
+// reads the escape's fields from the same window; where they begin no code
+// it is 0.
+constexpr unsigned kShortTakenMask = 15;
+constexpr unsigned kShortSignShift = 4;
+constexpr unsigned kShortMagnitudeShift = 5;
+constexpr unsigned kShortAdvanceShift = 9;
 
 uint16_t ShortEventEntry(const HuffDecodeEntry* tree, unsigned pattern) {
     const HuffDecodeEntry e = HuffFind(tree, pattern << (32 - kShortEventBits));
     if (e.length == 0 || e.length >= kShortEventBits || e.symbol < 0 || e.symbol > kTcoefEscape)
         return 0;
     if (e.symbol == kTcoefEscape)
-        return e.length;
+        return static_cast<uint16_t>(e.length << kShortAdvanceShift);
     const unsigned sign = (pattern >> (kShortEventBits - 1 - e.length)) & 1u;
     const unsigned packed = kEvents.packed[e.symbol];
-    return static_cast<uint16_t>(((packed & 127u) + 1u) | sign << kShortSignShift |
-                                 (packed >> 8) << 8 | (e.length + 1u) << kShortTakenShift);
+    // RUN + 1, and LAST (bit 6 of the packed event) counting 64.
+    const unsigned advance = (packed & 127u) + 1u;
+    return static_cast<uint16_t>((e.length + 1u) | sign << kShortSignShift |
+                                 (packed >> 8) << kShortMagnitudeShift |
+                                 advance << kShortAdvanceShift);
 }
 
 // The Take functions below read one event from the window `w` at the reader
@@ -87,7 +94,7 @@ constexpr uint32_t kNoEnd = 0xffffffffu;
 inline bool TakeShortEvent(fifo_t* f, const uint16_t* short_events, uint32_t w, uint32_t room,
                            uint32_t* entry) {
     const uint32_t e = short_events[w >> (32 - kShortEventBits)];
-    const uint32_t taken = e >> kShortTakenShift;
+    const uint32_t taken = e & kShortTakenMask;
     if (taken == 0 || taken > room)
         return false;
     f->bit_pos += taken;
@@ -95,13 +102,11 @@ inline bool TakeShortEvent(fifo_t* f, const uint16_t* short_events, uint32_t w, 
     return true;
 }
 
-unsigned ShortMagnitude(uint32_t entry) { return (entry >> 8) & 15u; }
-
-unsigned ShortSign(uint32_t entry) { return (entry >> kShortSignShift) & 1u; }
-
 TcoefEvent_t ShortEvent(uint32_t entry) {
-    return {static_cast<int>(entry >> 6) & 1, static_cast<int>(entry & 63u) - 1,
-            static_cast<int>(ShortMagnitude(entry)), -static_cast<int>(ShortSign(entry)), -1};
+    const uint32_t advance = entry >> kShortAdvanceShift;
+    return {static_cast<int>(advance >> 6) & 1, static_cast<int>(advance & 63u) - 1,
+            static_cast<int>(entry >> kShortMagnitudeShift) & 15,
+            -static_cast<int>((entry >> kShortSignShift) & 1u), -1};
 }
 
 // A table code (symbol 0 to 101) and its sign bit: advances past both,
@@ -143,6 +148,14 @@ inline bool TakeEvent(fifo_t* f, const HuffDecodeEntry* tree, const uint16_t* sh
 
 constexpr int OddPart(int quant) { return (quant & 1) != 0 ? quant : quant - 1; }
 
+// DequantizeLevel on the level's two's complement value, with one clamp for
+// both sides (a saturation on 32-bit ARM).
+inline int DequantizeSigned(int level, int quant) {
+    const int sign = (level > 0) - (level < 0);
+    const int c = 2 * level * quant + sign * OddPart(quant);
+    return c < -2048 ? -2048 : (c > 2047 ? 2047 : c);
+}
+
 // DequantizeLevel without a branch on the sign, which is as good as random.
 inline int Dequantize(TcoefEvent_t ev, int quant, int odd_part) {
     // The clip on the level's own side: 2047 above, -2048 below.
@@ -152,8 +165,8 @@ inline int Dequantize(TcoefEvent_t ev, int quant, int odd_part) {
     return (c ^ ev.negate) - ev.negate;
 }
 
-// The coefficients of short events by quantiser (0 to 31) and by bits 7 to
-// 11 of the entry, |LEVEL| and sign: q (2|L| + 1) for odd q, one less for
+// The coefficients of short events by quantiser (0 to 31) and by bits 4 to
+// 8 of the entry, |LEVEL| and sign: q (2|L| + 1) for odd q, one less for
 // even q, on the level's side. A table |LEVEL| is at most 12 and the
 // quantiser at most 31, so none reaches the clip.
 constexpr int kQuantisers = 32;
@@ -181,9 +194,8 @@ int ShortCoefficient(const int16_t* coefficients, uint32_t entry) {
 }
 
 // One event as the block loop uses it: `advance`, RUN + 1 plus 64 for LAST
-// (the bits 0 to 6 of a short event's entry; an escape's RUN + 1 reaches
-// 64, so LAST is exactly `advance` above 64), and the dequantised
-// coefficient.
+// (as in a short event's entry; an escape's RUN + 1 reaches 64, so LAST is
+// exactly `advance` above 64), and the dequantised coefficient.
 struct Step {
     uint32_t advance;
     int value;
@@ -261,11 +273,7 @@ inline void LoadAt(BlockReader* r, BlockData d, uint32_t pos) {
 
 template <bool kNearEnd>
 inline void Reload(BlockReader* r, BlockData d) {
-    uint32_t pos = r->pos;
-#if defined(__GNUC__)
-    asm volatile("" : "+r"(pos));
-#endif
-    LoadAt<kNearEnd>(r, d, pos);
+    LoadAt<kNearEnd>(r, d, r->pos);
 }
 
 // n bits (at most 26, at most those left in the word) taken.
@@ -274,17 +282,14 @@ inline void Consume(BlockReader* r, uint32_t n) {
     r->pos += n;
 }
 
-// An escape whose code of `length` bits a short entry found, with all its
-// fields within the `room` bits left of the data: reads it into *step and
-// returns true; otherwise consumes nothing and returns false. The format
-// selector of version 1 is the bit after the code, within the 13 bits of
-// the lookup; the fields, at most 19 bits, are read from a word loaded
-// again when fewer are left.
+// An escape of the fields `layout` whose code of `length` bits a short entry
+// found, with all its fields within the `room` bits left of the data: reads
+// it into *step and returns true; otherwise consumes nothing and returns
+// false. The fields, at most 19 bits, are read from a word loaded again when
+// fewer are left.
 template <bool kNearEnd>
 inline bool TakeBlockEscape(BlockReader* r, BlockData d, uint32_t length, uint32_t room,
-                            int version, int quant, Step* step) {
-    const auto selector = static_cast<uint32_t>((r->bits << length) >> (kWordBits - 1));
-    const EscapeLayout_t layout = EscapeLayoutOf(version, selector << 31);
+                            EscapeLayout_t layout, int quant, Step* step) {
     if (room < length + layout.bits)
         return false;
     Consume(r, length);
@@ -292,7 +297,10 @@ inline bool TakeBlockEscape(BlockReader* r, BlockData d, uint32_t length, uint32
         Reload<kNearEnd>(r, d);
     const auto fields = static_cast<uint32_t>(r->bits >> (kWordBits - layout.bits));
     Consume(r, layout.bits);
-    *step = StepOf(SplitEscape(fields, layout.level_bits), quant);
+    const uint32_t last = (fields >> (layout.level_bits + 6)) & 1u;
+    const uint32_t run = (fields >> layout.level_bits) & 63u;
+    *step = {run + 1u + (last != 0 ? kLastAdvance : 0u),
+             DequantizeSigned(SignExtend(fields, layout.level_bits), quant)};
     return true;
 }
 
@@ -311,20 +319,43 @@ Step CarefulStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r, 
     return StepOf(ev, quant);
 }
 
+// A step packed in one 64-bit value, the coefficient in the high half, as
+// LongStep returns it: 32-bit ARM returns that in two registers, a
+// structure through memory.
+uint64_t Packed(Step step) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(step.value)) << 32 | step.advance;
+}
+
+Step Unpacked(uint64_t packed) {
+    return {static_cast<uint32_t>(packed), static_cast<int>(static_cast<uint32_t>(packed >> 32))};
+}
+
 // Any event that is no short event (`entry` is that of the lookup): an
 // escape, or the careful way. Out of line, on a copy of the block reader and
 // taking what it needs of the data from the decoder's reader, so that the
 // block loop keeps its reader and its other values in registers, spending
 // none on this rarer path's needs.
 template <bool kNearEnd>
-[[gnu::noinline]] Step LongStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r,
-                                uint32_t entry, uint32_t room, int version, int quant) {
+[[gnu::noinline]] uint64_t LongStep(const DecodeInstance_t* decoder, fifo_t* fifo, BlockReader* r,
+                                    uint32_t entry, uint32_t room, int version, int quant) {
     Step step;
-    const uint32_t taken = entry >> kShortTakenShift;
-    if (taken == 0 && entry != 0 &&
-        TakeBlockEscape<kNearEnd>(r, DataOf(fifo), entry, room, version, quant, &step))
-        return step;
-    return CarefulStep<kNearEnd>(decoder, fifo, r, version, quant);
+    // An escape: its code's length, and no bits taken. Version 0 has one
+    // layout, which the fields' reading then takes as constants; version 1
+    // has its format selector in the bit after the code, within the 13 bits
+    // of the lookup.
+    const uint32_t length = entry >> kShortAdvanceShift;
+    if ((entry & kShortTakenMask) == 0 && length != 0) {
+        const BlockData d = DataOf(fifo);
+        const auto selector = static_cast<uint32_t>((r->bits << length) >> (kWordBits - 1));
+        const EscapeLayout_t layout = EscapeLayoutOf(version, selector << 31);
+        if (version == 0) {
+            if (TakeBlockEscape<kNearEnd>(r, d, length, room, EscapeLayoutOf(0, 0), quant, &step))
+                return Packed(step);
+        } else if (TakeBlockEscape<kNearEnd>(r, d, length, room, layout, quant, &step)) {
+            return Packed(step);
+        }
+    }
+    return Packed(CarefulStep<kNearEnd>(decoder, fifo, r, version, quant));
 }
 
 // An intra block's INTRADC from the block reader, as ReadIntraDc reads it:
@@ -348,6 +379,48 @@ unsigned TakeIntraDc(BlockReader* r, const BlockData& d, fifo_t* fifo) {
 // take fewer.
 constexpr uint32_t kMaxBlockBits = 65 * 26;
 
+// The end of a block at the event (of coefficient `value`, LAST `last`)
+// that carried the scan position to `next`, past 64: its coefficient stored
+// and the scan position after it returned when it is the last one within
+// the block, 0 when its RUN went past the end; the decoder's reader at the
+// block reader's position.
+inline int EndBlock(fifo_t* fifo, const BlockReader& r, int value, bool last, int next,
+                    const unsigned char* raster, int* block) {
+    fifo->bit_pos = r.pos;
+    if (last)
+        next -= static_cast<int>(kLastAdvance);
+    if (next > kCoefficientEntries)
+        return 0;
+    block[raster[next]] = value;
+    return next;
+}
+
+// `v` unchanged, through an empty asm statement where kPin: compilers then
+// hold it in a register of its own and neither fold it into the
+// instructions that use it nor move those ahead of the statement. Without
+// this, compilers for 32-bit ARM rebuild each table's address in the block
+// loop from the position-independent base, and compute a reload's address
+// and shift on every event, ahead of the test for a reload.
+template <bool kPin, typename T>
+inline T Pinned(T v) {
+#if defined(__GNUC__)
+    if constexpr (kPin)
+        asm("" : "+r"(v));
+#endif
+    return v;
+}
+
+// Where the block loop pins its tables and its reload position: on 32-bit
+// ARM, and elsewhere for intra blocks (measured shorter on x86-64; the inter
+// loop measured longer).
+template <int kFirst>
+constexpr bool kPinBlockLoop =
+#if defined(__arm__)
+    true;
+#else
+    kFirst == 1;
+#endif
+
 // Reads the events of one block from scan position kFirst on into `block`:
 // 0 for an inter block, 1 for an intra block, whose INTRADC comes first and
 // goes to block[0] as 8 times its value.
@@ -359,23 +432,12 @@ constexpr uint32_t kMaxBlockBits = 65 * 26;
 // event of the block can reach the end, none is checked against it and
 // every word loads without a test. Each instantiation has one caller, in
 // which compilers expand it.
-// `p`, held in a register of its own from here on. Without this, compilers
-// for 32-bit ARM fold a table's address into each access as the
-// position-independent base plus offsets, one or two instructions an event
-// more in the block loop.
-template <typename T>
-inline T* InRegister(T* p) {
-#if defined(__GNUC__)
-    asm("" : "+r"(p));
-#endif
-    return p;
-}
-
 template <bool kNearEnd, int kFirst>
 int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, int* block) {
     const uint16_t* short_events = decoder->short_events;
-    const int16_t* coefficients = InRegister(kShortCoefficients.value[quant]);
-    const unsigned char* raster = InRegister(kScan.raster);
+    constexpr bool kPin = kPinBlockLoop<kFirst>;
+    const int16_t* coefficients = Pinned<kPin>(kShortCoefficients.value[quant]);
+    const unsigned char* raster = Pinned<kPin>(kScan.raster);
     const BlockData d = DataOf(fifo);
     BlockReader r;
     LoadAt<kNearEnd>(&r, d, fifo->bit_pos);
@@ -385,33 +447,34 @@ int ReadEvents(DecodeInstance_t* decoder, fifo_t* fifo, int version, int quant, 
     int next = kFirst;
     for (;;) {
         if (r.pos >= r.refill)
-            Reload<kNearEnd>(&r, d);
+            LoadAt<kNearEnd>(&r, d, Pinned<kPin>(r.pos));
         const uint32_t room = kNearEnd ? d.bit_count - r.pos : kNoEnd;
         const uint32_t entry = short_events[r.bits >> (kWordBits - kShortEventBits)];
-        const uint32_t taken = entry >> kShortTakenShift;
-        Step step;
-        // Unsigned: a taken of 0 (no short event) fails as well.
+        const uint32_t taken = entry & kShortTakenMask;
+        int value;
+        // Unsigned: a taken of 0 (no short event) fails as well. Each way
+        // adds its own advance (RUN + 1 and LAST in one sum, LAST counting
+        // 64), so that a short event's is taken from its entry by the add
+        // itself; one test then finds both the last event and a RUN past
+        // the end of the block.
         if (taken - 1 < room) {
             Consume(&r, taken);
-            step = {entry & 127u, ShortCoefficient(coefficients, entry)};
+            value = ShortCoefficient(coefficients, entry);
+            next += static_cast<int>(entry >> kShortAdvanceShift);
+            if (next > kCoefficientEntries)
+                return EndBlock(fifo, r, value, entry >= (kLastAdvance + 1) << kShortAdvanceShift,
+                                next, raster, block);
         } else {
             BlockReader moved = r;
-            step = LongStep<kNearEnd>(decoder, fifo, &moved, entry, room, version, quant);
+            const Step step =
+                Unpacked(LongStep<kNearEnd>(decoder, fifo, &moved, entry, room, version, quant));
             r = moved;
-        }
-        // RUN + 1 and LAST in one sum, LAST counting 64: one test finds both
-        // the last event and a RUN past the end of the block.
-        next += static_cast<int>(step.advance);
-        if (next > kCoefficientEntries) {
-            fifo->bit_pos = r.pos;
-            if (step.advance > kLastAdvance)
-                next -= static_cast<int>(kLastAdvance);
+            value = step.value;
+            next += static_cast<int>(step.advance);
             if (next > kCoefficientEntries)
-                return 0;
-            block[raster[next]] = step.value;
-            return next;
+                return EndBlock(fifo, r, value, step.advance > kLastAdvance, next, raster, block);
         }
-        block[raster[next]] = step.value;
+        block[raster[next]] = value;
     }
 }
 

@@ -42,7 +42,19 @@ constexpr unsigned kIntraDcFor128 = 255;
 
 static inline unsigned IntraDcOf(unsigned field) { return field == kIntraDcFor128 ? 128 : field; }
 
-static inline unsigned ReadIntraDc(fifo_t* fifo) { return IntraDcOf(FifoRead(fifo, kIntraDcBits)); }
+// Read with the reader's failure contract. Where 16 bits of data are left,
+// from the two bytes that hold the field: the block decoder leaves the
+// position past the reader's cache, which would be loaded again for one
+// field.
+static inline unsigned ReadIntraDc(fifo_t* fifo) {
+    if (FifoBitsLeft(fifo) >= 16) {
+        const unsigned char* p = fifo->buffer + (fifo->bit_pos >> 3);
+        const unsigned two = (unsigned{p[0]} << 8 | p[1]) << (fifo->bit_pos & 7u);
+        fifo->bit_pos += kIntraDcBits;
+        return IntraDcOf((two >> 8) & 0xffu);
+    }
+    return IntraDcOf(FifoRead(fifo, kIntraDcBits));
+}
 
 // An intra block whose coded bit is clear: its INTRADC alone, which is what
 // the intra transform gives for a block of DC 8 * INTRADC. Inline, so that

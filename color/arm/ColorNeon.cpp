@@ -237,6 +237,37 @@ void BgraGroupPairs(const uint8_t*& y0, const uint8_t*& y1, const uint8_t*& u, c
     "vst4.8 {d24, d26, d28, d30}, " dst \
     "\n\t"                              \
     "vst4.8 {d25, d27, d29, d31}, " dst "\n\t"
+// One group pair: its chroma terms, then both rows.
+#define QV_BGRA_GROUP                                            \
+    "vld1.8 {d0}, [%[u]]!\n\t"                                   \
+    "vld1.8 {d1}, [%[v]]!\n\t"                                   \
+    "vqsub.u8 q0, q0, q11\n\t"                                   \
+    "vmin.u8 q0, q0, q9\n\t"                                     \
+    "vsubl.u8 q1, d0, d17\n\t"                                   \
+    "vsubl.u8 q2, d1, d17\n\t"                                   \
+    "vadd.i16 q7, q2, q2\n\t"                                    \
+    "vqrdmulh.s16 q4, q1, d6[1]\n\t"                             \
+    "vqrdmulh.s16 q5, q2, d6[2]\n\t"                             \
+    "vqrdmulh.s16 q7, q7, d6[0]\n\t"                             \
+    "vadd.i16 q4, q4, q5\n\t"                                    \
+    "vadd.i16 q5, q1, q1\n\t"                                    \
+    "vsra.s16 q5, q1, #6\n\t"                                    \
+    "vqshlu.s16 q1, q7, #0\n\t"                                  \
+    "vqshlu.s16 q2, q4, #0\n\t"                                  \
+    "vqshlu.s16 q0, q5, #0\n\t"                                  \
+    "vsub.i16 q7, q1, q7\n\t"                                    \
+    "vsub.i16 q4, q2, q4\n\t"                                    \
+    "vsub.i16 q5, q0, q5\n\t"                                    \
+    "vsli.16 q1, q1, #8\n\t"                                     \
+    "vsli.16 q2, q2, #8\n\t"                                     \
+    "vsli.16 q0, q0, #8\n\t"                                     \
+    "vsli.16 q7, q7, #8\n\t"                                     \
+    "vsli.16 q4, q4, #8\n\t"                                     \
+    "vsli.16 q5, q5, #8\n\t" QV_BGRA_ROW("[%[y0]]!", "[%[d0]]!") \
+        QV_BGRA_ROW("[%[y1]]!", "[%[d1]]!")
+    // Two group pairs per turn of the loop; an odd count enters at the
+    // second, and an even one counts one turn less, as the loop ends when
+    // the count goes below zero.
     asm volatile(
         "vmov.i8 q15, #255\n\t"
         "vmov.i8 q11, #16\n\t"
@@ -245,42 +276,19 @@ void BgraGroupPairs(const uint8_t*& y0, const uint8_t*& y1, const uint8_t*& u, c
         "vmov.i8 d16, #42\n\t"
         "vmov.i8 d17, #112\n\t"
         "vld1.16 {d6}, [%[k]]\n\t"
-        "1:\n\t"
-        "vld1.8 {d0}, [%[u]]!\n\t"
-        "vld1.8 {d1}, [%[v]]!\n\t"
-        "vqsub.u8 q0, q0, q11\n\t"
-        "vmin.u8 q0, q0, q9\n\t"
-        "vsubl.u8 q1, d0, d17\n\t"
-        "vsubl.u8 q2, d1, d17\n\t"
-        "vadd.i16 q7, q2, q2\n\t"
-        "vqrdmulh.s16 q4, q1, d6[1]\n\t"
-        "vqrdmulh.s16 q5, q2, d6[2]\n\t"
-        "vqrdmulh.s16 q7, q7, d6[0]\n\t"
-        "vadd.i16 q4, q4, q5\n\t"
-        "vadd.i16 q5, q1, q1\n\t"
-        "vsra.s16 q5, q1, #6\n\t"
-        "vqshlu.s16 q1, q7, #0\n\t"
-        "vqshlu.s16 q2, q4, #0\n\t"
-        "vqshlu.s16 q0, q5, #0\n\t"
-        "vsub.i16 q7, q1, q7\n\t"
-        "vsub.i16 q4, q2, q4\n\t"
-        "vsub.i16 q5, q0, q5\n\t"
-        "vsli.16 q1, q1, #8\n\t"
-        "vsli.16 q2, q2, #8\n\t"
-        "vsli.16 q0, q0, #8\n\t"
-        "vsli.16 q7, q7, #8\n\t"
-        "vsli.16 q4, q4, #8\n\t"
-        "vsli.16 q5, q5, #8\n\t"
-        QV_BGRA_ROW("[%[y0]]!", "[%[d0]]!")
-        QV_BGRA_ROW("[%[y1]]!", "[%[d1]]!")
+        "lsrs %[groups], %[groups], #1\n\t"
+        "bcs 2f\n\t"
+        "sub %[groups], %[groups], #1\n\t"
+        "1:\n\t" QV_BGRA_GROUP "2:\n\t" QV_BGRA_GROUP
         "subs %[groups], %[groups], #1\n\t"
-        "bne 1b\n\t"
-        : [y0] "+r"(y0), [y1] "+r"(y1), [u] "+r"(u), [v] "+r"(v), [d0] "+r"(d0),
-          [d1] "+r"(d1), [groups] "+r"(groups)
+        "bpl 1b\n\t"
+        : [y0] "+r"(y0), [y1] "+r"(y1), [u] "+r"(u), [v] "+r"(v), [d0] "+r"(d0), [d1] "+r"(d1),
+          [groups] "+r"(groups)
         : [k] "r"(kChromaFactors)
-        : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10",
-          "d11", "d12", "d13", "d14", "d15", "d16", "d17", "d18", "d19", "d20", "d21", "d22",
-          "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31");
+        : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11",
+          "d12", "d13", "d14", "d15", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24",
+          "d25", "d26", "d27", "d28", "d29", "d30", "d31");
+#undef QV_BGRA_GROUP
 #undef QV_BGRA_ROW
 }
 #endif
@@ -297,8 +305,8 @@ void BgraRowPair(const ColorConverter_t* cc, const uint8_t* y0, const uint8_t* y
     BgraRow(cc, y1, u, v, d1, width);
 }
 
-void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u,
-                const uint8_t* v, uint32_t* out, int count) {
+void Span32Even(const ColorConverter_t* cc, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                uint32_t* out, int count) {
     int i = 0;
     uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
     for (; i + kGroup <= count; i += kGroup)

@@ -149,32 +149,6 @@ void IdctIntraShapeAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
         IdctIntraShape<kLowRows, kLowColumns>(block, out, stride);
 }
 
-// Whether rows 4-7, and columns 4-7, of the block are all zero.
-inline int ZeroHalves256(const int32_t* block) {
-    W high_rows = _mm256_setzero_si256();
-    W any = _mm256_setzero_si256();
-    for (int r = 0; r < 8; ++r) {
-        const W row = LoadRow(block, r);
-        any = _mm256_or_si256(any, row);
-        if (r >= 4)
-            high_rows = _mm256_or_si256(high_rows, row);
-    }
-    const W high_columns = _mm256_permute2x128_si256(any, any, 0x11);
-    return (_mm256_testz_si256(high_rows, high_rows) ? kIdctLowRows : 0) |
-           (_mm256_testz_si256(high_columns, high_columns) ? kIdctLowColumns : 0);
-}
-
-template <bool kLowRows, bool kLowColumns>
-struct IntraShape {
-    static void Run(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-        IdctIntraShapeAvx2<kLowRows, kLowColumns>(block, out, stride);
-    }
-};
-
-void IdctIntraAnyAvx2(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    ByShape<IntraShape>(ZeroHalves256(block), block, out, stride);
-}
-
 }  // namespace
 
 void IdctDspInitAvx2(IdctDsp_t* dsp) {
@@ -187,7 +161,10 @@ void IdctDspInitAvx2(IdctDsp_t* dsp) {
     for (IdctResidualFn& entry : dsp->full)
         entry = IdctShapeAvx2<false, false>;
     dsp->ten = IdctTenAvx2;
-    dsp->intra[kIdctAny] = IdctIntraAnyAvx2;
+    // An intra block of any shape likewise; the narrower shapes, which the
+    // last scan position gives, keep their entries (intra-only pictures at
+    // quantisers 8 and 4 decode 4 to 5 % faster so, at 16 as before).
+    dsp->intra[kIdctAny] = IdctIntraShapeAvx2<false, false>;
     dsp->intra[kIdctLowRows] = IdctIntraShapeAvx2<true, false>;
     dsp->intra[kIdctLowColumns] = IdctIntraShapeAvx2<false, true>;
     dsp->intra[kIdctLowQuarter] = IdctIntraShapeAvx2<true, true>;

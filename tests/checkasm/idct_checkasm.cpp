@@ -195,8 +195,8 @@ void CheckIntraShape(int shape) {
             dsp.intra_clear[shape](c.data(), cleared.origin(), stride);
             ASSERT_TRUE(checkasm::SameWrites(want, cleared))
                 << level.name << " intra_clear " << kShapeNames[shape] << " block " << n;
-            ASSERT_EQ(c, Block{})
-                << level.name << " intra_clear " << kShapeNames[shape] << " block " << n;
+            ASSERT_EQ(c, Block{}) << level.name << " intra_clear " << kShapeNames[shape]
+                                  << " block " << n;
         }
     });
 }
