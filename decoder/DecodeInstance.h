@@ -49,6 +49,10 @@ enum : int16_t {
 };
 
 constexpr int kPlaneBorder = 16;
+// How far a decoded chroma vector (-16..15 half samples) reads outside its
+// plane: 8 samples on every side, interpolation included, so the decoder
+// replicates no more of the chroma borders.
+constexpr int kChromaReach = 8;
 constexpr int kCoefficientEntries = 64;
 // One entry per 13-bit pattern: the longest TCOEF table code (12 bits) with
 // its sign bit.

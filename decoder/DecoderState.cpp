@@ -227,35 +227,48 @@ void H263DecompressClose(void* decoder) {
 
 namespace {
 
-// The 16 border samples beside a row, all `value`: stores of pointer-sized
-// words, which every compiler expands in place (a call to memset per side
-// and row cost more than the fill; on 32-bit targets a 64-bit word took a
-// long multiply per side).
+// The `kBorder` border samples beside a row, all `value`: stores of
+// pointer-sized words, which every compiler expands in place (a call to
+// memset per side and row cost more than the fill; on 32-bit targets a 64-bit
+// word took a long multiply per side).
+template <int kBorder>
 void FillBorder(unsigned char* border, unsigned char value) {
     using Word = uintptr_t;
-    static_assert(kPlaneBorder % sizeof(Word) == 0, "whole words per side");
+    static_assert(kBorder % sizeof(Word) == 0, "whole words per side");
     const Word word = value * (~Word{0} / 0xff);  // the byte in every byte of the word
-    for (size_t at = 0; at < kPlaneBorder; at += sizeof word)
+    for (size_t at = 0; at < kBorder; at += sizeof word)
         std::memcpy(border + at, &word, sizeof word);
+}
+
+template <int kBorder>
+void FillBorderOf(unsigned char* origin, int width, int height, int stride) {
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = origin + y * stride;
+        FillBorder<kBorder>(row - kBorder, row[0]);
+        FillBorder<kBorder>(row + width, row[width - 1]);
+    }
+    const size_t wide = static_cast<size_t>(width) + 2 * kBorder;
+    const unsigned char* top = origin - kBorder;
+    const unsigned char* bottom = origin + (height - 1) * stride - kBorder;
+    for (int b = 1; b <= kBorder; ++b) {
+        std::memcpy(origin - b * stride - kBorder, top, wide);
+        std::memcpy(origin + (height - 1 + b) * stride - kBorder, bottom, wide);
+    }
 }
 
 }  // namespace
 
-void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride) {
+void FillPlaneBorder(unsigned char* origin, int width, int height, int stride, int border) {
     if (width <= 0 || height <= 0)
         return;
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = origin + y * stride;
-        FillBorder(row - kPlaneBorder, row[0]);
-        FillBorder(row + width, row[width - 1]);
-    }
-    const size_t wide = static_cast<size_t>(width) + 2 * kPlaneBorder;
-    const unsigned char* top = origin - kPlaneBorder;
-    const unsigned char* bottom = origin + (height - 1) * stride - kPlaneBorder;
-    for (int b = 1; b <= kPlaneBorder; ++b) {
-        std::memcpy(origin - b * stride - kPlaneBorder, top, wide);
-        std::memcpy(origin + (height - 1 + b) * stride - kPlaneBorder, bottom, wide);
-    }
+    if (border == kChromaReach)
+        FillBorderOf<kChromaReach>(origin, width, height, stride);
+    else
+        FillBorderOf<kPlaneBorder>(origin, width, height, stride);
+}
+
+void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride) {
+    FillPlaneBorder(origin, width, height, stride, kPlaneBorder);
 }
 
 int SetDeblockingMethod(void* decoder, int method) {

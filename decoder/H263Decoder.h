@@ -55,7 +55,12 @@ int H263ShownPictureType(void* decoder);
 int H263ConcealFrame(void* decoder, unsigned char*** planes_out, int* luma_stride_out,
                      int* chroma_stride_out);
 
+// Replicates the edge samples of a plane into its border: kPlaneBorder
+// samples on every side, or with FillPlaneBorder `border` of them, which is
+// kPlaneBorder or kChromaReach (the samples beyond, if any, keep what they
+// held).
 void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride);
+void FillPlaneBorder(unsigned char* origin, int width, int height, int stride, int border);
 
 int SetDeblockingMethod(void* decoder, int method);
 int GetDeblockingMethod(void* decoder, int* method);

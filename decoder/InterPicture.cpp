@@ -11,14 +11,14 @@
 
 namespace {
 
-// Motion compensation reads up to 16 samples outside the picture; the
-// replicated border makes those reads plain memory accesses.
+// Motion compensation reads up to 16 luma samples and 8 chroma samples
+// outside the picture; the replicated border makes those reads plain memory
+// accesses.
 void FillReferenceBorders(const DecodeInstance_t* d, unsigned char* const* reference) {
     FillPlaneBoundaries(reference[0], d->padded_width, d->padded_height, d->luma_stride);
-    FillPlaneBoundaries(reference[1], d->padded_width / 2, d->padded_height / 2,
-                        d->chroma_stride);
-    FillPlaneBoundaries(reference[2], d->padded_width / 2, d->padded_height / 2,
-                        d->chroma_stride);
+    for (int c = 1; c < 3; ++c)
+        FillPlaneBorder(reference[c], d->padded_width / 2, d->padded_height / 2, d->chroma_stride,
+                        kChromaReach);
 }
 
 // Reads COD and MCBPC, skipping stuffing. 1 for a skipped macroblock, 0 for

@@ -209,22 +209,30 @@ struct TestPlane {
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Every border width the decoder fills: the samples beyond it (the rest of
+// a full border, then the guard) keep what they held.
 TEST(FillPlaneBoundariesTest, BordersReplicateTheNearestEdgeSample) {
     struct Case {
-        int width, height;
+        int width, height, border;
     };
-    const Case cases[] = {{16, 16}, {8, 8}, {1, 1}, {24, 4}, {3, 40}};
+    const Case cases[] = {{16, 16, kPlaneBorder}, {8, 8, kPlaneBorder},  {1, 1, kPlaneBorder},
+                          {24, 4, kPlaneBorder},  {3, 40, kPlaneBorder}, {16, 16, kChromaReach},
+                          {8, 8, kChromaReach},   {1, 1, kChromaReach},  {3, 40, kChromaReach}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " border " << c.border);
         const int guard = 4;
         TestPlane p(c.width, c.height, guard);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 p.at(x, y) = static_cast<unsigned char>(x + 16 * y + 1);
-        FillPlaneBoundaries(p.origin, c.width, c.height, p.stride);
-        const int b = kPlaneBorder;
-        for (int y = -b - guard; y < c.height + b + guard; ++y)
-            for (int x = -b - guard; x < c.width + b + guard; ++x) {
+        if (c.border == kPlaneBorder)
+            FillPlaneBoundaries(p.origin, c.width, c.height, p.stride);
+        else
+            FillPlaneBorder(p.origin, c.width, c.height, p.stride, c.border);
+        const int b = c.border;
+        const int outer = kPlaneBorder + guard;
+        for (int y = -outer; y < c.height + outer; ++y)
+            for (int x = -outer; x < c.width + outer; ++x) {
                 const bool in_border =
                     x >= -b && x < c.width + b && y >= -b && y < c.height + b;
                 const int expected =
