@@ -61,7 +61,7 @@ Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) 
 
 // The aligned and unaligned kernels of one phase give the same samples, so
 // the table has one entry per phase.
-void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, const short* residual,
+[[gnu::always_inline]] inline void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, const short* residual,
              int residual_stride, int stride, bool coded) {
     if (coded)
         dsp.add[s.hy][s.hx](s.src, residual, dst, stride, residual_stride);
@@ -204,23 +204,29 @@ void PredictInterMacroblock(const McPicture_t& picture, const McMacroblock_t& mb
     const McDsp_t& dsp = *picture.dsp;
     const macroblockvec_t& mv = *mb.vectors;
     unsigned char* const* reference = picture.reference;
-    if (mb.four_vectors)
-        PredictLumaFourVectors(dsp, mv, reference[0], mb.x, mb.y, mb.dst_y, mb.residual,
-                               picture.luma_stride, mb.coded);
-    else
-        PredictLumaOneVector(
-            dsp, Locate(reference[0], mb.x, mb.y, mv.vec[0].x, mv.vec[0].y, picture.luma_stride),
-            mb.dst_y, mb.residual, picture.luma_stride, mb.coded);
-
-    int cx = OneVectorChroma(mv.vec[0].x);
-    int cy = OneVectorChroma(mv.vec[0].y);
+    const int luma_stride = picture.luma_stride;
+    const int chroma_stride = picture.chroma_stride;
+    int cx;
+    int cy;
     if (mb.four_vectors) {
+        PredictLumaFourVectors(dsp, mv, reference[0], mb.x, mb.y, mb.dst_y, mb.residual,
+                               luma_stride, mb.coded);
         cx = ChromaVectorFromSum(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
         cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
+    } else {
+        const int vx = mv.vec[0].x;
+        const int vy = mv.vec[0].y;
+        PredictLumaOneVector(dsp, Locate(reference[0], mb.x, mb.y, vx, vy, luma_stride), mb.dst_y,
+                             mb.residual, luma_stride, mb.coded);
+        cx = OneVectorChroma(vx);
+        cy = OneVectorChroma(vy);
     }
-    const Source u = Locate(reference[1], mb.x / 2, mb.y / 2, cx, cy, picture.chroma_stride);
+    // Macroblock positions are never negative: halving them is a shift.
+    const int chroma_x = static_cast<int>(static_cast<unsigned>(mb.x) >> 1);
+    const int chroma_y = static_cast<int>(static_cast<unsigned>(mb.y) >> 1);
+    const Source u = Locate(reference[1], chroma_x, chroma_y, cx, cy, chroma_stride);
     PredictChroma(dsp, u, reference[2] + (u.src - reference[1]), mb.dst_u, mb.dst_v, mb.residual,
-                  picture.chroma_stride, mb.coded);
+                  chroma_stride, mb.coded);
 }
 
 void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* dst_y,
