@@ -876,6 +876,62 @@ TEST_F(InterStreamTest, FailedMcbpcAfterStuffingEndsTheWalk) {
     }
 }
 
+// Data that end inside the last macroblock's MCBPC or CBPY code: the code
+// ends in a 0 bit, so the zeros read past the end would complete it. The
+// lookup must fail with error 4 however the fields are read, and no read
+// may move the reader past the end of the data.
+TEST_F(InterStreamTest, HeaderCodeCutByTheDataEnd) {
+    struct Case {
+        const char* name;
+        const short* list;
+        int skip;  // a symbol not to take (stuffing)
+        bool after_mcbpc;
+    };
+    const Case cases[] = {
+        {"inside MCBPC", mcbpc_inter, kMcbpcInterStuffing, false},
+        {"inside CBPY", cbpy_vlc, -1, true},
+    };
+    // A coded INTER macroblock of 6 bits: COD, MCBPC, CBPY of no coded
+    // block (15, sent inverted), a zero vector.
+    const auto put_still = [](BitWriter& w) {
+        w.Put(0, 1).PutCode(mcbpc_inter, 0).PutCode(cbpy_vlc, 15);
+        w.PutCode(mvd_vlc, 0).PutCode(mvd_vlc, 0);
+    };
+    for (const Case& c : cases) {
+        Code cut{0, 0};
+        for (int i = 0; i < c.list[0] && cut.length == 0; ++i)
+            if (c.list[1] + i != c.skip && c.list[2 + 2 * i] > 1 && (c.list[3 + 2 * i] & 1) == 0)
+                cut = {c.list[2 + 2 * i], c.list[3 + 2 * i]};
+        ASSERT_GT(cut.length, 1) << c.name;
+        unsigned char** planes = nullptr;
+        StartWithNoise(10, &planes);
+        BitWriter w;
+        Frame f;
+        PutHeader(w, f);
+        // Skipped (1 bit) and still (6 bits) macroblocks before the last one,
+        // as many still ones as make the cut code end on a byte boundary.
+        const size_t tail = 1 + (c.after_mcbpc ? 1 : 0) + static_cast<size_t>(cut.length - 1);
+        int still = 0;
+        while ((w.bits() + static_cast<size_t>(kMbCount - 1 + 5 * still) + tail) % 8 != 0)
+            ++still;
+        for (int i = 0; i < kMbCount - 1; ++i)
+            if (i < still)
+                put_still(w);
+            else
+                w.Put(1, 1);
+        w.Put(0, 1);
+        if (c.after_mcbpc)
+            w.PutCode(mcbpc_inter, 0);
+        w.Put(static_cast<uint32_t>(cut.code >> 1), static_cast<unsigned>(cut.length - 1));
+        ASSERT_EQ(w.bits() % 8, 0u) << c.name;
+        const uint32_t end = static_cast<uint32_t>(w.bits());
+        unsigned char** out = nullptr;
+        EXPECT_NE(Decode(w.Take(), &out), 0) << c.name;
+        EXPECT_LE(dec_->fifo->bit_pos, end) << c.name;
+        EXPECT_EQ(dec_->damaged_mb, kMbCount - 1) << c.name;
+    }
+}
+
 // The MCBPC holder starts at 0, so a first lookup that fails decodes the
 // macroblock as INTER instead of ending the picture with 44.
 TEST_F(InterStreamTest, McbpcHolderStartsAtZero) {

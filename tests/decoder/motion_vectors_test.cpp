@@ -175,14 +175,25 @@ TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
         {"30 + 5 wraps to -29, -30 - 5 to 29", kMbInter, {30, -30}, {5, -5}, 0, {{-29, 29}}, 0},
         {"31 + 0 stays 31, -32 + 0 stays -32", kMbInterQ, {31, -32}, {0, 0}, 0, {{31, -32}}, 0},
         {"-32 - 32 wraps to 0, 31 + 31 to -2", kMbInter, {-32, 31}, {-32, 31}, 0, {{0, -2}}, 0},
-        {"four vectors, each predicted from the ones before", kMbInter4V, {4, -2},
-         {1, 1, -2, 3, 0, 0, 10, -20}, 0, {{5, -1}, {3, 2}, {4, -1}, {14, -21}}, 0},
-        {"four vectors with wraps", kMbInter4V, {28, -28},
-         {7, -7, 31, -32, -20, 20, 0, 0}, 0, {{-29, 29}, {2, -3}, {-18, 17}, {-18, 17}}, 0},
+        {"four vectors, each predicted from the ones before",
+         kMbInter4V,
+         {4, -2},
+         {1, 1, -2, 3, 0, 0, 10, -20},
+         0,
+         {{5, -1}, {3, 2}, {4, -1}, {14, -21}},
+         0},
+        {"four vectors with wraps",
+         kMbInter4V,
+         {28, -28},
+         {7, -7, 31, -32, -20, 20, 0, 0},
+         0,
+         {{-29, 29}, {2, -3}, {-18, 17}, {-18, 17}},
+         0},
         // A lookup that fails leaves the difference at zero: the vector is
         // the predictor.
         {"no vector data at all", kMbInter, {7, -3}, {}, 0, {{7, -3}}, 12},
         {"data end inside the y difference", kMbInter, {7, -3}, {2, -32}, 1, {{9, -3}}, 4},
+        {"data end inside a short y difference", kMbInter, {7, -3}, {2, -1}, 1, {{9, -3}}, 4},
     };
     for (const auto& c : cases) {
         std::vector<int16_t> types(12, kMbInter);
@@ -216,8 +227,10 @@ TEST_F(GetMotionVectorsTest, ReconstructionAndWrap) {
             EXPECT_EQ(vectors[2].vec[k].x, c.expected[k].x) << c.name << " vector " << k;
             EXPECT_EQ(vectors[2].vec[k].y, c.expected[k].y) << c.name << " vector " << k;
         }
-        const size_t read = c.error == 0 ? coded_bits
-                                         : coded_bits - static_cast<size_t>(c.error == 4 ? 13 : 0);
+        // Data cut inside the last code leave the reader at its start.
+        const size_t last =
+            c.error == 4 ? static_cast<size_t>(mvd_vlc[2 + 2 * (c.mvd.back() + 32)]) : 0;
+        const size_t read = c.error == 0 ? coded_bits : coded_bits - last;
         EXPECT_EQ(dec_->fifo->bit_pos, read) << c.name;
         EXPECT_EQ(GetLastFifoError(dec_->fifo), c.error) << c.name;
     }
