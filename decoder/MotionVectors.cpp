@@ -8,6 +8,7 @@
 // which then tests no types). Both run the same predictor and reader.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "decoder/DecMotion.h"
 #include "decoder/Huffman.h"
@@ -81,13 +82,13 @@ int Median3(int a, int b, int c) {
     return upper > lo ? upper : lo;
 }
 
-// Sum of a difference and its predictor, brought back into -32..31.
+// Sum of a difference and its predictor, brought back into -32..31: 64 off
+// where it lies outside. Both lie in -32..31, so the sum lies in -64..62,
+// and there adding or taking 64 is keeping its low 6 bits as a signed
+// number, one or two instructions.
 int WrapComponent(int v) {
-    if (v > 31)
-        return v - 64;
-    if (v < -32)
-        return v + 64;
-    return v;
+    constexpr unsigned kDropped = 32 - 6;
+    return static_cast<int32_t>(static_cast<uint32_t>(v) << kDropped) >> kDropped;
 }
 
 // The predictor of vector `kBlock` (0: the one vector, 1 to 4: the blocks
@@ -124,10 +125,15 @@ Vector Predictor(const Neighbours& n, const Vector* own, bool first_row) {
     return {Median3(a.x, b.x, c.x), Median3(a.y, b.y, c.y)};
 }
 
+// A vector's entry in its record.
+using VectorEntry = std::remove_reference_t<decltype(macroblockvec_t::vec[0])>;
+
 // Both differences of a vector looked up one after the other, with the
-// reader's failure contract: a failed lookup leaves its component of `kept`.
+// reader's failure contract: a failed lookup leaves its component at the
+// value `entry` holds.
 [[gnu::noinline]] Vector ReadDifferencesOneByOne(fifo_t* fifo, const HuffDecodeEntry* tree,
-                                                 Vector kept) {
+                                                 const VectorEntry& entry) {
+    Vector kept = {entry.x, entry.y};
     HuffLookup(fifo, tree, &kept.x);
     HuffLookup(fifo, tree, &kept.y);
     return kept;
@@ -138,7 +144,7 @@ Vector Predictor(const Neighbours& n, const Vector* own, bool first_row) {
 // moves once. Anything else takes the lookups one by one, which then decide
 // as they always do.
 [[gnu::always_inline]] inline Vector ReadDifferences(fifo_t* fifo, const HuffDecodeEntry* tree,
-                                                     Vector kept) {
+                                                     const VectorEntry& entry) {
     const uint32_t window = FifoPeek32(fifo);
     // An entry that leads to a sub-table completes no code: its length is 0,
     // and so the shift below stays within 0..8.
@@ -146,7 +152,7 @@ Vector Predictor(const Neighbours& n, const Vector* own, bool first_row) {
     const HuffDecodeEntry ey = tree[(window << ex.length) >> 24];
     const uint32_t both = uint32_t{ex.length} + ey.length;
     if (ex.length == 0 || ey.length == 0 || both > FifoBitsLeft(fifo))
-        return ReadDifferencesOneByOne(fifo, tree, kept);
+        return ReadDifferencesOneByOne(fifo, tree, entry);
     fifo->bit_pos += both;
     return {ex.symbol, ey.symbol};
 }
@@ -158,9 +164,8 @@ Vector Predictor(const Neighbours& n, const Vector* own, bool first_row) {
 template <int kBlock, class Neighbours>
 [[gnu::always_inline]] inline Vector ReadVector(fifo_t* fifo, const HuffDecodeEntry* tree,
                                                 const Neighbours& n, const Vector* own,
-                                                bool first_row,
-                                                decltype(macroblockvec_t::vec[0])& entry) {
-    const Vector d = ReadDifferences(fifo, tree, {entry.x, entry.y});
+                                                bool first_row, VectorEntry& entry) {
+    const Vector d = ReadDifferences(fifo, tree, entry);
     const Vector pred = Predictor<kBlock>(n, own, first_row);
     const Vector v = {WrapComponent(d.x + pred.x), WrapComponent(d.y + pred.y)};
     entry.x = v.x;
