@@ -747,6 +747,8 @@ TEST_F(InterStreamTest, ExtremeVectorsAtEveryEdge) {
     }
 }
 
+// The spots are at the far corners of what vectors read: 16 luma samples
+// and 8 chroma samples outside the picture.
 TEST_F(InterStreamTest, FrameOfAnotherSizeFillsNoBorder) {
     unsigned char** planes = nullptr;
     const Picture ref = StartWithNoise(7, &planes);
@@ -759,8 +761,8 @@ TEST_F(InterStreamTest, FrameOfAnotherSizeFillsNoBorder) {
     const int ch = kPaddedHeight / 2;
     const std::vector<Spot> spots = {
         {0, -1, -1},  {0, -16, 20}, {0, kPaddedWidth + 15, kPaddedHeight + 15},
-        {0, 7, -16},  {1, -16, -16}, {1, cw, ch - 1},
-        {2, cw + 15, 0}, {2, 3, ch + 15},
+        {0, 7, -16},  {1, -8, -8}, {1, cw, ch - 1},
+        {2, cw + 7, 0}, {2, 3, ch + 7},
     };
     auto border = [&](const Spot& s) -> unsigned char& {
         return planes[s.c][s.y * Stride(s.c) + s.x];
