@@ -440,25 +440,34 @@ template <bool kLowRows, bool kLowColumns>
 
 #endif
 
-template <bool kLowRows, bool kLowColumns>
-void InvDctShapeNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
-    if (!kLowRows && !kLowColumns)
+namespace {
+
+// The transform of a block of the shape kLowRows / kLowColumns, expanded in
+// each entry that takes it.
+template <bool kLowRows, bool kLowColumns, typename Out>
+[[gnu::always_inline]] inline void TransformShape(const int32_t* block, Out* out,
+                                                  ptrdiff_t stride) {
+    if constexpr (!kLowRows && !kLowColumns)
         TransformAny(block, out, stride);
     else
         Transform<kLowRows, kLowColumns>(block, out, stride);
+}
+
+}  // namespace
+
+template <bool kLowRows, bool kLowColumns>
+void InvDctShapeNeon(int32_t* block, int16_t* out, ptrdiff_t stride) {
+    TransformShape<kLowRows, kLowColumns>(block, out, stride);
 }
 
 template <bool kLowRows, bool kLowColumns>
 void InvDctIntraShapeNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    if (!kLowRows && !kLowColumns)
-        TransformAny(block, out, stride);
-    else
-        Transform<kLowRows, kLowColumns>(block, out, stride);
+    TransformShape<kLowRows, kLowColumns>(block, out, stride);
 }
 
 template <bool kLowRows, bool kLowColumns>
 void InvDctIntraClearShapeNeon(int32_t* block, uint8_t* out, ptrdiff_t stride) {
-    InvDctIntraShapeNeon<kLowRows, kLowColumns>(block, out, stride);
+    TransformShape<kLowRows, kLowColumns>(block, out, stride);
     ClearShape<kLowRows, kLowColumns>(block);
 }
 
