@@ -3,12 +3,12 @@
 #pragma once
 
 #include "decoder/DecodeInstance.h"
+#include "decoder/MacroblockPrediction.h"
 #include "decoder/McDsp.h"
 #include "decoder/McKernels.h"
 
 void GetMotionVectors(DecodeInstance_t* decoder, int mb_index, short* mb_type,
-                      macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width,
-                      long first_row);
+                      macroblockvec_t* mb_vectors, fifo_t* fifo, int padded_width, long first_row);
 
 // The decoder's reading of one inter macroblock's vector data: as
 // GetMotionVectors into `record`, with the candidates of its neighbours
@@ -19,61 +19,24 @@ void ReadMacroblockVectors(const void* mvd_tree, fifo_t* fifo, bool four_vectors
                            macroblockvec_t* record, VectorCandidates_t* candidates);
 
 void GetVectorPredictors(int mb_index, int block_number, int padded_width, long first_row,
-                         short* mb_type, macroblockvec_t* mb_vectors, int* pred_x,
-                         int* pred_y);
+                         short* mb_type, macroblockvec_t* mb_vectors, int* pred_x, int* pred_y);
 
 // Returns 0, or 44 (writing nothing) for a type other than 0, 1 or 2.
 int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec_t* mb_vectors,
                        unsigned char** reference, unsigned char* dst_y, unsigned char* dst_u,
-                       unsigned char* dst_v, short* residual, int luma_stride,
-                       int chroma_stride, unsigned int coded);
-
-// What motion compensation of one picture works with: the kernels, the
-// reference planes (Y, U, V, borders filled) and the strides of both the
-// reference and the picture being decoded.
-struct McPicture_t {
-    const McDsp_t* dsp;
-    unsigned char* const* reference;
-    int luma_stride;
-    int chroma_stride;
-};
-
-// One macroblock to predict or copy: its luma position, the top-left sample
-// of its blocks in the picture being decoded, and for an inter macroblock
-// its vectors, its residual (kResidualBlocks) and which blocks are coded.
-struct McMacroblock_t {
-    int x;
-    int y;
-    unsigned char* dst_y;
-    unsigned char* dst_u;
-    unsigned char* dst_v;
-    const macroblockvec_t* vectors;
-    const short* residual;
-    unsigned coded;     // kResidualBlocks' bits
-    bool four_vectors;  // INTER4V: one vector per luma block
-};
-
-// The decoder's motion compensation of an INTER, INTER+Q or INTER4V
-// macroblock, and the copy of a skipped one, with the kernels of
-// `picture.dsp` (the same samples at every level). MotionCompensation and
-// CopyRefMacroBlock run these with the C kernel table (McDspInitC), and
-// AddIn8x8RefBlock and AddInZero8x8RefBlock that table's 8x8 kernels
-// through the block prediction these use.
-void PredictInterMacroblock(const McPicture_t& picture, const McMacroblock_t& mb);
-void CopySkippedMacroblock(const McPicture_t& picture, const McMacroblock_t& mb);
+                       unsigned char* dst_v, short* residual, int luma_stride, int chroma_stride,
+                       unsigned int coded);
 
 void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
                       short* residual, int residual_stride, int stride);
-void AddInZero8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y,
-                          unsigned char* dst, int stride);
+void AddInZero8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
+                          int stride);
 
 void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* dst_y,
                        unsigned char* dst_u, unsigned char* dst_v, int luma_stride,
                        int chroma_stride);
 
-// Chroma vector component of a one-vector macroblock from its luma component,
-// and of a four-vector macroblock from the sum of its four luma components.
+// Chroma vector component of a one-vector macroblock from its luma component
+// (ChromaVectorFromSum, of a four-vector one from the sum of its four luma
+// components, is in MacroblockPrediction.h).
 int ChromaVectorFromLuma(int v);
-int ChromaVectorFromSum(int sum);
-
-extern const unsigned char uv8x8round[16];

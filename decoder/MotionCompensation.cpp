@@ -1,10 +1,5 @@
-// Half-sample motion compensation of inter macroblocks and the copy of
-// skipped ones.
-//
-// No coordinate is checked: vector components lie in -32..31 (chroma
-// -16..15), so a block at the picture's edge reads at most 16 samples into
-// the reference's border, which is filled by edge replication before every
-// inter picture.
+// The entry points of motion compensation that take no decoder: they run
+// the prediction of MacroblockPrediction.h with the C reference kernels.
 #include "decoder/DecMotion.h"
 
 #include <cstdint>
@@ -13,104 +8,8 @@
 
 namespace {
 
-struct LumaBlock {
-    int dx;
-    int dy;
-    int residual_offset;
-    unsigned coded_bit;
-};
-
-// Luma blocks 1 to 4 of a macroblock: where each lies in the macroblock,
-// and its place in the residual.
-constexpr LumaBlock Luma(int dx, int dy, const ResidualBlock_t& r) {
-    return LumaBlock{dx, dy, r.offset, r.coded_bit};
-}
-constexpr LumaBlock kLumaBlocks[4] = {
-    Luma(0, 0, kResidualBlocks[0]),
-    Luma(8, 0, kResidualBlocks[1]),
-    Luma(0, 8, kResidualBlocks[2]),
-    Luma(8, 8, kResidualBlocks[3]),
-};
-
-// A vector component in half samples as a whole-sample step (rounded towards
-// minus infinity) and a half-sample flag: -1 is one sample back plus half.
-struct Component {
-    int step;
-    int half;
-};
-
-Component Split(int v) {
-    // v less its half is even, so the division is exact and rounds nowhere.
-    const int half = v & 1;
-    return Component{(v - half) / 2, half};
-}
-
-// Where a block's prediction starts, and which kernel phase it needs.
-struct Source {
-    unsigned char* src;
-    int hx;
-    int hy;
-};
-
-Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) {
-    Component cx = Split(mv_x);
-    Component cy = Split(mv_y);
-    unsigned char* src = ref + (y + cy.step) * stride + x + cx.step;
-    return Source{src, cx.half, cy.half};
-}
-
-// The aligned and unaligned kernels of one phase give the same samples, so
-// the table has one entry per phase.
-[[gnu::always_inline]] inline void Predict(const McDsp_t& dsp, const Source& s, unsigned char* dst, const short* residual,
-             int residual_stride, int stride, bool coded) {
-    if (coded)
-        dsp.add[s.hy][s.hx](s.src, residual, dst, stride, residual_stride);
-    else
-        dsp.put[s.hy][s.hx](s.src, dst, stride);
-}
-
-// The luma blocks of a one-vector macroblock: one phase, so one 16x16
-// prediction, with the residual of the coded blocks when there are any.
-void PredictLumaOneVector(const McDsp_t& dsp, const Source& s, unsigned char* dst,
-                          const short* residual, int stride, unsigned coded) {
-    if ((coded & kCodedLuma) == 0)
-        dsp.put16[s.hy][s.hx](s.src, dst, stride);
-    else
-        dsp.add16[s.hy][s.hx](s.src, residual, dst, stride, coded & kCodedLuma);
-}
-
-// The luma blocks of a four-vector macroblock, each at its own vector.
-void PredictLumaFourVectors(const McDsp_t& dsp, const macroblockvec_t& mv, unsigned char* ref,
-                            int x, int y, unsigned char* dst, const short* residual, int stride,
-                            unsigned coded) {
-    for (int b = 0; b < 4; ++b) {
-        const LumaBlock& block = kLumaBlocks[b];
-        const Source s =
-            Locate(ref, x + block.dx, y + block.dy, mv.vec[b].x, mv.vec[b].y, stride);
-        Predict(dsp, s, dst + block.dy * stride + block.dx, residual + block.residual_offset,
-                kLumaResidualStride, stride, (coded & block.coded_bit) != 0);
-    }
-}
-
-// Both chroma blocks at one vector: in one kernel call when both or neither
-// are coded, else each with its own kernel.
-void PredictChroma(const McDsp_t& dsp, const Source& u, unsigned char* src_v, unsigned char* dst_u,
-                   unsigned char* dst_v, const short* residual, int stride, unsigned coded) {
-    const ResidualBlock_t& ru = kResidualBlocks[kResidualU];
-    const ResidualBlock_t& rv = kResidualBlocks[kResidualV];
-    const unsigned chroma = coded & (ru.coded_bit | rv.coded_bit);
-    if (chroma == 0) {
-        dsp.chroma_put[u.hy][u.hx](u.src, src_v, dst_u, dst_v, stride);
-    } else if (chroma == (ru.coded_bit | rv.coded_bit)) {
-        dsp.chroma_add[u.hy][u.hx](u.src, src_v, residual + ru.offset, residual + rv.offset, dst_u,
-                                   dst_v, stride);
-    } else {
-        Predict(dsp, u, dst_u, residual + ru.offset, ru.stride, stride, chroma == ru.coded_bit);
-        Source v = u;
-        v.src = src_v;
-        Predict(dsp, v, dst_v, residual + rv.offset, rv.stride, stride, chroma == rv.coded_bit);
-    }
-}
+using mc_macroblock::Locate;
+using mc_macroblock::Predict;
 
 // The C reference kernels, for the entry points that take no decoder.
 const McDsp_t& ReferenceKernels() {
@@ -120,42 +19,6 @@ const McDsp_t& ReferenceKernels() {
         return d;
     }();
     return dsp;
-}
-
-constexpr int Sign(int v) { return v < 0 ? -1 : 1; }
-
-constexpr int Magnitude(int v) { return v < 0 ? -v : v; }
-
-// A luma step of m half samples is m / 4 chroma samples; quarter positions
-// are rounded to the half sample.
-constexpr int ChromaFromLuma(int v) {
-    if (v == 0)
-        return 0;
-    const int m = Magnitude(v);
-    const int magnitude = m % 4 == 0 ? m / 2 : (m >> 1) | 1;
-    return Sign(v) * magnitude;
-}
-
-// ChromaFromLuma of every component a decoded vector can have, -32..31.
-constexpr int kLumaComponents = 64;
-constexpr int kLowestComponent = -32;
-struct ChromaTable {
-    int8_t of[kLumaComponents];
-};
-
-constexpr ChromaTable MakeChromaTable() {
-    ChromaTable t{};
-    for (int i = 0; i < kLumaComponents; ++i)
-        t.of[i] = static_cast<int8_t>(ChromaFromLuma(i + kLowestComponent));
-    return t;
-}
-
-constexpr ChromaTable kChromaFromLuma = MakeChromaTable();
-
-// The one-vector chroma component by table within the decoded range.
-int OneVectorChroma(int v) {
-    const unsigned index = static_cast<unsigned>(v) - static_cast<unsigned>(kLowestComponent);
-    return index < kLumaComponents ? kChromaFromLuma.of[index] : ChromaFromLuma(v);
 }
 
 }  // namespace
@@ -169,28 +32,18 @@ void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsi
             residual_stride, stride, true);
 }
 
-void AddInZero8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y,
-                          unsigned char* dst, int stride) {
+void AddInZero8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
+                          int stride) {
     Predict(ReferenceKernels(), Locate(ref, x, y, mv_x, mv_y, stride), dst, nullptr, 0, stride,
             false);
 }
 
-int ChromaVectorFromLuma(int v) { return ChromaFromLuma(v); }
-
-// The sum of four luma components, in sixteenths of a chroma half sample,
-// rounded to half samples.
-int ChromaVectorFromSum(int sum) {
-    if (sum == 0)
-        return 0;
-    int m = Magnitude(sum);
-    int magnitude = uv8x8round[m & 15] + 2 * (m >> 4);
-    return Sign(sum) * magnitude;
-}
+int ChromaVectorFromLuma(int v) { return mc_macroblock::ChromaFromLuma(v); }
 
 int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec_t* mb_vectors,
                        unsigned char** reference, unsigned char* dst_y, unsigned char* dst_u,
-                       unsigned char* dst_v, short* residual, int luma_stride,
-                       int chroma_stride, unsigned int coded) {
+                       unsigned char* dst_v, short* residual, int luma_stride, int chroma_stride,
+                       unsigned int coded) {
     const int type = mb_type[mb_index];
     if (type < kMbInter || type > kMbInter4V)
         return kDecodeBadMbType;
@@ -200,47 +53,9 @@ int MotionCompensation(int mb_index, int x, int y, short* mb_type, macroblockvec
     return 0;
 }
 
-void PredictInterMacroblock(const McPicture_t& picture, const McMacroblock_t& mb) {
-    const McDsp_t& dsp = *picture.dsp;
-    const macroblockvec_t& mv = *mb.vectors;
-    unsigned char* const* reference = picture.reference;
-    const int luma_stride = picture.luma_stride;
-    const int chroma_stride = picture.chroma_stride;
-    int cx;
-    int cy;
-    if (mb.four_vectors) {
-        PredictLumaFourVectors(dsp, mv, reference[0], mb.x, mb.y, mb.dst_y, mb.residual,
-                               luma_stride, mb.coded);
-        cx = ChromaVectorFromSum(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
-        cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
-    } else {
-        const int vx = mv.vec[0].x;
-        const int vy = mv.vec[0].y;
-        PredictLumaOneVector(dsp, Locate(reference[0], mb.x, mb.y, vx, vy, luma_stride), mb.dst_y,
-                             mb.residual, luma_stride, mb.coded);
-        cx = OneVectorChroma(vx);
-        cy = OneVectorChroma(vy);
-    }
-    // Macroblock positions are never negative: halving them is a shift.
-    const int chroma_x = static_cast<int>(static_cast<unsigned>(mb.x) >> 1);
-    const int chroma_y = static_cast<int>(static_cast<unsigned>(mb.y) >> 1);
-    const Source u = Locate(reference[1], chroma_x, chroma_y, cx, cy, chroma_stride);
-    PredictChroma(dsp, u, reference[2] + (u.src - reference[1]), mb.dst_u, mb.dst_v, mb.residual,
-                  chroma_stride, mb.coded);
-}
-
 void CopyRefMacroBlock(unsigned char** reference, int x, int y, unsigned char* dst_y,
                        unsigned char* dst_u, unsigned char* dst_v, int luma_stride,
                        int chroma_stride) {
     const McPicture_t picture{&ReferenceKernels(), reference, luma_stride, chroma_stride};
     CopySkippedMacroblock(picture, {x, y, dst_y, dst_u, dst_v, nullptr, nullptr, 0, false});
-}
-
-void CopySkippedMacroblock(const McPicture_t& picture, const McMacroblock_t& mb) {
-    const McDsp_t& dsp = *picture.dsp;
-    dsp.copy16(picture.reference[0] + mb.y * picture.luma_stride + mb.x, mb.dst_y,
-               picture.luma_stride);
-    const int chroma_offset = (mb.y / 2) * picture.chroma_stride + mb.x / 2;
-    dsp.chroma_put[0][0](picture.reference[1] + chroma_offset, picture.reference[2] + chroma_offset,
-                         mb.dst_u, mb.dst_v, picture.chroma_stride);
 }
