@@ -9,6 +9,7 @@
 // replication before every inter picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "decoder/DecodeInstance.h"
@@ -39,9 +40,6 @@ struct McMacroblock_t {
     unsigned coded;     // kResidualBlocks' bits
     bool four_vectors;  // INTER4V: one vector per luma block
 };
-
-// Rounding of the sixteenths of a four-vector chroma sum to half samples.
-extern const unsigned char uv8x8round[16];
 
 namespace mc_macroblock {
 
@@ -87,7 +85,7 @@ struct Source {
 inline Source Locate(unsigned char* ref, int x, int y, int mv_x, int mv_y, int stride) {
     Component cx = Split(mv_x);
     Component cy = Split(mv_y);
-    unsigned char* src = ref + (y + cy.step) * stride + x + cx.step;
+    unsigned char* src = ref + static_cast<ptrdiff_t>(y + cy.step) * stride + (x + cx.step);
     return Source{src, cx.half, cy.half};
 }
 
@@ -181,17 +179,43 @@ inline int OneVectorChroma(int v) {
     return index < kLumaComponents ? kChromaFromLuma.of[index] : ChromaFromLuma(v);
 }
 
-}  // namespace mc_macroblock
+// Rounding of the sixteenths of a four-vector chroma sum to half samples.
+inline constexpr unsigned char kSumRounding[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
 
 // The sum of four luma components, in sixteenths of a chroma half sample,
 // rounded to half samples.
-inline int ChromaVectorFromSum(int sum) {
+constexpr int ChromaFromSum(int sum) {
     if (sum == 0)
         return 0;
-    int m = mc_macroblock::Magnitude(sum);
-    int magnitude = uv8x8round[m & 15] + 2 * (m >> 4);
-    return mc_macroblock::Sign(sum) * magnitude;
+    const int m = Magnitude(sum);
+    return Sign(sum) * (kSumRounding[m & 15] + 2 * (m >> 4));
 }
+
+// ChromaFromSum of every sum of four decoded components, -128..124.
+constexpr int kSums = 4 * kLumaComponents;
+constexpr int kLowestSum = 4 * kLowestComponent;
+struct SumTable {
+    int8_t of[kSums];
+};
+
+constexpr SumTable MakeSumTable() {
+    SumTable t{};
+    for (int i = 0; i < kSums; ++i)
+        t.of[i] = static_cast<int8_t>(ChromaFromSum(i + kLowestSum));
+    return t;
+}
+
+inline constexpr SumTable kChromaFromSum = MakeSumTable();
+
+// The four-vector chroma component by table within the decoded range.
+inline int FourVectorChroma(int sum) {
+    const unsigned index = static_cast<unsigned>(sum) - static_cast<unsigned>(kLowestSum);
+    return index < kSums ? kChromaFromSum.of[index] : ChromaFromSum(sum);
+}
+
+}  // namespace mc_macroblock
+
+inline int ChromaVectorFromSum(int sum) { return mc_macroblock::ChromaFromSum(sum); }
 
 // The decoder's motion compensation of an INTER, INTER+Q or INTER4V
 // macroblock, and the copy of a skipped one, with the kernels of
@@ -199,7 +223,8 @@ inline int ChromaVectorFromSum(int sum) {
 // CopyRefMacroBlock run these with the C kernel table (McDspInitC), and
 // AddIn8x8RefBlock and AddInZero8x8RefBlock that table's 8x8 kernels
 // through the block prediction these use.
-[[gnu::always_inline]] inline void PredictInterMacroblock(const McPicture_t& picture, const McMacroblock_t& mb) {
+[[gnu::always_inline]] inline void PredictInterMacroblock(const McPicture_t& picture,
+                                                          const McMacroblock_t& mb) {
     using namespace mc_macroblock;
     const McDsp_t& dsp = *picture.dsp;
     const macroblockvec_t& mv = *mb.vectors;
@@ -211,8 +236,8 @@ inline int ChromaVectorFromSum(int sum) {
     if (mb.four_vectors) {
         PredictLumaFourVectors(dsp, mv, reference[0], mb.x, mb.y, mb.dst_y, mb.residual,
                                luma_stride, mb.coded);
-        cx = ChromaVectorFromSum(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
-        cy = ChromaVectorFromSum(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
+        cx = FourVectorChroma(mv.vec[0].x + mv.vec[1].x + mv.vec[2].x + mv.vec[3].x);
+        cy = FourVectorChroma(mv.vec[0].y + mv.vec[1].y + mv.vec[2].y + mv.vec[3].y);
     } else {
         const int vx = mv.vec[0].x;
         const int vy = mv.vec[0].y;
@@ -229,7 +254,8 @@ inline int ChromaVectorFromSum(int sum) {
                   chroma_stride, mb.coded);
 }
 
-[[gnu::always_inline]] inline void CopySkippedMacroblock(const McPicture_t& picture, const McMacroblock_t& mb) {
+[[gnu::always_inline]] inline void CopySkippedMacroblock(const McPicture_t& picture,
+                                                         const McMacroblock_t& mb) {
     const McDsp_t& dsp = *picture.dsp;
     dsp.copy16(picture.reference[0] + mb.y * picture.luma_stride + mb.x, mb.dst_y,
                picture.luma_stride);

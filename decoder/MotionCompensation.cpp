@@ -23,9 +23,6 @@ const McDsp_t& ReferenceKernels() {
 
 }  // namespace
 
-// Rounding of the sixteenths of a four-vector chroma sum to half samples.
-const unsigned char uv8x8round[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
-
 void AddIn8x8RefBlock(unsigned char* ref, int x, int y, int mv_x, int mv_y, unsigned char* dst,
                       short* residual, int residual_stride, int stride) {
     Predict(ReferenceKernels(), Locate(ref, x, y, mv_x, mv_y, stride), dst, residual,
