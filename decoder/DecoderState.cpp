@@ -10,6 +10,7 @@
 #include "decoder/DecompressBlock.h"
 #include "decoder/H263Decoder.h"
 #include "decoder/Huffman.h"
+#include "decoder/McKernels.h"
 #include "framework/CpuFeatures.h"
 #include "framework/TaggedBlock.h"
 
@@ -30,7 +31,7 @@ struct BufferSizes {
     uint64_t mb_type;  // the types and after them mb_same
     uint64_t mb_quant;
     uint64_t mb_vectors;  // the records and after them the candidate row
-    uint64_t residual;  // the residual and the coefficient block after it
+    uint64_t residual;    // the residual and the coefficient block after it
 };
 
 BufferSizes SizesFor(int padded_width, int padded_height) {
@@ -166,7 +167,8 @@ int H263DecompressOpen(void** out, int width, int height, IAllocator* allocator)
     // here keeps every buffer size and offset within 32-bit arithmetic.
     if (!SizeAccepted(width, height))
         return 1;
-    auto* d = static_cast<DecodeInstance_t*>(IAllocator_Malloc(allocator, sizeof(DecodeInstance_t)));
+    auto* d =
+        static_cast<DecodeInstance_t*>(IAllocator_Malloc(allocator, sizeof(DecodeInstance_t)));
     if (d == nullptr)
         return 1;
     std::memset(d, 0, sizeof *d);
@@ -227,44 +229,39 @@ void H263DecompressClose(void* decoder) {
 
 namespace {
 
-// The `kBorder` border samples beside a row, all `value`: stores of
-// pointer-sized words, which every compiler expands in place (a call to
-// memset per side and row cost more than the fill; on 32-bit targets a 64-bit
-// word took a long multiply per side).
-template <int kBorder>
-void FillBorder(unsigned char* border, unsigned char value) {
-    using Word = uintptr_t;
-    static_assert(kBorder % sizeof(Word) == 0, "whole words per side");
-    const Word word = value * (~Word{0} / 0xff);  // the byte in every byte of the word
-    for (size_t at = 0; at < kBorder; at += sizeof word)
-        std::memcpy(border + at, &word, sizeof word);
-}
-
-template <int kBorder>
-void FillBorderOf(unsigned char* origin, int width, int height, int stride) {
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = origin + y * stride;
-        FillBorder<kBorder>(row - kBorder, row[0]);
-        FillBorder<kBorder>(row + width, row[width - 1]);
-    }
-    const size_t wide = static_cast<size_t>(width) + 2 * kBorder;
-    const unsigned char* top = origin - kBorder;
-    const unsigned char* bottom = origin + (height - 1) * stride - kBorder;
-    for (int b = 1; b <= kBorder; ++b) {
-        std::memcpy(origin - b * stride - kBorder, top, wide);
-        std::memcpy(origin + (height - 1 + b) * stride - kBorder, bottom, wide);
+// The rows above and below a plane whose sides are filled: copies of its
+// first and last rows with their sides.
+void FillTopAndBottom(unsigned char* origin, int width, int height, int stride, int border) {
+    const size_t wide = static_cast<size_t>(width) + 2 * static_cast<size_t>(border);
+    const unsigned char* top = origin - border;
+    const unsigned char* bottom = origin + (height - 1) * stride - border;
+    for (int b = 1; b <= border; ++b) {
+        std::memcpy(origin - b * stride - border, top, wide);
+        std::memcpy(origin + (height - 1 + b) * stride - border, bottom, wide);
     }
 }
 
 }  // namespace
 
+void FillReferencePlane(const McDsp_t& dsp, unsigned char* origin, int width, int height,
+                        int stride, int border) {
+    if (width <= 0 || height <= 0)
+        return;
+    const McFillSidesFn sides = border == kChromaReach ? dsp.fill_sides8 : dsp.fill_sides16;
+    sides(origin, width, height, stride);
+    FillTopAndBottom(origin, width, height, stride,
+                     border == kChromaReach ? kChromaReach : kPlaneBorder);
+}
+
 void FillPlaneBorder(unsigned char* origin, int width, int height, int stride, int border) {
     if (width <= 0 || height <= 0)
         return;
     if (border == kChromaReach)
-        FillBorderOf<kChromaReach>(origin, width, height, stride);
+        McFillSides8C(origin, width, height, stride);
     else
-        FillBorderOf<kPlaneBorder>(origin, width, height, stride);
+        McFillSides16C(origin, width, height, stride);
+    FillTopAndBottom(origin, width, height, stride,
+                     border == kChromaReach ? kChromaReach : kPlaneBorder);
 }
 
 void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride) {

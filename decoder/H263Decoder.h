@@ -61,6 +61,11 @@ int H263ConcealFrame(void* decoder, unsigned char*** planes_out, int* luma_strid
 // held).
 void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride);
 void FillPlaneBorder(unsigned char* origin, int width, int height, int stride, int border);
+// As FillPlaneBorder, with the side fills of `dsp` (the same samples at
+// every level).
+struct McDsp_t;
+void FillReferencePlane(const McDsp_t& dsp, unsigned char* origin, int width, int height,
+                        int stride, int border);
 
 int SetDeblockingMethod(void* decoder, int method);
 int GetDeblockingMethod(void* decoder, int* method);

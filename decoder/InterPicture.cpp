@@ -15,10 +15,11 @@ namespace {
 // outside the picture; the replicated border makes those reads plain memory
 // accesses.
 void FillReferenceBorders(const DecodeInstance_t* d, unsigned char* const* reference) {
-    FillPlaneBoundaries(reference[0], d->padded_width, d->padded_height, d->luma_stride);
+    FillReferencePlane(d->mc, reference[0], d->padded_width, d->padded_height, d->luma_stride,
+                       kPlaneBorder);
     for (int c = 1; c < 3; ++c)
-        FillPlaneBorder(reference[c], d->padded_width / 2, d->padded_height / 2, d->chroma_stride,
-                        kChromaReach);
+        FillReferencePlane(d->mc, reference[c], d->padded_width / 2, d->padded_height / 2,
+                           d->chroma_stride, kChromaReach);
 }
 
 // Reads COD and MCBPC, skipping stuffing. 1 for a skipped macroblock, 0 for
@@ -196,9 +197,8 @@ int DecodeInterPicture(DecodeInstance_t* d, const Picture_t* picture) {
         if (start < 0)
             return kDecodeOk;  // the reader's error is the frame's result
         if (start > 0) {
-            const int more = rows_of_runs
-                                 ? TakeSkippedRun(s.fifo, (d->padded_width - w.x) / 16 - 1)
-                                 : 0;
+            const int more =
+                rows_of_runs ? TakeSkippedRun(s.fifo, (d->padded_width - w.x) / 16 - 1) : 0;
             // Where the picture decoded into already holds the reference's
             // samples (the macroblock was skipped in the picture before as
             // well), there is nothing to copy.

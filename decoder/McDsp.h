@@ -44,15 +44,25 @@ using McAddPairFn = void (*)(const uint8_t* src_u, const uint8_t* src_v, const i
                              const int16_t* residual_v, uint8_t* dst_u, uint8_t* dst_v,
                              ptrdiff_t stride);
 
+// The replicated sides of a reference plane: each of `height` rows (`stride`
+// apart from `origin`) gets its first sample in the 16 (fill_sides16) or 8
+// (fill_sides8) bytes before it and its last one, at `width - 1`, in as many
+// after it; nothing else is written. `width` and `height` are at least 1, no
+// alignment is assumed.
+using McFillSidesFn = void (*)(uint8_t* origin, ptrdiff_t width, ptrdiff_t height,
+                               ptrdiff_t stride);
+
 struct McDsp_t {
     McPutFn put[2][2];
     McAddFn add[2][2];
-    McPutFn put16[2][2];  // 16x16 prediction alone (one-vector luma, no residual)
-    McAdd16Fn add16[2][2];  // 16x16 prediction, residual on the coded quarters
-    McCopyFn copy16;  // 16x16 block copy (skipped luma)
-    McCopyFn copy8;   // 8x8 block copy (skipped chroma)
+    McPutFn put16[2][2];           // 16x16 prediction alone (one-vector luma, no residual)
+    McAdd16Fn add16[2][2];         // 16x16 prediction, residual on the coded quarters
+    McCopyFn copy16;               // 16x16 block copy (skipped luma)
+    McCopyFn copy8;                // 8x8 block copy (skipped chroma)
     McPutPairFn chroma_put[2][2];  // U and V prediction alone
     McAddPairFn chroma_add[2][2];  // U and V prediction plus residual
+    McFillSidesFn fill_sides16;    // luma sides (kPlaneBorder)
+    McFillSidesFn fill_sides8;     // chroma sides (kChromaReach)
 };
 
 // A residual of zeros for the uncoded block of a chroma pair whose other

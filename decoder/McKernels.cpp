@@ -128,7 +128,36 @@ void PredictAndAddPair(const uint8_t* src_u, const uint8_t* src_v, const int16_t
     PredictAndAddBlock<Prediction>(src_v, residual_v, dst_v, stride, kChromaResidualStride);
 }
 
+// The `kBorder` border samples beside a row, all `value`: stores of
+// pointer-sized words, which every compiler expands in place (a call to
+// memset per side and row cost more than the fill; on 32-bit targets a 64-bit
+// word took a long multiply per side).
+template <int kBorder>
+void FillBorder(uint8_t* border, uint8_t value) {
+    using Word = uintptr_t;
+    static_assert(kBorder % sizeof(Word) == 0, "whole words per side");
+    const Word word = value * (~Word{0} / 0xff);  // the byte in every byte of the word
+    for (size_t at = 0; at < kBorder; at += sizeof word)
+        std::memcpy(border + at, &word, sizeof word);
+}
+
+template <int kBorder>
+void FillSides(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride) {
+    for (ptrdiff_t y = 0; y < height; ++y) {
+        uint8_t* row = origin + y * stride;
+        FillBorder<kBorder>(row - kBorder, row[0]);
+        FillBorder<kBorder>(row + width, row[width - 1]);
+    }
+}
+
 }  // namespace
+
+void McFillSides16C(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride) {
+    FillSides<16>(origin, width, height, stride);
+}
+void McFillSides8C(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride) {
+    FillSides<8>(origin, width, height, stride);
+}
 
 const int16_t kZeroChromaResidual[8 * kChromaResidualStride] = {};
 
@@ -154,16 +183,16 @@ void AddIn8x8DiagonalInterpolateZb(unsigned char* src, unsigned char* dst, int s
     PredictBlock<Diagonal>(src, dst, stride);
 }
 
-void AddIn8x8PlainCopyAligned(unsigned char* src, short* residual, unsigned char* dst,
-                              int stride, int residual_stride) {
+void AddIn8x8PlainCopyAligned(unsigned char* src, short* residual, unsigned char* dst, int stride,
+                              int residual_stride) {
     PredictAndAddBlock<PlainCopy>(src, residual, dst, stride, residual_stride);
 }
-void AddIn8x8PlainCopyUnAligned(unsigned char* src, short* residual, unsigned char* dst,
-                                int stride, int residual_stride) {
+void AddIn8x8PlainCopyUnAligned(unsigned char* src, short* residual, unsigned char* dst, int stride,
+                                int residual_stride) {
     PredictAndAddBlock<PlainCopy>(src, residual, dst, stride, residual_stride);
 }
-void AddIn8x8HorizInterpolate(unsigned char* src, short* residual, unsigned char* dst,
-                              int stride, int residual_stride) {
+void AddIn8x8HorizInterpolate(unsigned char* src, short* residual, unsigned char* dst, int stride,
+                              int residual_stride) {
     PredictAndAddBlock<Horizontal>(src, residual, dst, stride, residual_stride);
 }
 void AddIn8x8VertInterpolateAligned(unsigned char* src, short* residual, unsigned char* dst,
@@ -206,4 +235,6 @@ void McDspInitC(McDsp_t* dsp) {
     dsp->chroma_add[0][1] = PredictAndAddPair<Horizontal>;
     dsp->chroma_add[1][0] = PredictAndAddPair<Vertical>;
     dsp->chroma_add[1][1] = PredictAndAddPair<Diagonal>;
+    dsp->fill_sides16 = McFillSides16C;
+    dsp->fill_sides8 = McFillSides8C;
 }

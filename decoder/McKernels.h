@@ -19,6 +19,11 @@ void AddIn8x8VertInterpolateAlignedZb(unsigned char* src, unsigned char* dst, in
 void AddIn8x8VertInterpolateUnAlignedZb(unsigned char* src, unsigned char* dst, int stride);
 void AddIn8x8DiagonalInterpolateZb(unsigned char* src, unsigned char* dst, int stride);
 
+// The C side fills of the table (fill_sides16, fill_sides8), which the
+// encoder's planes use as well.
+void McFillSides16C(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride);
+void McFillSides8C(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride);
+
 void AddIn8x8PlainCopyAligned(unsigned char* src, short* residual, unsigned char* dst, int stride,
                               int residual_stride);
 void AddIn8x8PlainCopyUnAligned(unsigned char* src, short* residual, unsigned char* dst, int stride,

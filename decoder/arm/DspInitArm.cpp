@@ -24,6 +24,8 @@ void McDspInitArm(McDsp_t* dsp, unsigned flags) {
     dsp->put16[1][1] = McDiagonal16Neon;
     dsp->copy16 = McCopy16Neon;
     dsp->copy8 = McCopy8Neon;
+    dsp->fill_sides16 = McFillSides16Neon;
+    dsp->fill_sides8 = McFillSides8Neon;
     McAdd16Neon(dsp->add16);
     McChromaPutNeon(dsp->chroma_put);
     McChromaAddNeon(dsp->chroma_add);

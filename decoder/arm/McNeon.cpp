@@ -389,3 +389,18 @@ void McCopy16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
 void McCopy8Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
     Predict<PlainCopy<Narrow>>(src, dst, stride);
 }
+
+// Each side is one load that repeats the edge sample in every lane and one
+// store.
+void McFillSides16Neon(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride) {
+    for (ptrdiff_t y = 0; y < height; ++y, origin += stride) {
+        vst1q_u8(origin - 16, vld1q_dup_u8(origin));
+        vst1q_u8(origin + width, vld1q_dup_u8(origin + width - 1));
+    }
+}
+void McFillSides8Neon(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride) {
+    for (ptrdiff_t y = 0; y < height; ++y, origin += stride) {
+        vst1_u8(origin - 8, vld1_dup_u8(origin));
+        vst1_u8(origin + width, vld1_dup_u8(origin + width - 1));
+    }
+}

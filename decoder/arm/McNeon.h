@@ -30,6 +30,10 @@ void McDiagonal16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 void McCopy16Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 void McCopy8Neon(const uint8_t* src, uint8_t* dst, ptrdiff_t stride);
 
+// The sides of a reference plane's rows (fill_sides16, fill_sides8).
+void McFillSides16Neon(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride);
+void McFillSides8Neon(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride);
+
 // The chroma pairs of every phase, into a table's entries.
 void McChromaPutNeon(McPutPairFn put[2][2]);
 void McChromaAddNeon(McAddPairFn add[2][2]);

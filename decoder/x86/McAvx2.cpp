@@ -48,8 +48,8 @@ inline W PairSumsOneRow(const uint8_t* s) {
 // `lower`.
 inline W DiagonalTwoRows(W upper, W lower) {
     const W next = _mm256_permute2x128_si256(upper, lower, 0x21);
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(upper, next), _mm256_set1_epi16(2)), 2);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(upper, next), _mm256_set1_epi16(2)),
+                             2);
 }
 
 // The low eight bytes of each half, to rows `dst` and `dst + stride`.
@@ -128,7 +128,8 @@ void PutDiagonal16Avx2(const uint8_t* src, uint8_t* dst, ptrdiff_t stride) {
         const W p = _mm256_srli_epi16(
             _mm256_add_epi16(_mm256_add_epi16(top, bottom), _mm256_set1_epi16(2)), 2);
         // packuswb works per half: its quadwords 0 and 2 hold the row.
-        const W bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(p, p), _MM_SHUFFLE(0, 0, 2, 0));
+        const W bytes =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(p, p), _MM_SHUFFLE(0, 0, 2, 0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
         top = bottom;
         dst += stride;
@@ -286,6 +287,25 @@ void AddDiagonalPairAvx2(const uint8_t* src_u, const uint8_t* src_v, const int16
     });
 }
 
+// The sides of a reference plane's rows: each side one broadcast of the edge
+// sample and one store.
+void FillSides16Avx2(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride) {
+    for (ptrdiff_t y = 0; y < height; ++y, origin += stride) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(origin - 16),
+                         _mm_set1_epi8(static_cast<char>(origin[0])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(origin + width),
+                         _mm_set1_epi8(static_cast<char>(origin[width - 1])));
+    }
+}
+void FillSides8Avx2(uint8_t* origin, ptrdiff_t width, ptrdiff_t height, ptrdiff_t stride) {
+    for (ptrdiff_t y = 0; y < height; ++y, origin += stride) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(origin - 8),
+                         _mm_set1_epi8(static_cast<char>(origin[0])));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(origin + width),
+                         _mm_set1_epi8(static_cast<char>(origin[width - 1])));
+    }
+}
+
 }  // namespace
 
 void McDspInitAvx2(McDsp_t* dsp) {
@@ -301,4 +321,6 @@ void McDspInitAvx2(McDsp_t* dsp) {
     dsp->add16[1][1] = Add16Avx2<Diagonal16Rows>;
     dsp->chroma_put[1][1] = PutDiagonalPairAvx2;
     dsp->chroma_add[1][1] = AddDiagonalPairAvx2;
+    dsp->fill_sides16 = FillSides16Avx2;
+    dsp->fill_sides8 = FillSides8Avx2;
 }

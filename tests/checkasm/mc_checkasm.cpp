@@ -201,8 +201,8 @@ TEST(CheckasmMc, Phases16x16) {
                         ref.put16[hy][hx](s, want.origin(), stride);
                         dsp.put16[hy][hx](s, got.origin(), stride);
                         ASSERT_TRUE(checkasm::SameWrites(want, got))
-                            << level.name << " put16[" << hy << "][" << hx << "] column "
-                            << column << " stride " << stride;
+                            << level.name << " put16[" << hy << "][" << hx << "] column " << column
+                            << " stride " << stride;
                     }
                 }
             }
@@ -314,6 +314,52 @@ TEST(CheckasmMc, BlockCopies) {
                     c.got(s, got.origin(), stride);
                     ASSERT_TRUE(checkasm::SameWrites(want, got))
                         << level.name << " copy" << c.size << " column " << column;
+                }
+            }
+        }
+    });
+}
+
+// The side fills of a reference plane, on random samples, at several widths
+// and heights and every start column of a word: the level writes what the
+// reference writes, and both write only the sides of the rows.
+TEST(CheckasmMc, FillSides) {
+    const McDsp_t ref = checkasm::Filled(McDspInitC);
+    checkasm::ForEachSimdLevel(McDspInit, [&](const McDsp_t& dsp, const CpuLevel_t& level) {
+        Random rng(8);
+        const ptrdiff_t widths[] = {1, 3, 8, 16, 24, 176, 360};
+        const ptrdiff_t heights[] = {1, 2, 7};
+        for (int border : {16, 8}) {
+            const McFillSidesFn want_fill = border == 16 ? ref.fill_sides16 : ref.fill_sides8;
+            const McFillSidesFn got_fill = border == 16 ? dsp.fill_sides16 : dsp.fill_sides8;
+            for (ptrdiff_t width : widths) {
+                for (ptrdiff_t height : heights) {
+                    const int column = static_cast<int>(rng.Next() % 16);
+                    const ptrdiff_t stride = width + 2 * border + column + 1;
+                    std::vector<uint8_t> before(static_cast<size_t>(stride * (height + 2)));
+                    for (auto& v : before)
+                        v = rng.Byte();
+                    std::vector<uint8_t> want = before;
+                    std::vector<uint8_t> got = before;
+                    const ptrdiff_t at = stride + border + column;
+                    want_fill(want.data() + at, width, height, stride);
+                    got_fill(got.data() + at, width, height, stride);
+                    ASSERT_EQ(want, got) << level.name << " fill_sides" << border << " width "
+                                         << width << " height " << height;
+                    for (size_t i = 0; i < got.size(); ++i) {
+                        const ptrdiff_t from = static_cast<ptrdiff_t>(i) - at;
+                        const ptrdiff_t y = from >= -border ? (from + border) / stride : -1;
+                        const ptrdiff_t x = from - y * stride;
+                        const bool side =
+                            y >= 0 && y < height &&
+                            ((x >= -border && x < 0) || (x >= width && x < width + border));
+                        if (!side)
+                            ASSERT_EQ(got[i], before[i]) << level.name << " byte " << i;
+                        else
+                            ASSERT_EQ(got[i], before[static_cast<size_t>(at + y * stride +
+                                                                         (x < 0 ? 0 : width - 1))])
+                                << level.name << " side byte " << i;
+                    }
                 }
             }
         }
