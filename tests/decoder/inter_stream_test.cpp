@@ -760,8 +760,8 @@ TEST_F(InterStreamTest, FrameOfAnotherSizeFillsNoBorder) {
     const int cw = kPaddedWidth / 2;
     const int ch = kPaddedHeight / 2;
     const std::vector<Spot> spots = {
-        {0, -1, -1},  {0, -16, 20}, {0, kPaddedWidth + 15, kPaddedHeight + 15},
-        {0, 7, -16},  {1, -8, -8}, {1, cw, ch - 1},
+        {0, -1, -1},    {0, -16, 20},   {0, kPaddedWidth + 15, kPaddedHeight + 15},
+        {0, 7, -16},    {1, -8, -8},    {1, cw, ch - 1},
         {2, cw + 7, 0}, {2, 3, ch + 7},
     };
     auto border = [&](const Spot& s) -> unsigned char& {
