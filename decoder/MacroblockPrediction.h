@@ -157,27 +157,35 @@ constexpr int ChromaFromLuma(int v) {
     return Sign(v) * magnitude;
 }
 
-// ChromaFromLuma of every component a decoded vector can have, -32..31.
-constexpr int kLumaComponents = 64;
-constexpr int kLowestComponent = -32;
+// The chroma component of every luma value from kLowest on: kEntries
+// entries of Of(v), which the two lookups below take within the decoded
+// range instead of computing it.
+template <int kEntries, int kLowest, int (*Of)(int)>
 struct ChromaTable {
-    int8_t of[kLumaComponents];
+    int8_t of[kEntries];
+
+    static constexpr ChromaTable Make() {
+        ChromaTable t{};
+        for (int i = 0; i < kEntries; ++i)
+            t.of[i] = static_cast<int8_t>(Of(i + kLowest));
+        return t;
+    }
+
+    // Of(v) from the table where v is in it, computed elsewhere.
+    int operator()(int v) const {
+        const unsigned index = static_cast<unsigned>(v) - static_cast<unsigned>(kLowest);
+        return index < kEntries ? of[index] : Of(v);
+    }
 };
 
-constexpr ChromaTable MakeChromaTable() {
-    ChromaTable t{};
-    for (int i = 0; i < kLumaComponents; ++i)
-        t.of[i] = static_cast<int8_t>(ChromaFromLuma(i + kLowestComponent));
-    return t;
-}
-
-inline constexpr ChromaTable kChromaFromLuma = MakeChromaTable();
+// Every component a decoded vector can have, -32..31.
+constexpr int kLumaComponents = 64;
+constexpr int kLowestComponent = -32;
+inline constexpr auto kChromaFromLuma =
+    ChromaTable<kLumaComponents, kLowestComponent, ChromaFromLuma>::Make();
 
 // The one-vector chroma component by table within the decoded range.
-inline int OneVectorChroma(int v) {
-    const unsigned index = static_cast<unsigned>(v) - static_cast<unsigned>(kLowestComponent);
-    return index < kLumaComponents ? kChromaFromLuma.of[index] : ChromaFromLuma(v);
-}
+inline int OneVectorChroma(int v) { return kChromaFromLuma(v); }
 
 // Rounding of the sixteenths of a four-vector chroma sum to half samples.
 inline constexpr unsigned char kSumRounding[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
@@ -191,27 +199,12 @@ constexpr int ChromaFromSum(int sum) {
     return Sign(sum) * (kSumRounding[m & 15] + 2 * (m >> 4));
 }
 
-// ChromaFromSum of every sum of four decoded components, -128..124.
-constexpr int kSums = 4 * kLumaComponents;
-constexpr int kLowestSum = 4 * kLowestComponent;
-struct SumTable {
-    int8_t of[kSums];
-};
-
-constexpr SumTable MakeSumTable() {
-    SumTable t{};
-    for (int i = 0; i < kSums; ++i)
-        t.of[i] = static_cast<int8_t>(ChromaFromSum(i + kLowestSum));
-    return t;
-}
-
-inline constexpr SumTable kChromaFromSum = MakeSumTable();
+// Every sum of four decoded components, -128..124.
+inline constexpr auto kChromaFromSum =
+    ChromaTable<4 * kLumaComponents, 4 * kLowestComponent, ChromaFromSum>::Make();
 
 // The four-vector chroma component by table within the decoded range.
-inline int FourVectorChroma(int sum) {
-    const unsigned index = static_cast<unsigned>(sum) - static_cast<unsigned>(kLowestSum);
-    return index < kSums ? kChromaFromSum.of[index] : ChromaFromSum(sum);
-}
+inline int FourVectorChroma(int sum) { return kChromaFromSum(sum); }
 
 }  // namespace mc_macroblock
 
