@@ -241,27 +241,26 @@ void FillTopAndBottom(unsigned char* origin, int width, int height, int stride, 
     }
 }
 
+// The border of a plane, `border` (kPlaneBorder or kChromaReach) samples
+// wide, its sides filled by `sides16` or `sides8`.
+void FillBorderWith(McFillSidesFn sides16, McFillSidesFn sides8, unsigned char* origin, int width,
+                    int height, int stride, int border) {
+    if (width <= 0 || height <= 0)
+        return;
+    const bool chroma = border == kChromaReach;
+    (chroma ? sides8 : sides16)(origin, width, height, stride);
+    FillTopAndBottom(origin, width, height, stride, chroma ? kChromaReach : kPlaneBorder);
+}
+
 }  // namespace
 
 void FillReferencePlane(const McDsp_t& dsp, unsigned char* origin, int width, int height,
                         int stride, int border) {
-    if (width <= 0 || height <= 0)
-        return;
-    const McFillSidesFn sides = border == kChromaReach ? dsp.fill_sides8 : dsp.fill_sides16;
-    sides(origin, width, height, stride);
-    FillTopAndBottom(origin, width, height, stride,
-                     border == kChromaReach ? kChromaReach : kPlaneBorder);
+    FillBorderWith(dsp.fill_sides16, dsp.fill_sides8, origin, width, height, stride, border);
 }
 
 void FillPlaneBorder(unsigned char* origin, int width, int height, int stride, int border) {
-    if (width <= 0 || height <= 0)
-        return;
-    if (border == kChromaReach)
-        McFillSides8C(origin, width, height, stride);
-    else
-        McFillSides16C(origin, width, height, stride);
-    FillTopAndBottom(origin, width, height, stride,
-                     border == kChromaReach ? kChromaReach : kPlaneBorder);
+    FillBorderWith(McFillSides16C, McFillSides8C, origin, width, height, stride, border);
 }
 
 void FillPlaneBoundaries(unsigned char* origin, int width, int height, int stride) {
